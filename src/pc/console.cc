@@ -1,0 +1,46 @@
+// Console operations on the emulated screen and keyboard.
+#include "pc/console.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+void Console::ClearScreen() {
+  Memory& memory = machine_.memory();
+  uint8_t mode = memory.Read8(kBiosDataSegment, bda::kVideoMode);
+  uint16_t segment = mode == 7 ? kMonoTextSegment : kColourTextSegment;
+  uint16_t columns = memory.Read16(kBiosDataSegment, bda::kColumns);
+  int rows = machine_.adapter().ega_bios ? memory.Read8(kBiosDataSegment, bda::kRowsMinusOne) + 1
+                                         : 25;
+  uint16_t start = memory.Read16(kBiosDataSegment, bda::kPageStart);
+  for (int cell = 0; cell < rows * columns; ++cell) {
+    uint16_t offset = static_cast<uint16_t>(start + cell * 2);
+    memory.Write8(segment, offset, 0x20);
+    memory.Write8(segment, static_cast<uint16_t>(offset + 1), attribute_);
+  }
+  uint8_t page = memory.Read8(kBiosDataSegment, bda::kActivePage);
+  memory.Write16(kBiosDataSegment, static_cast<uint16_t>(bda::kCursorPositions + 2 * (page & 7)), 0);
+}
+
+void Console::SetColours(int foreground, int background) {
+  attribute_ = static_cast<uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+}
+
+std::string Console::ReadKey() {
+  if (!typed_.empty()) {
+    std::string key = typed_.front();
+    typed_.pop_front();
+    return key;
+  }
+  if (machine_.frontend() == nullptr) return "";
+  return machine_.frontend()->PollKey(machine_);
+}
+
+void Console::Bell() {
+  ++bells_;
+  if (machine_.frontend() != nullptr) machine_.frontend()->Bell(machine_);
+}
+
+void Console::End(int exit_code) { throw ProgramEnd{exit_code, false}; }
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+// The seam between the DOS kernel and its drives: a host folder, a FAT image and the empty
+// floppy are each one implementation of `Drive`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+/// DOS error numbers that drives and the kernel return.
+namespace dos_error {
+inline constexpr uint8_t kNone = 0;
+inline constexpr uint8_t kInvalidFunction = 1;
+inline constexpr uint8_t kFileNotFound = 2;
+inline constexpr uint8_t kPathNotFound = 3;
+inline constexpr uint8_t kAccessDenied = 5;
+inline constexpr uint8_t kInvalidDrive = 15;
+inline constexpr uint8_t kCurrentDirectory = 16;
+inline constexpr uint8_t kNoMoreFiles = 18;
+inline constexpr uint8_t kFailOnInt24 = 83;
+}  // namespace dos_error
+
+/// Critical-error codes that a drive raises through interrupt 24h.
+namespace critical_error {
+inline constexpr uint8_t kWriteProtect = 0;
+inline constexpr uint8_t kUnknownUnit = 1;
+inline constexpr uint8_t kDriveNotReady = 2;
+inline constexpr uint8_t kDataError = 4;
+inline constexpr uint8_t kSectorNotFound = 8;
+inline constexpr uint8_t kGeneralFailure = 12;
+}  // namespace critical_error
+
+/// The outcome of a drive operation: success, a DOS error, or a critical error that the
+/// kernel must first put to the interrupt 24h handler.
+struct DriveStatus {
+  uint8_t dos_error = dos_error::kNone;
+  int critical = -1;  // 0..15 when a critical error is to be raised
+
+  static DriveStatus Ok() { return {}; }
+  static DriveStatus Error(uint8_t error) { return {error, -1}; }
+  static DriveStatus Critical(uint8_t code) { return {dos_error::kNone, code}; }
+  bool ok() const { return dos_error == dos_error::kNone && critical < 0; }
+};
+
+/// A drive's own handle for one directory, stable for the life of the drive; it is what a
+/// DTA keeps between find first and find next.
+using DirectoryId = uint32_t;
+
+/// DOS attribute bits.
+namespace attr {
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSystem = 0x04;
+inline constexpr uint8_t kVolumeLabel = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+/// One directory entry as DOS shows it.
+struct DirEntry {
+  std::string name;     // "NAME.EXT" as DOS shows it (code page 437 bytes, upper case); "." / ".."
+  uint8_t attributes = 0;
+  uint16_t time = 0;    // DOS packed time
+  uint16_t date = 0;    // DOS packed date
+  uint32_t size = 0;
+  DirectoryId child = 0;  // for a directory entry that can be entered: its id ("..": the parent)
+  bool enterable = false; // false for a directory that must not be entered (another file system)
+};
+
+/// Free-space figures of function 36h.
+struct DiskSpace {
+  uint16_t sectors_per_cluster = 0;
+  uint16_t bytes_per_sector = 0;
+  uint16_t free_clusters = 0;
+  uint16_t total_clusters = 0;
+};
+
+/// One DOS drive.
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  /// The root directory's id.
+  virtual DirectoryId Root() const = 0;
+
+  /// Reads the first entry at or after `position` of directory `dir`, in listing order ("."
+  /// and ".." first in a subdirectory), and sets `position` past it. Returns
+  /// kNoMoreFiles at the end of the directory.
+  virtual DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) = 0;
+
+  /// Makes or removes the directory `name` (a DOS name) in `parent`.
+  virtual DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) = 0;
+  virtual DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) = 0;
+
+  /// Function 36h's figures.
+  virtual DriveStatus FreeSpace(DiskSpace& space) = 0;
+
+  /// Any access at all: the empty floppy answers "drive not ready" here.
+  virtual DriveStatus Ready() { return DriveStatus::Ok(); }
+
+  virtual bool removable() const { return false; }
+  virtual bool remote() const { return false; }
+};
+
+}  // namespace pc

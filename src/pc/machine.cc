@@ -1,0 +1,79 @@
+// The machine: wiring of its parts, callbacks for interrupt vectors, and the run loop.
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+// Callbacks live in the BIOS ROM segment, four bytes apart, as call stubs would.
+constexpr uint16_t kCallbackSegment = 0xF000;
+constexpr uint16_t kCallbackBase = 0x1000;
+constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
+}  // namespace
+
+Machine::Machine(const MachineConfig& config)
+    : config_(config),
+      traits_(TraitsOf(config.adapter)),
+      memory_(traits_),
+      ports_(traits_, memory_),
+      video_bios_(traits_, memory_),
+      dos_(*this),
+      console_(*this) {
+  video_bios_.PowerOn();
+  dos_.SetVersion(config.dos_major, config.dos_minor);
+}
+
+Machine::~Machine() = default;
+
+void Machine::Int10(Registers& r) {
+  video_bios_.Int10(r);
+  Tick();
+}
+
+void Machine::Int21(Registers& r) {
+  dos_.Int21(r);
+  Tick();
+}
+
+FarPointer Machine::InstallCallback(std::function<void(Registers&)> handler) {
+  callbacks_.push_back(std::move(handler));
+  return {kCallbackSegment, static_cast<uint16_t>(kCallbackBase + 4 * (callbacks_.size() - 1))};
+}
+
+bool Machine::Call(FarPointer target, Registers& r) {
+  if (target.segment != kCallbackSegment || target.offset < kCallbackBase) return false;
+  uint16_t slot = target.offset - kCallbackBase;
+  if (slot % 4 != 0 || slot / 4 >= callbacks_.size()) return false;
+  callbacks_[slot / 4](r);
+  return true;
+}
+
+FarPointer Machine::Vector(uint8_t number) const {
+  return {memory_.Read16(0, static_cast<uint16_t>(number * 4 + 2)),
+          memory_.Read16(0, static_cast<uint16_t>(number * 4))};
+}
+
+void Machine::SetVector(uint8_t number, FarPointer target) {
+  memory_.Write16(0, static_cast<uint16_t>(number * 4), target.offset);
+  memory_.Write16(0, static_cast<uint16_t>(number * 4 + 2), target.segment);
+}
+
+int Machine::Run(const std::function<void(Machine&)>& program) {
+  int exit_code = 0;
+  try {
+    program(*this);
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+    if (end.by_host) return exit_code;
+  }
+  if (frontend_ != nullptr) frontend_->Finished(*this, exit_code);
+  return exit_code;
+}
+
+void Machine::Tick() {
+  if (frontend_ == nullptr) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_refresh_ < kRefreshInterval) return;
+  last_refresh_ = now;
+  frontend_->Refresh(*this);
+}
+
+}  // namespace pc

@@ -1,0 +1,82 @@
+// One emulated PC: memory map, ports, video BIOS, DOS kernel and console. Nothing here is
+// global, so a test can make as many machines as it likes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pc/adapter.h"
+#include "pc/console.h"
+#include "pc/frontend.h"
+#include "pc/kernel/dos_kernel.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/registers.h"
+#include "pc/video/video_bios.h"
+
+namespace pc {
+
+/// How the machine is fitted out.
+struct MachineConfig {
+  AdapterModel adapter = AdapterModel::kVga;
+  uint8_t dos_major = 6;
+  uint8_t dos_minor = 22;
+};
+
+/// A PC with a display adapter, MS-DOS and a console.
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  Ports& ports() { return ports_; }
+  Console& console() { return console_; }
+  DosKernel& dos() { return dos_; }
+  const DosKernel& dos() const { return dos_; }
+  AdapterModel adapter_model() const { return config_.adapter; }
+  const AdapterTraits& adapter() const { return traits_; }
+
+  /// The software interrupts the program calls.
+  void Int10(Registers& r);
+  void Int21(Registers& r);
+
+  /// Native code standing where real code would: returns the far address at which `handler`
+  /// now lives, for interrupt vectors. Call() runs it.
+  FarPointer InstallCallback(std::function<void(Registers&)> handler);
+  /// Runs the callback at `target`; false when no callback lives there.
+  bool Call(FarPointer target, Registers& r);
+
+  /// Reads and writes an interrupt vector in the vector table at 0000:0000.
+  FarPointer Vector(uint8_t number) const;
+  void SetVector(uint8_t number, FarPointer target);
+
+  void set_frontend(Frontend* frontend) { frontend_ = frontend; }
+  Frontend* frontend() const { return frontend_; }
+
+  /// Runs `program` until it ends; returns its exit code. The frontend is told at the end.
+  int Run(const std::function<void(Machine&)>& program);
+
+  /// Lets the frontend show the screen while the program works: at most every 50 ms.
+  void Tick();
+
+ private:
+  MachineConfig config_;
+  AdapterTraits traits_;
+  Memory memory_;
+  Ports ports_;
+  VideoBios video_bios_;
+  DosKernel dos_;
+  Console console_;
+  Frontend* frontend_ = nullptr;
+  std::vector<std::function<void(Registers&)>> callbacks_;
+  std::chrono::steady_clock::time_point last_refresh_{};
+};
+
+}  // namespace pc

@@ -1,0 +1,69 @@
+// The first megabyte of the emulated PC: conventional memory, the BIOS data area and the
+// text video memory of the fitted adapter. Where no memory answers, reads give FFh and
+// writes are lost, as on an open bus.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/adapter.h"
+
+namespace pc {
+
+/// Segment of the BIOS data area, and the offsets of the fields the video BIOS keeps there.
+inline constexpr uint16_t kBiosDataSegment = 0x0040;
+namespace bda {
+inline constexpr uint16_t kEquipment = 0x10;      // word
+inline constexpr uint16_t kVideoMode = 0x49;      // byte
+inline constexpr uint16_t kColumns = 0x4A;        // word
+inline constexpr uint16_t kPageLength = 0x4C;     // word
+inline constexpr uint16_t kPageStart = 0x4E;      // word, byte offset of the active page
+inline constexpr uint16_t kCursorPositions = 0x50;  // 8 words: column low, row high
+inline constexpr uint16_t kCursorShape = 0x60;    // word: end line low, start line high
+inline constexpr uint16_t kActivePage = 0x62;     // byte
+inline constexpr uint16_t kCrtcBase = 0x63;       // word: 3B4h or 3D4h
+inline constexpr uint16_t kRowsMinusOne = 0x84;   // byte (EGA/VGA)
+inline constexpr uint16_t kCharHeight = 0x85;     // word (EGA/VGA)
+inline constexpr uint16_t kEgaControl = 0x87;     // byte
+inline constexpr uint16_t kEgaSwitches = 0x88;    // byte
+}  // namespace bda
+
+inline constexpr uint16_t kMonoTextSegment = 0xB000;
+inline constexpr uint16_t kColourTextSegment = 0xB800;
+
+/// Byte-addressed memory of one machine.
+class Memory {
+ public:
+  explicit Memory(const AdapterTraits& traits);
+
+  uint8_t Read8(uint16_t segment, uint16_t offset) const;
+  uint16_t Read16(uint16_t segment, uint16_t offset) const;
+  void Write8(uint16_t segment, uint16_t offset, uint8_t value);
+  void Write16(uint16_t segment, uint16_t offset, uint16_t value);
+
+  /// Copies bytes out of or into memory, byte by byte through the memory map.
+  void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
+  void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> in);
+
+  /// Linear-address forms (0 to FFFFFh; higher addresses wrap as on an 8086).
+  uint8_t ReadLinear(uint32_t address) const;
+  void WriteLinear(uint32_t address, uint8_t value);
+
+  /// Hercules configuration (port 3BFh): bit 1 maps the second 32 KiB page at B800h.
+  void SetHerculesConfig(uint8_t value) { hercules_config_ = value; }
+
+ private:
+  // Where a linear address lands in `bytes_`, or -1 where no memory answers.
+  int64_t Resolve(uint32_t address) const;
+
+  AdapterTraits traits_;
+  uint8_t hercules_config_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
+inline uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return ((uint32_t{segment} << 4) + offset) & 0xFFFFF;
+}
+
+}  // namespace pc

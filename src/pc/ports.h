@@ -1,0 +1,31 @@
+// The I/O ports the analyser reads and writes: the CRT status ports and the Hercules
+// configuration port. Every other port reads FFh and ignores writes.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/adapter.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+inline constexpr uint16_t kMonoStatusPort = 0x3BA;
+inline constexpr uint16_t kColourStatusPort = 0x3DA;
+inline constexpr uint16_t kHerculesConfigPort = 0x3BF;
+
+/// The port space of one machine.
+class Ports {
+ public:
+  Ports(const AdapterTraits& traits, Memory& memory) : traits_(traits), memory_(memory) {}
+
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+ private:
+  AdapterTraits traits_;
+  Memory& memory_;
+  uint32_t colour_reads_ = 0;
+  uint32_t mono_reads_ = 0;
+};
+
+}  // namespace pc

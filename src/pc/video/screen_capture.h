@@ -1,0 +1,31 @@
+// What a display shows: the active page of the active text buffer, all its rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class Machine;
+
+/// One character cell.
+struct Cell {
+  uint8_t character = 0x20;
+  uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// The visible text screen.
+struct ScreenImage {
+  int rows = 25;
+  int columns = 80;
+  std::vector<Cell> cells;  // rows * columns, row by row
+  const Cell& at(int row, int column) const { return cells[row * columns + column]; }
+};
+
+/// Reads the screen as the display shows it: the text buffer of the current mode (B000h in
+/// mode 7, B800h otherwise), from the active page start, with the columns and rows that the
+/// BIOS data area gives.
+ScreenImage CaptureScreen(const Machine& machine);
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+# Shared set-up of ./run and ./test: installs what a fresh Debian machine lacks.
+# Sourced, not run.
+
+# Debian packages the build, the program and the tests need.
+DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
+  libgtest-dev console-setup-linux tmux mtools dosfstools)
+
+dirsurvey_install_missing() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${missing[*]} ..." >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq >&2 &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+}
+
+# Configures (when needed) and builds one CMake preset quietly; shows the log on failure.
+dirsurvey_build() {
+  local preset=$1 log
+  log=$(mktemp)
+  if ! { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >"$log" 2>&1; } ||
+     ! cmake --build --preset "$preset" >>"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
