@@ -1,0 +1,81 @@
+// What the DOS library services share: the machine, the critical-error traps, the
+// search-result buffer (the disk transfer area) and the buffers in the program's memory
+// through which strings go to and from DOS.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace dos {
+
+/// Segment of the program's data in the emulated memory, where the library's buffers lie.
+inline constexpr uint16_t kDataSegment = 0x2000;
+
+/// An interrupt 24h handler that records the critical-error code and answers Fail, so DOS
+/// fails the pending call and no prompt reaches the user.
+class CriticalErrorTrap {
+ public:
+  /// A shared trap installs only when it is not installed already, and its record is reset
+  /// each time a result is mapped.
+  CriticalErrorTrap(pc::Machine& machine, bool shared);
+
+  /// Keeps the interrupt 24h vector, points it at the trap, clears the record.
+  void Install();
+  /// Puts the kept vector back.
+  void Remove();
+
+  void ClearRecord() { recorded_ = 0; }
+  int16_t recorded() const { return recorded_; }
+
+  /// The ErrorCode of an interrupt 21h call that has returned `after`: the recorded
+  /// critical-error code if any, else 256 + the DOS error when carry is set, else 0.
+  int16_t Map(const pc::Registers& after);
+
+ private:
+  pc::Machine& machine_;
+  bool shared_;
+  bool installed_ = false;
+  pc::FarPointer kept_{};
+  pc::FarPointer handler_{};
+  int16_t recorded_ = 0;
+};
+
+/// The library's shared runtime.
+class Library {
+ public:
+  explicit Library(pc::Machine& machine);
+
+  pc::Machine& machine() { return machine_; }
+  /// The copy of the trap that DiskInfo, FindFile and ReadDirTree share.
+  CriticalErrorTrap& shared_trap() { return shared_trap_; }
+  /// DirOp's own copy.
+  CriticalErrorTrap& dir_op_trap() { return dir_op_trap_; }
+
+  /// The 43-byte search-result buffer.
+  pc::FarPointer dta() const { return {kDataSegment, kDtaOffset}; }
+
+  /// Copies `text` up to its first NUL (or all of it), then a NUL, into string buffer `slot`
+  /// (0 or 1) and returns its address. A text longer than the buffer is cut.
+  pc::FarPointer PutString(const std::string& text, int slot = 0);
+
+  /// The 64-byte buffer that function 47h writes a directory into.
+  pc::FarPointer directory_buffer() const { return {kDataSegment, kDirectoryOffset}; }
+
+  /// Reads up to `max` bytes from emulated memory, stopping before a NUL.
+  std::string ReadString(pc::FarPointer at, size_t max) const;
+
+  static constexpr uint16_t kStringSize = 256;
+
+ private:
+  static constexpr uint16_t kDtaOffset = 0x0000;
+  static constexpr uint16_t kDirectoryOffset = 0x0040;
+  static constexpr uint16_t kStringOffset = 0x0100;
+
+  pc::Machine& machine_;
+  CriticalErrorTrap shared_trap_;
+  CriticalErrorTrap dir_op_trap_;
+};
+
+}  // namespace dos

@@ -1,0 +1,42 @@
+// The direct text writer: strings stored straight into the adapter's text buffer at a row and
+// column in one attribute, and the box and shadow fills built on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace screen {
+
+/// Writes cells into text page 0-3 of the display buffer it finds on its first write.
+class TextWriter {
+ public:
+  explicit TextWriter(pc::Machine& machine);
+
+  /// Writes `text` into consecutive cells from (row, column), both from 1, of `page`, each
+  /// with the attribute's low byte. Pages outside 0..3 and empty texts write nothing.
+  void PrintAt(const std::string& text, const int16_t& page, const int16_t& row,
+               const int16_t& column, const int16_t& attribute);
+
+  /// Like PrintAt, for the numeric fields: the page is not checked, and writing stops at the
+  /// first character of code 0.
+  void WriteCellsAt(const std::string& characters, const int16_t& page, const int16_t& row,
+                    const int16_t& column, const int16_t& attribute);
+
+ private:
+  pc::Machine& machine_;
+  bool decided_ = false;
+  uint16_t segment_ = pc::kColourTextSegment;
+  bool no_retrace_wait_ = false;
+};
+
+/// Blanks in `attribute` over rows top..bottom, `width` cells from column `left`, page 0.
+void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
+             const int16_t& width, const int16_t& attribute);
+
+/// FillBox in attribute 0: the black shadow of a box.
+void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom,
+                const int16_t& left, const int16_t& width);
+
+}  // namespace screen
