@@ -1,7 +1,9 @@
-// dirsurvey: the host program. (Being filled in.)
-#include <cstdio>
+// dirsurvey: the host program; everything it does is in app::RunDirsurvey.
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("dirsurvey " DIRSURVEY_VERSION);
-  return 0;
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+  return app::RunDirsurvey(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,44 @@
+// The command line of the host program: what machine the analyser runs on and how it is
+// shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/adapter.h"
+
+namespace app {
+
+/// Everything the command line says.
+struct Options {
+  pc::AdapterModel adapter = pc::AdapterModel::kVga;
+  int start_drive = 2;                       // 0 = A:
+  std::string source = ".";                  // what C: holds
+  std::optional<std::string> second_source;  // what D: holds
+  uint8_t dos_major = 6;
+  uint8_t dos_minor = 22;
+  bool remote = false;
+  bool writable = false;
+  bool headless = false;
+  std::vector<std::string> keys;  // key reads from --keys
+  std::optional<std::string> snapshots_dir;
+  std::optional<std::string> png_dir;
+  bool help = false;
+  bool version = false;
+};
+
+/// Parses the arguments after the program name. Returns false with a one-line `error` (no
+/// program name, no newline) for an unknown option, a missing or bad value, or a second
+/// SOURCE.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+/// Parses a DOS version "X.Y" or "X.YY" (3.1 and 3.10 are both 3.10); false when it is not one.
+bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor);
+
+/// The --help text.
+std::string UsageText();
+
+}  // namespace app

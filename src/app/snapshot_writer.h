@@ -1,0 +1,50 @@
+// Snapshots of the emulated screen: the text format that tests read, and the recorder that
+// writes snap-001.txt (and .png), snap-002.txt, ... at the moments a display asks for.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "pc/video/screen_capture.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace app {
+
+/// The text snapshot of `image`: its rows of characters as UTF-8 (code 0 as a blank), an
+/// empty line, its rows of attributes as two upper-case hex digits a cell, an empty line, and
+/// "bells: N".
+std::string FormatSnapshot(const pc::ScreenImage& image, int bells);
+
+/// "snap-001" and so on: the file name, without extension, of snapshot `number`.
+std::string SnapshotName(int number);
+
+/// Writes the numbered snapshots of one run into the folders it was given.
+class SnapshotRecorder {
+ public:
+  SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
+                   std::optional<std::filesystem::path> png_dir);
+
+  /// True when there is a folder to write to.
+  bool active() const { return text_dir_.has_value() || png_dir_.has_value(); }
+
+  /// Counts a bell for the next snapshot.
+  void CountBell() { ++bells_; }
+
+  /// Writes the next snapshot of the screen as it stands. Returns false with `error` set
+  /// (one line naming the file) when a file cannot be written.
+  bool Record(const pc::Machine& machine, std::string* error);
+
+  int written() const { return written_; }
+
+ private:
+  std::optional<std::filesystem::path> text_dir_;
+  std::optional<std::filesystem::path> png_dir_;
+  int bells_ = 0;
+  int written_ = 0;
+};
+
+}  // namespace app
