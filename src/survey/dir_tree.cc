@@ -1,0 +1,144 @@
+// The tree walk of ReadDirTree and the unpacking of its records.
+#include "survey/dir_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "screen/number_text.h"
+#include "survey/dos_calls.h"
+
+namespace survey {
+namespace {
+
+constexpr uint8_t kDirectoryBit = 0x10;
+
+// The walk itself, between the saving and the restoring of drive and directory. Returns the
+// error code that ends it: 0 when the tree is complete or the buffer is full.
+int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
+             TreeRecord* records, int16_t& written) {
+  // One count per depth: how many subdirectories of the directory at that depth have been
+  // entered. Levels 2 to kMaxLevel are entered from depths 0 to kMaxLevel - 2.
+  std::array<int16_t, kMaxLevel> visited{};
+  int depth = 0;
+  int16_t skip = 0;
+  written = 0;
+
+  if (path.size() >= 3 && path[1] == ':') {
+    const int letter = static_cast<unsigned char>(path[0]);
+    const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+    if (int16_t code = dos_calls::SelectDrive(library, (upper - 'A') & 0xFF)) return code;
+  }
+  if (int16_t code = dos_calls::ChangeDirectory(library, path)) return code;
+
+  for (;;) {
+    // Read the current directory's listing from its first entry; pass over what has been
+    // entered already and enter the next subdirectory.
+    bool entered = false;
+    for (int16_t found = dos_calls::FindFirst(library, std::string("*.*\0", 4), kDirectoryBit);
+         found == 0; found = dos_calls::FindNext(library)) {
+      const dos_calls::Found entry = dos_calls::ReadFound(library);
+      const std::string name = entry.Name();
+      if ((entry.attribute & kDirectoryBit) == 0 || name.empty() || name[0] == '.') continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      if (depth + 2 > kMaxLevel) continue;  // too deep to record
+      if (written >= maxRecords) return 0;  // the buffer is full
+      ++visited[depth];
+      if (int16_t code = dos_calls::ChangeDirectory(library, name + '\0')) return code;
+      ++depth;
+      TreeRecord& record = records[written++];
+      record.name.fill(' ');
+      std::copy(name.begin(), name.end(), record.name.begin());
+      record.attribute = entry.attribute;
+      record.level = static_cast<int16_t>(depth + 1);
+      entered = true;
+      break;
+    }
+    if (entered) continue;
+
+    // The listing is done: back to the parent, whose listing is read again from its start.
+    if (depth == 0) return 0;
+    if (int16_t code = dos_calls::ChangeDirectory(library, std::string("..\0", 3))) return code;
+    visited[depth] = 0;
+    --depth;
+    skip = visited[depth];
+  }
+}
+
+// The level of a nameLevel text: the whole number behind the 12-byte name.
+int LevelOf(const std::string& nameLevel) {
+  if (nameLevel.size() <= 12) return 0;
+  std::size_t first = 12;
+  while (first < nameLevel.size() && nameLevel[first] == ' ') ++first;
+  int level = 0;
+  std::from_chars(nameLevel.data() + first, nameLevel.data() + nameLevel.size(), level);
+  return level;
+}
+
+}  // namespace
+
+void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
+                 TreeRecord* records, int16_t& count, int16_t& errorCode) {
+  dos::CriticalErrorTrap& trap = library.shared_trap();
+  trap.Install();
+  dos_calls::SetDta(library);
+
+  // Only what was saved is put back, so a failed save changes nothing either.
+  std::string savedDirectory;
+  int savedDrive = 0;
+  bool directorySaved = false;
+  bool driveSaved = false;
+  int16_t code = dos_calls::CurrentDirectory(library, savedDirectory);
+  if (code == 0) {
+    directorySaved = true;
+    code = dos_calls::CurrentDrive(library, savedDrive);
+    driveSaved = code == 0;
+  }
+
+  if (code == 0) {
+    if (path.size() > kMaxPathLength) {
+      code = -1;
+    } else {
+      int16_t written = 0;
+      code = Walk(library, path, maxRecords, records, written);
+      if (code == 0) count = written;
+    }
+  }
+
+  if (driveSaved) dos_calls::SelectDrive(library, savedDrive);
+  if (directorySaved) dos_calls::ChangeDirectory(library, "\\" + savedDirectory + '\0');
+  trap.Remove();
+  errorCode = code;
+}
+
+std::string NameLevel(const TreeRecord& record) {
+  return std::string(record.name.begin(), record.name.end()) + screen::NumberText(record.level);
+}
+
+void BuildRelativePaths(std::span<const std::string> nameLevel,
+                        std::span<std::string> relativePath) {
+  // prefix[L]: the path of the last entry of level L, with a backslash; the level-1 prefix
+  // stays empty, since the paths are relative to the root.
+  std::vector<std::string> prefix(kMaxLevel + 2);
+  const std::size_t entries = std::min(nameLevel.size(), relativePath.size());
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::string& text = nameLevel[i];
+    const std::string bare = text.substr(0, text.find(' '));
+    const int level = LevelOf(text);
+    if (level < 1) {
+      relativePath[i].clear();
+    } else if (level == 1) {
+      relativePath[i] = bare;
+    } else {
+      if (static_cast<std::size_t>(level) >= prefix.size()) prefix.resize(level + 1);
+      relativePath[i] = prefix[level - 1] + bare;
+      prefix[level] = relativePath[i] + '\\';
+    }
+  }
+}
+
+}  // namespace survey

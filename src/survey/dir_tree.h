@@ -1,0 +1,40 @@
+// Directory tree collection: the ReadDirTree walk, which writes one TreeRecord per directory
+// below a starting directory in depth-first pre-order, and the unpacking of those records
+// into each table entry's nameLevel and relativePath.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "dos/library.h"
+#include "survey/run_state.h"
+
+namespace survey {
+
+/// The deepest level the walk records; directories below a level-64 directory are not
+/// entered, since the walk keeps one count per level for 64 levels.
+inline constexpr int16_t kMaxLevel = 64;
+/// The longest starting path, its zero byte included.
+inline constexpr std::size_t kMaxPathLength = 65;
+
+/// Walks every directory below `path` (zero-terminated; it may start with a drive letter and
+/// a colon), depth first in the file system's listing order, and writes one record per
+/// directory into `records`, never more than `maxRecords`. Hidden and system directories are
+/// not walked. On success sets `count` and `errorCode` 0; a tree with more directories than
+/// the buffer holds stops there and still succeeds, with count = maxRecords. Otherwise
+/// `errorCode` is -1 for a path over 65 characters or the code of the operation that failed,
+/// and `count` is left alone. The current drive and directory are restored on every way out.
+void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
+                 TreeRecord* records, int16_t& count, int16_t& errorCode);
+
+/// The record's 12-byte name followed by the number text of its level: "DOS          2".
+std::string NameLevel(const TreeRecord& record);
+
+/// The path of every entry relative to the root, built from its nameLevel in table order:
+/// the bare name (nameLevel cut before its first blank) behind the paths of its ancestors,
+/// which the pre-order of the table always puts before it. Level 1 is the bare name itself.
+void BuildRelativePaths(std::span<const std::string> nameLevel,
+                        std::span<std::string> relativePath);
+
+}  // namespace survey

@@ -1,0 +1,52 @@
+// FindFile and the unpacking of the DOS time and date stamps into digit pairs.
+#include "survey/find_file.h"
+
+#include <algorithm>
+
+#include "survey/dos_calls.h"
+
+namespace survey {
+namespace {
+
+// Writes `value` (0 to 99) as two digits at `position` (from 0), where the text has room.
+void PutPair(std::string& text, std::size_t position, int value) {
+  const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  for (std::size_t i = 0; i < 2 && position + i < text.size(); ++i) text[position + i] = digits[i];
+}
+
+}  // namespace
+
+void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
+              std::string& dateText, uint32_t& size, const std::string& pattern,
+              std::string& fileName, const int16_t& op, int16_t& errorCode) {
+  if (op != 1 && op != 2) {
+    errorCode = -1;
+    return;
+  }
+  dos::CriticalErrorTrap& trap = library.shared_trap();
+  trap.Install();
+  int16_t code = 0;
+  if (op == 1) {
+    dos_calls::SetDta(library);
+    code = dos_calls::FindFirst(library, pattern, static_cast<uint16_t>(attribute));
+  } else {
+    code = dos_calls::FindNext(library);
+  }
+  if (code == 0) {
+    const dos_calls::Found found = dos_calls::ReadFound(library);
+    attribute = found.attribute;
+    PutPair(timeText, 0, found.time >> 11);
+    PutPair(timeText, 3, (found.time >> 5) & 0x3F);
+    PutPair(timeText, 6, (found.time & 0x1F) * 2);
+    PutPair(dateText, 0, (found.date >> 5) & 0x0F);
+    PutPair(dateText, 3, found.date & 0x1F);
+    PutPair(dateText, 6, (1980 + (found.date >> 9)) % 100);
+    size = found.size;
+    std::copy_n(found.nameField.begin(), std::min(found.nameField.size(), fileName.size()),
+                fileName.begin());
+  }
+  trap.Remove();
+  errorCode = code;
+}
+
+}  // namespace survey

@@ -1,0 +1,95 @@
+// The survey steps of the run, in the order they run.
+#include "survey/survey.h"
+
+#include <algorithm>
+
+#include "screen/number_text.h"
+#include "survey/categories.h"
+#include "survey/dir_tree.h"
+#include "survey/find_file.h"
+#include "survey/labels.h"
+
+namespace survey {
+
+void Survey::SetDriveTexts() {
+  state_.rootPath = std::string("C:\\\0", 4);
+  state_.driveRoot = "c:\\";
+  state_.driveSpec = "c:";
+}
+
+void Survey::CollectDirectoryTree() {
+  ReadDirTree(library_, state_.rootPath, kMaxRecords, &state_.record[1], state_.recordCount,
+              state_.errorCode);
+  TreeRecord& root = state_.record[0];
+  root.name.fill(' ');
+  std::copy_n(state_.rootPath.begin(), std::min<std::size_t>(10, state_.rootPath.size()),
+              root.name.begin());
+  root.level = 1;
+  root.attribute = 0;
+}
+
+void Survey::BuildTableTexts() {
+  const int inUse = std::clamp<int>(state_.recordCount, 0, kMaxRecords) + 1;
+  state_.entryCount = 0;
+  for (int i = 0; i < inUse; ++i) {
+    state_.nameLevel[i] = NameLevel(state_.record[i]);
+    ++state_.entryCount;
+  }
+  BuildRelativePaths(std::span(state_.nameLevel).first(inUse),
+                     std::span(state_.relativePath).first(inUse));
+}
+
+void Survey::ScanAllDirectories() {
+  for (int16_t i = 0; i < state_.entryCount; ++i) ScanDirectory(i);
+}
+
+void Survey::ScanDirectory(int16_t entry) {
+  RunState& s = state_;
+  s.dirFiles = 0;
+  s.dirBytes = 0;
+  s.backslashFlag = 0;
+
+  const std::string& path = s.relativePath[entry];
+  if (entry == 0) {
+    s.pattern = path.substr(0, 3) + "*.*" + '\0';
+  } else {
+    s.pattern = s.driveRoot + path + "\\*.*" + '\0';
+  }
+
+  s.op = 1;
+  FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
+           s.errorCode);
+  if (s.errorCode == 0) {
+    CountFile();
+    ClassifyFile();
+  }
+  s.op = 2;
+  for (int i = 1; i < kMaxFiles; ++i) {
+    FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
+             s.errorCode);
+    if (s.errorCode != 0) break;
+    CountFile();
+    ClassifyFile();
+  }
+
+  building_ = DirectoryLabel(entry, s.record[entry].level, path, s.backslashFlag);
+  s.label[entry] = building_;
+  s.filesText[entry] = screen::NumberText(s.dirFiles);
+  s.bytesText[entry] = screen::NumberText(s.dirBytes);
+}
+
+void Survey::CountFile() {
+  state_.dirBytes += state_.size;
+  ++state_.dirFiles;
+  ++state_.totalFiles;
+}
+
+void Survey::ClassifyFile() {
+  ++state_.categoryCount[static_cast<std::size_t>(CategoryOf(state_.fileName))];
+}
+
+void Survey::BranchLabel(int16_t variant) {
+  ApplyBranchLabel(building_, variant);
+}
+
+}  // namespace survey
