@@ -1,0 +1,131 @@
+// Snapshots: the text format, the moments a headless run writes them, and the run's status.
+#include "app/snapshot_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "app/headless_display.h"
+#include "pc/machine.h"
+#include "support/headless_run.h"
+#include "support/temp_dir.h"
+
+namespace app {
+namespace {
+
+using testing_support::TempDir;
+
+TEST(SnapshotTest, Format) {
+  pc::ScreenImage image;
+  image.rows = 2;
+  image.columns = 3;
+  image.cells = {{0x00, 0x07}, {0x01, 0x8C}, {'A', 0x1F}, {0xDB, 0x08}, {0x7F, 0xF0}, {0xE1, 0x00}};
+  EXPECT_EQ(
+      " \u263A"
+      "A\n"
+      "\u2588\u2302\u00DF\n"
+      "\n"
+      "078C1F\n"
+      "08F000\n"
+      "\n"
+      "bells: 4\n",
+      FormatSnapshot(image, 4));
+}
+
+TEST(SnapshotTest, Names) {
+  EXPECT_EQ("snap-001", SnapshotName(1));
+  EXPECT_EQ("snap-042", SnapshotName(42));
+  EXPECT_EQ("snap-1000", SnapshotName(1000));
+}
+
+// Writes `text` at the top left of the colour screen.
+void Show(pc::Machine& machine, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    machine.memory().Write8(0xB800, static_cast<uint16_t>(2 * i), static_cast<uint8_t>(text[i]));
+  }
+}
+
+std::string WaitForKey(pc::Machine& machine) {
+  std::string key;
+  while (key.empty()) key = machine.console().ReadKey();
+  return key;
+}
+
+// A program that shows what it got after each key, rings for "b", and ends on "q".
+void EchoProgram(pc::Machine& machine) {
+  Show(machine, "start");
+  for (;;) {
+    std::string key = WaitForKey(machine);
+    if (key == "q") machine.console().End(7);
+    if (key == "b") machine.console().Bell();
+    Show(machine, "got " + std::string(key[0] == '\0' ? "ext" : key) + "  ");
+  }
+}
+
+TEST(SnapshotTest, OneSnapshotPerKeyBeforeTheProgramActsAndOneAtTheEnd) {
+  TempDir dir;
+  SnapshotRecorder recorder(dir.path(), std::nullopt);
+  HeadlessDisplay display({"a", "b", std::string("\0H", 2), "q"}, recorder);
+  pc::Machine machine;
+  machine.set_frontend(&display);
+  EXPECT_EQ(7, machine.Run(EchoProgram));
+  EXPECT_TRUE(display.ok());
+
+  std::vector<testing_support::Snapshot> snaps =
+      testing_support::ReadSnapshots(dir.path().string());
+  ASSERT_EQ(5u, snaps.size());
+  EXPECT_EQ("start", snaps[0].Text(1, 1, 5));  // the screen the first key arrived at
+  EXPECT_EQ("got a", snaps[1].Text(1, 1, 5));
+  EXPECT_EQ("got b", snaps[2].Text(1, 1, 5));
+  EXPECT_EQ("got e", snaps[3].Text(1, 1, 5));
+  EXPECT_EQ("got e", snaps[4].Text(1, 1, 5));  // the end: "q" was never shown
+  EXPECT_EQ(25, snaps[4].height());
+  const int bells[] = {0, 0, 1, 0, 0};  // the bell of "b" shows in the next snapshot
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bells[i], snaps[i].bells) << i;
+}
+
+TEST(SnapshotTest, UsedUpScriptWritesTheLastSnapshotAndEndsWithThree) {
+  TempDir dir;
+  SnapshotRecorder recorder(dir.path(), std::nullopt);
+  HeadlessDisplay display({"a"}, recorder);
+  pc::Machine machine;
+  machine.set_frontend(&display);
+  EXPECT_EQ(3, machine.Run(EchoProgram));
+  std::vector<testing_support::Snapshot> snaps =
+      testing_support::ReadSnapshots(dir.path().string());
+  ASSERT_EQ(2u, snaps.size());
+  EXPECT_EQ("got a", snaps[1].Text(1, 1, 5));
+}
+
+TEST(SnapshotTest, UnwritableFolderFailsTheRun) {
+  TempDir dir;
+  SnapshotRecorder recorder(dir.path() / "missing", std::nullopt);
+  HeadlessDisplay display({"a", "q"}, recorder);
+  pc::Machine machine;
+  machine.set_frontend(&display);
+  EXPECT_EQ(kSnapshotFailed, machine.Run(EchoProgram));
+  EXPECT_FALSE(display.ok());
+}
+
+// The real binary: the snapshot folder is made when missing; a missing SOURCE is one line and
+// status 2 with nothing written.
+TEST(SnapshotTest, BinaryMakesTheSnapshotFolder) {
+  TempDir dir;
+  std::string snaps = (dir.path() / "a" / "b").string();
+  int status = testing_support::RunCommand(
+      std::string(DIRSURVEY_BINARY) + " --headless --snapshots " +
+      testing_support::ShellQuote(snaps) + " " + testing_support::ShellQuote(dir.path().string()) +
+      " </dev/null >/dev/null 2>&1");
+  EXPECT_NE(2, status);
+  EXPECT_FALSE(testing_support::ReadSnapshots(snaps).empty());
+}
+
+TEST(SnapshotTest, BinaryRefusesAMissingSource) {
+  TempDir dir;
+  std::string missing = (dir.path() / "no-such-tree").string();
+  testing_support::HeadlessRun run = testing_support::RunHeadless({missing}, "q");
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("dirsurvey: " + missing + ": No such file or directory\n", run.error_output);
+  EXPECT_TRUE(run.snapshots.empty());
+}
+
+}  // namespace
+}  // namespace app
