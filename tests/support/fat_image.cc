@@ -160,6 +160,10 @@ void FatImage::Attrib(const std::string& dos_path, const std::string& flags) {
   Run("mattrib " + ImageArgument() + " " + flags + " " + Target(dos_path));
 }
 
+void FatImage::Delete(const std::string& dos_path) {
+  Run("mdel " + ImageArgument() + " " + Target(dos_path));
+}
+
 void FatImage::Label(const std::string& label) {
   Run("mlabel " + ImageArgument() + " " + ShellQuote("::" + label));
 }

@@ -50,6 +50,8 @@ class FatImage {
   void CopyMany(const std::string& dos_dir, const std::vector<std::string>& names, size_t size);
   /// Changes attributes: `flags` like "+h", "+s +r", "-a".
   void Attrib(const std::string& dos_path, const std::string& flags);
+  /// Deletes a file (its entries stay behind as deleted slots).
+  void Delete(const std::string& dos_path);
   /// Sets the volume label.
   void Label(const std::string& label);
 

@@ -1,0 +1,263 @@
+// Finding a FAT volume in an image, checking its boot sector, and reading its sectors and FAT.
+#include "pc/drives/fat_volume.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+constexpr size_t kBootSectorBytes = 512;
+constexpr size_t kCacheSlots = 64;
+// The highest cluster count whose cluster numbers stay below FAT32's reserved values.
+constexpr uint64_t kMaxFat32Clusters = 0x0FFFFFF4;
+
+uint32_t U16(const uint8_t* p) {
+  return p[0] | (uint32_t{p[1]} << 8);
+}
+uint32_t U32(const uint8_t* p) {
+  return U16(p) | (U16(p + 2) << 16);
+}
+
+bool PowerOfTwo(uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
+
+// A boot sector starts with a jump over its BPB (EB xx or E9 xx xx); MBR code rarely does, and
+// when it does its BPB-shaped bytes fail the checks.
+bool StartsWithJump(const uint8_t* sector) {
+  return sector[0] == 0xEB || sector[0] == 0xE9;
+}
+
+bool IsFatPartitionType(uint8_t type) {
+  return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
+         type == 0x0E;
+}
+
+// Reads exactly `size` bytes at `offset`; false at the end of the file or on an error.
+bool ReadExactly(int fd, uint64_t offset, size_t size, uint8_t* out, int* error) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : 0;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads the boot sector at `offset` and checks it; `looks_like_boot_sector` tells whether it
+// began as one does.
+bool TryVolume(int fd, uint64_t offset, uint64_t file_size, FatGeometry* geometry,
+               std::string* reason, bool* looks_like_boot_sector) {
+  uint8_t sector[kBootSectorBytes];
+  int error = 0;
+  *looks_like_boot_sector = false;
+  if (!ReadExactly(fd, offset, sizeof sector, sector, &error)) {
+    *reason = "boot sector beyond the end of the file";
+    return false;
+  }
+  *looks_like_boot_sector = StartsWithJump(sector);
+  if (!*looks_like_boot_sector) {
+    *reason = "no FAT boot sector";
+    return false;
+  }
+  return ReadFatGeometry(sector, offset, file_size, geometry, reason);
+}
+
+}  // namespace
+
+bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t file_size,
+                     FatGeometry* geometry, std::string* reason) {
+  FatGeometry g;
+  g.bytes_per_sector = U16(sector + 0x0B);
+  g.sectors_per_cluster = sector[0x0D];
+  g.reserved_sectors = U16(sector + 0x0E);
+  g.fat_count = sector[0x10];
+  g.root_entries = U16(sector + 0x11);
+  g.total_sectors = U16(sector + 0x13);
+  if (g.total_sectors == 0) g.total_sectors = U32(sector + 0x20);
+  g.fat_sectors = U16(sector + 0x16);
+  bool fat32_layout = g.fat_sectors == 0;
+  if (fat32_layout) g.fat_sectors = U32(sector + 0x24);
+
+  if (!PowerOfTwo(g.bytes_per_sector) || g.bytes_per_sector < 512 || g.bytes_per_sector > 4096) {
+    *reason = "bytes per sector " + std::to_string(g.bytes_per_sector) +
+              " is not a power of two from 512 to 4096";
+    return false;
+  }
+  if (!PowerOfTwo(g.sectors_per_cluster)) {
+    *reason =
+        "sectors per cluster " + std::to_string(g.sectors_per_cluster) + " is not a power of two";
+    return false;
+  }
+  if (g.reserved_sectors == 0) {
+    *reason = "no reserved sectors";
+    return false;
+  }
+  if (g.fat_count != 1 && g.fat_count != 2) {
+    *reason = std::to_string(g.fat_count) + " FATs (one or two expected)";
+    return false;
+  }
+  if ((uint64_t{g.root_entries} * 32) % g.bytes_per_sector != 0) {
+    *reason = "root directory of " + std::to_string(g.root_entries) +
+              " entries does not fill whole sectors";
+    return false;
+  }
+  uint64_t meta_sectors =
+      g.reserved_sectors + uint64_t{g.fat_count} * g.fat_sectors + g.root_sectors();
+  if (g.total_sectors <= meta_sectors) {
+    *reason = "volume of " + std::to_string(g.total_sectors) + " sectors has no data area";
+    return false;
+  }
+  uint64_t clusters = (g.total_sectors - meta_sectors) / g.sectors_per_cluster;
+  if (clusters == 0) {
+    *reason = "volume has no data clusters";
+    return false;
+  }
+  g.fat_bits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
+  if (g.fat_bits == 32 && clusters > kMaxFat32Clusters) {
+    *reason = std::to_string(clusters) + " clusters are too many for FAT32";
+    return false;
+  }
+  g.cluster_count = static_cast<uint32_t>(clusters);
+  if (g.root_entries == 0 && g.fat_bits != 32) {
+    *reason = "no root directory entries on a FAT" + std::to_string(g.fat_bits) + " volume";
+    return false;
+  }
+  // The FAT holds entries 0 and 1 and one for each cluster.
+  uint64_t fat_bytes_needed = ((clusters + 2) * static_cast<uint64_t>(g.fat_bits) + 7) / 8;
+  if (uint64_t{g.fat_sectors} * g.bytes_per_sector < fat_bytes_needed) {
+    *reason = "FAT of " + std::to_string(g.fat_sectors) + " sectors is too small for " +
+              std::to_string(clusters) + " clusters";
+    return false;
+  }
+  uint64_t volume_bytes = uint64_t{g.total_sectors} * g.bytes_per_sector;
+  if (volume_offset > file_size || volume_bytes > file_size - volume_offset) {
+    *reason = "volume of " + std::to_string(volume_bytes) + " bytes does not fit in the file (" +
+              std::to_string(file_size) + " bytes)";
+    return false;
+  }
+  if (g.fat_bits == 32) g.root_cluster = U32(sector + 0x2C);
+  *geometry = g;
+  return true;
+}
+
+std::unique_ptr<FatVolume> FatVolume::Open(const std::string& path, std::string* error) {
+  // Non-blocking, so that a FIFO cannot stall the open; anything but a regular file is refused.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = "cannot read " + path + ": not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  uint64_t file_size = static_cast<uint64_t>(info.st_size);
+
+  FatGeometry geometry;
+  std::string reason;
+  bool looks = false;
+  if (TryVolume(fd, 0, file_size, &geometry, &reason, &looks)) {
+    return std::unique_ptr<FatVolume>(new FatVolume(fd, 0, geometry));
+  }
+  // The reason to give when nothing mounts: a FAT partition's, else the first sector's when it
+  // looked like a boot sector, else that there is no volume at all.
+  std::string failure = looks ? reason : "no FAT volume found";
+  bool partition_failure = false;
+
+  uint8_t mbr[kBootSectorBytes];
+  int read_error = 0;
+  if (ReadExactly(fd, 0, sizeof mbr, mbr, &read_error)) {
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t* entry = mbr + 0x1BE + 16 * i;
+      uint64_t start = U32(entry + 8);
+      if (!IsFatPartitionType(entry[4]) || start == 0) continue;
+      uint64_t offset = start * kBootSectorBytes;
+      if (TryVolume(fd, offset, file_size, &geometry, &reason, &looks)) {
+        return std::unique_ptr<FatVolume>(new FatVolume(fd, offset, geometry));
+      }
+      if (!partition_failure) {
+        failure = "partition " + std::to_string(i + 1) + ": " + reason;
+        partition_failure = true;
+      }
+    }
+  } else if (read_error != 0) {
+    failure = "cannot read " + path + ": " + std::strerror(read_error);
+  }
+  close(fd);
+  *error = failure;
+  return nullptr;
+}
+
+FatVolume::FatVolume(int fd, uint64_t offset, const FatGeometry& geometry)
+    : fd_(fd), offset_(offset), geometry_(geometry), cache_(kCacheSlots) {}
+
+FatVolume::~FatVolume() {
+  close(fd_);
+}
+
+DriveStatus FatVolume::Sector(uint64_t sector, const uint8_t** bytes) {
+  CachedSector& slot = cache_[sector % cache_.size()];
+  if (slot.sector != sector) {
+    slot.bytes.resize(geometry_.bytes_per_sector);
+    slot.sector = UINT64_MAX;
+    int error = 0;
+    if (!ReadExactly(fd_, offset_ + sector * geometry_.bytes_per_sector, slot.bytes.size(),
+                     slot.bytes.data(), &error)) {
+      return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
+                                              : critical_error::kDataError);
+    }
+    slot.sector = sector;
+  }
+  *bytes = slot.bytes.data();
+  return DriveStatus::Ok();
+}
+
+DriveStatus FatVolume::Read(uint64_t position, size_t size, uint8_t* out) {
+  uint32_t sector_size = geometry_.bytes_per_sector;
+  if (position + size > uint64_t{geometry_.total_sectors} * sector_size) {
+    return DriveStatus::Critical(critical_error::kSectorNotFound);
+  }
+  while (size > 0) {
+    const uint8_t* bytes = nullptr;
+    DriveStatus status = Sector(position / sector_size, &bytes);
+    if (!status.ok()) return status;
+    size_t within = position % sector_size;
+    size_t n = std::min<size_t>(size, sector_size - within);
+    std::memcpy(out, bytes + within, n);
+    out += n;
+    position += n;
+    size -= n;
+  }
+  return DriveStatus::Ok();
+}
+
+DriveStatus FatVolume::FatEntry(uint32_t cluster, uint32_t* value) {
+  // Entry n sits at bit n * width of the FAT; FAT12 entries share bytes, so read the bytes the
+  // entry touches and shift it out. FAT32 uses the low 28 bits.
+  int bits = geometry_.fat_bits;
+  uint64_t bit = uint64_t{cluster} * bits;
+  size_t shift = bit % 8;
+  size_t bytes_needed = (shift + static_cast<size_t>(bits) + 7) / 8;
+  uint8_t raw[4] = {0, 0, 0, 0};
+  DriveStatus status = Read(geometry_.fat_offset() + bit / 8, bytes_needed, raw);
+  if (!status.ok()) return status;
+  uint32_t word = U32(raw) >> shift;
+  uint32_t mask = bits == 32 ? 0x0FFFFFFF : (1u << bits) - 1;
+  *value = word & mask;
+  return DriveStatus::Ok();
+}
+
+}  // namespace pc

@@ -1,0 +1,88 @@
+// One FAT12/16/32 volume inside an image file: finding it (bare or behind an MBR), the mount
+// checks of its boot sector, sector reads through a small cache and the one FAT-entry reader.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/drives/drive.h"
+
+namespace pc {
+
+/// The layout of a FAT volume as its boot sector gives it, after the mount checks.
+struct FatGeometry {
+  uint32_t bytes_per_sector = 0;
+  uint32_t sectors_per_cluster = 0;
+  uint32_t reserved_sectors = 0;
+  uint32_t fat_count = 0;
+  uint32_t fat_sectors = 0;   // of one FAT
+  uint32_t root_entries = 0;  // fixed root slots (0 on FAT32)
+  uint32_t total_sectors = 0;
+  uint32_t root_cluster = 0;   // FAT32 only
+  uint32_t cluster_count = 0;  // data clusters, numbered 2 .. cluster_count + 1
+  int fat_bits = 0;            // 12, 16 or 32 (of which 28 are used)
+
+  uint64_t cluster_bytes() const { return uint64_t{bytes_per_sector} * sectors_per_cluster; }
+  uint32_t last_cluster() const { return cluster_count + 1; }
+  bool IsCluster(uint32_t cluster) const { return cluster >= 2 && cluster <= last_cluster(); }
+  // Byte offsets from the volume's first byte.
+  uint64_t fat_offset() const { return uint64_t{reserved_sectors} * bytes_per_sector; }
+  uint64_t root_offset() const {
+    return fat_offset() + uint64_t{fat_count} * fat_sectors * bytes_per_sector;
+  }
+  uint64_t root_sectors() const {
+    return (uint64_t{root_entries} * 32 + bytes_per_sector - 1) / bytes_per_sector;
+  }
+  uint64_t data_offset() const { return root_offset() + root_sectors() * bytes_per_sector; }
+  uint64_t cluster_offset(uint32_t cluster) const {
+    return data_offset() + uint64_t{cluster - 2} * cluster_bytes();
+  }
+};
+
+/// Checks a boot sector (at least its first 512 bytes) of a volume that starts at
+/// `volume_offset` in a file of `file_size` bytes. Returns false with a one-line reason when a
+/// mount check fails.
+bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t file_size,
+                     FatGeometry* geometry, std::string* reason);
+
+/// An open, read-only FAT volume. Reads go through pread and a bounded sector cache; a read
+/// that the file cannot satisfy is a "sector not found" (short file) or "data error" (I/O
+/// failure) critical error.
+class FatVolume {
+ public:
+  /// Opens `path` read-only and finds the volume: the whole image when its first sector is a
+  /// FAT boot sector, else the first primary MBR partition of a FAT type whose boot sector
+  /// passes the checks. Returns nullptr with a one-line reason.
+  static std::unique_ptr<FatVolume> Open(const std::string& path, std::string* error);
+
+  ~FatVolume();
+  FatVolume(const FatVolume&) = delete;
+  FatVolume& operator=(const FatVolume&) = delete;
+
+  const FatGeometry& geometry() const { return geometry_; }
+  uint64_t offset() const { return offset_; }
+
+  /// Reads `size` bytes at `position` (from the volume's start).
+  DriveStatus Read(uint64_t position, size_t size, uint8_t* out);
+
+  /// The FAT entry of `cluster` (a valid cluster number), from the first FAT.
+  DriveStatus FatEntry(uint32_t cluster, uint32_t* value);
+
+ private:
+  FatVolume(int fd, uint64_t offset, const FatGeometry& geometry);
+
+  struct CachedSector {
+    uint64_t sector = UINT64_MAX;
+    std::vector<uint8_t> bytes;
+  };
+  DriveStatus Sector(uint64_t sector, const uint8_t** bytes);
+
+  int fd_;
+  uint64_t offset_;
+  FatGeometry geometry_;
+  std::vector<CachedSector> cache_;
+};
+
+}  // namespace pc
