@@ -83,7 +83,8 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
     *error = "no terminal to show the screen on; use --headless (with --keys and --snapshots)";
     return nullptr;
   }
-  std::setlocale(LC_ALL, "");
+  // The character type decides how ncurses writes Unicode; numbers stay in the C locale.
+  std::setlocale(LC_CTYPE, "");
   InstallTerminalGuards();
   set_escdelay(kEscapeDelayMs);
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
@@ -100,6 +101,8 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
 TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string>& keys,
                                  SnapshotRecorder& recorder)
     : terminal_(terminal), recorder_(recorder), pending_(keys.begin(), keys.end()) {
+  set_escdelay(kEscapeDelayMs);
+  utf8_ = Utf8Locale();
   raw();  // Ctrl-C arrives as a key, so the run ends where we choose
   noecho();
   nonl();
@@ -191,12 +194,11 @@ void TerminalDisplay::Style(uint8_t attribute, unsigned long* attrs, short* pair
 }
 
 void TerminalDisplay::DrawRow(const pc::ScreenImage& image, int row) {
-  const bool utf8 = Utf8Locale();
   std::vector<cchar_t> cells(static_cast<size_t>(image.columns) + 1);
   for (int column = 0; column < image.columns; ++column) {
     const pc::Cell& cell = image.at(row, column);
     char32_t character = cell.character == 0 ? U' ' : Cp437ToUnicode32(cell.character);
-    if (!utf8 && character >= 0x80) character = U'?';  // the terminal cannot show it
+    if (!utf8_ && character >= 0x80) character = U'?';  // the terminal cannot show it
     wchar_t text[2] = {static_cast<wchar_t>(character), L'\0'};
     unsigned long attrs = 0;
     short pair = 0;

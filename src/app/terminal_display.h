@@ -66,6 +66,8 @@ class TerminalDisplay : public pc::Frontend {
   SnapshotRecorder& recorder_;
   std::deque<std::string> pending_;
   ColourMode colour_mode_ = ColourMode::kNone;
+  bool utf8_ = false;  // the locale can write every character; else non-ASCII shows as "?"
+
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
   std::optional<pc::ScreenImage> drawn_;  // what the terminal shows; nothing after a clear
