@@ -1,0 +1,212 @@
+// PSF1 and PSF2 font files: the header checked field by field against the file's size, the
+// glyph bitmaps, and the Unicode table that says which characters each glyph shows.
+#include "app/png/psf_font.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+
+namespace app {
+namespace {
+
+// No console font comes near this; a bigger file is not one.
+constexpr size_t kMaxFileSize = 4 << 20;
+constexpr int kMaxGlyphs = 65536;
+constexpr int kMaxGlyphSide = 64;
+
+constexpr uint8_t kPsf1Magic[2] = {0x36, 0x04};
+constexpr uint8_t kPsf1Mode512 = 0x01;
+constexpr uint8_t kPsf1ModeTable = 0x02;
+constexpr uint8_t kPsf1ModeSequences = 0x04;
+constexpr uint16_t kPsf1Separator = 0xFFFF;  // ends a glyph's entry
+constexpr uint16_t kPsf1Sequence = 0xFFFE;   // starts its character sequences
+
+constexpr uint8_t kPsf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
+constexpr size_t kPsf2HeaderSize = 32;
+constexpr uint32_t kPsf2FlagTable = 0x01;
+constexpr uint8_t kPsf2Separator = 0xFF;
+constexpr uint8_t kPsf2Sequence = 0xFE;
+
+uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
+  return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+}
+
+// Decodes one UTF-8 character at `*at`, advancing it; false on a malformed or cut sequence.
+bool DecodeUtf8(const std::vector<uint8_t>& d, size_t end, size_t* at, char32_t* out) {
+  uint8_t lead = d[*at];
+  int extra;
+  char32_t value;
+  if (lead < 0x80) {
+    extra = 0;
+    value = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07;
+  } else {
+    return false;
+  }
+  if (end - *at <= static_cast<size_t>(extra)) return false;
+  for (int i = 1; i <= extra; ++i) {
+    uint8_t next = d[*at + i];
+    if ((next & 0xC0) != 0x80) return false;
+    value = value << 6 | (next & 0x3F);
+  }
+  *at += extra + 1;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+std::optional<PsfFont> PsfFont::Load(const std::string& path, std::string* error) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "cannot open the file";
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data;
+  uint8_t buffer[16384];
+  int got;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0) {
+    data.insert(data.end(), buffer, buffer + got);
+    if (data.size() > kMaxFileSize) break;
+  }
+  int status;
+  const char* message = gzerror(file, &status);
+  std::string reason = got < 0 || status != Z_OK ? message : "";
+  int closed = gzclose_r(file);
+  if (reason.empty() && closed != Z_OK) reason = "the compressed data ends early";
+  if (!reason.empty()) {
+    *error = "cannot read the file: " + reason;
+    return std::nullopt;
+  }
+  if (data.size() > kMaxFileSize) {
+    *error = "the file is too large for a console font";
+    return std::nullopt;
+  }
+  return Parse(data, error);
+}
+
+std::optional<PsfFont> PsfFont::Parse(const std::vector<uint8_t>& d, std::string* error) {
+  PsfFont font;
+  size_t table_start;
+  bool psf2;
+  if (d.size() >= 4 && d[0] == kPsf1Magic[0] && d[1] == kPsf1Magic[1]) {
+    psf2 = false;
+    const uint8_t mode = d[2];
+    font.width_ = 8;
+    font.height_ = d[3];
+    font.bytes_per_row_ = 1;
+    font.glyph_count_ = mode & kPsf1Mode512 ? 512 : 256;
+    font.has_unicode_table_ = (mode & (kPsf1ModeTable | kPsf1ModeSequences)) != 0;
+    table_start = 4;
+  } else if (d.size() >= kPsf2HeaderSize && d[0] == kPsf2Magic[0] && d[1] == kPsf2Magic[1] &&
+             d[2] == kPsf2Magic[2] && d[3] == kPsf2Magic[3]) {
+    psf2 = true;
+    const uint32_t header_size = Le32(d, 8);
+    const uint32_t flags = Le32(d, 12);
+    const uint32_t count = Le32(d, 16);
+    const uint32_t glyph_size = Le32(d, 20);
+    const uint32_t height = Le32(d, 24);
+    const uint32_t width = Le32(d, 28);
+    if (header_size < kPsf2HeaderSize || header_size > d.size()) {
+      *error = "the PSF2 header size is out of range";
+      return std::nullopt;
+    }
+    if (count == 0 || count > kMaxGlyphs) {
+      *error = "the glyph count is out of range";
+      return std::nullopt;
+    }
+    if (width == 0 || width > kMaxGlyphSide || height == 0 || height > kMaxGlyphSide) {
+      *error = "the glyph size is out of range";
+      return std::nullopt;
+    }
+    font.width_ = static_cast<int>(width);
+    font.height_ = static_cast<int>(height);
+    font.bytes_per_row_ = (font.width_ + 7) / 8;
+    if (glyph_size != height * static_cast<uint32_t>(font.bytes_per_row_)) {
+      *error = "the glyph byte count does not match the glyph size";
+      return std::nullopt;
+    }
+    font.glyph_count_ = static_cast<int>(count);
+    font.has_unicode_table_ = (flags & kPsf2FlagTable) != 0;
+    table_start = header_size;
+  } else {
+    *error = "not a PSF font";
+    return std::nullopt;
+  }
+  if (font.height_ == 0) {
+    *error = "the glyph height is 0";
+    return std::nullopt;
+  }
+
+  const size_t glyph_bytes =
+      static_cast<size_t>(font.glyph_count_) * font.height_ * font.bytes_per_row_;
+  if (d.size() - table_start < glyph_bytes) {
+    *error = "the glyph data is truncated";
+    return std::nullopt;
+  }
+  font.bitmaps_.assign(d.begin() + table_start, d.begin() + table_start + glyph_bytes);
+  if (!font.has_unicode_table_) return font;
+
+  // One entry a glyph: its single characters, then optional sequences, then a separator.
+  size_t at = table_start + glyph_bytes;
+  const size_t end = d.size();
+  for (int glyph = 0; glyph < font.glyph_count_; ++glyph) {
+    bool in_sequence = false;
+    bool ended = false;
+    while (at < end && !ended) {
+      if (!psf2) {
+        if (end - at < 2) break;
+        const char32_t value = d[at] | d[at + 1] << 8;
+        at += 2;
+        if (value == kPsf1Separator) {
+          ended = true;
+        } else if (value == kPsf1Sequence) {
+          in_sequence = true;
+        } else if (!in_sequence) {
+          font.glyph_of_.emplace(value, glyph);
+        }
+      } else if (d[at] == kPsf2Separator) {
+        ++at;
+        ended = true;
+      } else if (d[at] == kPsf2Sequence) {
+        ++at;
+        in_sequence = true;
+      } else {
+        char32_t value;
+        if (!DecodeUtf8(d, end, &at, &value)) {
+          *error = "the Unicode table holds a malformed character";
+          return std::nullopt;
+        }
+        if (!in_sequence) font.glyph_of_.emplace(value, glyph);
+      }
+    }
+    if (!ended) {
+      *error = "the Unicode table is truncated";
+      return std::nullopt;
+    }
+  }
+  return font;
+}
+
+int PsfFont::GlyphFor(char32_t character) const {
+  auto found = glyph_of_.find(character);
+  return found == glyph_of_.end() ? -1 : found->second;
+}
+
+bool PsfFont::Pixel(int glyph, int x, int y) const {
+  if (glyph < 0 || glyph >= glyph_count_ || x < 0 || x >= width_ || y < 0 || y >= height_) {
+    return false;
+  }
+  const size_t row = (static_cast<size_t>(glyph) * height_ + y) * bytes_per_row_;
+  return (bitmaps_[row + x / 8] >> (7 - x % 8) & 1) != 0;
+}
+
+}  // namespace app

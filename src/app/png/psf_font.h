@@ -1,0 +1,46 @@
+// Console fonts in the PSF1 and PSF2 formats, gzip-compressed or plain, with their Unicode
+// tables: the glyphs that the PNG pictures of the screen are drawn with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace app {
+
+/// A bitmap console font and the Unicode characters each of its glyphs shows.
+class PsfFont {
+ public:
+  /// Reads the font at `path`, compressed with gzip or not. On failure returns nothing and
+  /// sets `*error` to a one-line reason; every field of the file is checked against its size.
+  static std::optional<PsfFont> Load(const std::string& path, std::string* error);
+
+  /// Parses a whole font file already in memory, as Load does.
+  static std::optional<PsfFont> Parse(const std::vector<uint8_t>& file, std::string* error);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int glyph_count() const { return glyph_count_; }
+  bool has_unicode_table() const { return has_unicode_table_; }
+
+  /// The glyph that shows `character` alone, or -1 when the font has none.
+  int GlyphFor(char32_t character) const;
+
+  /// Whether pixel (x, y) of glyph `glyph` is lit; x and y count from the top left.
+  bool Pixel(int glyph, int x, int y) const;
+
+ private:
+  PsfFont() = default;
+
+  int width_ = 0;
+  int height_ = 0;
+  int glyph_count_ = 0;
+  int bytes_per_row_ = 0;
+  bool has_unicode_table_ = false;
+  std::vector<uint8_t> bitmaps_;  // glyph_count_ * height_ * bytes_per_row_
+  std::unordered_map<char32_t, int> glyph_of_;
+};
+
+}  // namespace app
