@@ -1,0 +1,48 @@
+// What C: and D: hold: told apart by what the path is and by content; a source that cannot be
+// mounted is one line naming it, status 2, and nothing drawn.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/fat_image.h"
+#include "support/headless_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::FatImage;
+using testing_support::FatKind;
+using testing_support::HeadlessRun;
+using testing_support::RunHeadless;
+using testing_support::TempDir;
+
+TEST(SourceTest, FatImageIsKnownByItsContentNotItsName) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  std::string odd_name = (dir.path() / "notes.txt").string();
+  std::filesystem::rename(image.path(), odd_name);
+  HeadlessRun run = RunHeadless({"--adapter", "cga", "--d", odd_name, odd_name}, "x");
+  EXPECT_EQ(0, run.status) << run.error_output;
+  EXPECT_EQ("", run.error_output);
+}
+
+TEST(SourceTest, UnmountableSourcesAreOneLineAndStatusTwo) {
+  TempDir dir;
+  std::string text = dir.File("disk.img", "just some text, no boot sector here\n").string();
+  std::string empty = dir.File("empty.img", "").string();
+  std::string fifo = (dir.path() / "pipe").string();
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::string good = dir.Folder("tree").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {text}, {empty}, {fifo}, {"--d", text, good}, {"--d", (dir.path() / "gone").string(), good}};
+  for (const auto& args : cases) {
+    HeadlessRun run = RunHeadless(args, "x");
+    const std::string& named = args.size() == 1 ? args[0] : args[1];
+    EXPECT_EQ(2, run.status) << named;
+    EXPECT_EQ(0u, run.error_output.rfind("dirsurvey: " + named, 0)) << run.error_output;
+    EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
+        << run.error_output;
+    EXPECT_TRUE(run.snapshots.empty()) << named;
+  }
+}
+
+}  // namespace
