@@ -18,12 +18,14 @@ inline constexpr uint16_t kDataSegment = 0x2000;
 class CriticalErrorTrap {
  public:
   /// A shared trap installs only when it is not installed already, and its record is reset
-  /// each time a result is mapped.
+  /// each time a result is mapped. The handler is registered with the machine here, so the
+  /// trap must stay where it is while the machine lives.
   CriticalErrorTrap(pc::Machine& machine, bool shared);
 
-  /// Keeps the interrupt 24h vector, points it at the trap, clears the record.
+  /// Keeps the interrupt 24h vector, points it at the trap, clears the record. Installs nest:
+  /// only the outermost one keeps the vector.
   void Install();
-  /// Puts the kept vector back.
+  /// Puts the kept vector back once every Install has had its Remove.
   void Remove();
 
   void ClearRecord() { recorded_ = 0; }
@@ -36,7 +38,7 @@ class CriticalErrorTrap {
  private:
   pc::Machine& machine_;
   bool shared_;
-  bool installed_ = false;
+  int depth_ = 0;  // installs not yet removed; the outermost pair keeps and restores
   pc::FarPointer kept_{};
   pc::FarPointer handler_{};
   int16_t recorded_ = 0;
@@ -66,7 +68,13 @@ class Library {
   /// Reads up to `max` bytes from emulated memory, stopping before a NUL.
   std::string ReadString(pc::FarPointer at, size_t max) const;
 
+  /// Copies the directory that function 47h left in the directory buffer, and its NUL, into
+  /// the first characters of `out`; the rest of `out` stays as it was, and nothing goes past
+  /// its end.
+  void CopyDirectory(std::string& out) const;
+
   static constexpr uint16_t kStringSize = 256;
+  static constexpr uint16_t kDirectorySize = 64;
 
  private:
   static constexpr uint16_t kDtaOffset = 0x0000;

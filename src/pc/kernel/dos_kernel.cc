@@ -1,32 +1,482 @@
-// Interrupt 21h. (Being filled in.)
+// Interrupt 21h: drives and current directories, paths, find first and find next through the
+// disk transfer area, disk space, IOCTL queries, and critical errors put to the handler at
+// vector 24h.
 #include "pc/kernel/dos_kernel.h"
 
+#include "pc/drives/empty_floppy_drive.h"
+#include "pc/kernel/dos_name.h"
+#include "pc/kernel/dta.h"
 #include "pc/machine.h"
 
 namespace pc {
+namespace {
 
-DosKernel::DosKernel(Machine& machine) : machine_(machine) {}
+constexpr int kDriveLetters = 26;
+// A path handed to DOS fills at most 128 bytes with its NUL.
+constexpr size_t kMaxPathText = 127;
+// A directory's path without drive and leading backslash: "C:\" + 63 + NUL fill DOS's
+// 67-byte current-directory field.
+constexpr size_t kMaxDirectoryText = 63;
+// How often a Retry answer runs an operation again before the call fails.
+constexpr int kMaxRetries = 3;
+// The DTA a program has before it sets its own: offset 80h of its PSP.
+constexpr FarPointer kDefaultDta{0x1000, 0x0080};
+// Allowed answers in AH of a critical error: Fail, Retry and Ignore; area 2, the directory.
+constexpr uint8_t kCriticalAllowed = 0x38;
+constexpr uint8_t kCriticalDirectoryArea = 0x04;
+
+void Fail(Registers& r, uint8_t error) {
+  r.carry = true;
+  r.ax = error;
+}
+
+// Whether a search with `search` attributes returns an entry with `entry` attributes: hidden,
+// system and directory entries only when asked for, read-only and archive never restrict, a
+// volume label only to a search for exactly the label attribute.
+bool Admits(uint8_t search, uint8_t entry) {
+  if (search == attr::kVolumeLabel) return (entry & attr::kVolumeLabel) != 0;
+  if (entry & attr::kVolumeLabel) return false;
+  return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
+}
+
+bool IsDots(const std::string& part) {
+  return part == "." || part == "..";
+}
+
+}  // namespace
+
+DosKernel::DosKernel(Machine& machine) : machine_(machine), dta_(kDefaultDta) {
+  Mount(0, std::make_unique<EmptyFloppyDrive>());
+  machine_.SetVector(0x24, kDefaultCriticalHandler);
+}
+
 DosKernel::~DosKernel() = default;
 
 void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
-  if (drive >= 0 && drive < 26) drives_[drive] = std::move(volume);
+  if (drive < 0 || drive >= kDriveLetters) return;
+  drives_[drive] = std::move(volume);
+  current_dirs_[drive] = Location{};
+  if (drives_[drive]) current_dirs_[drive].ids.push_back(drives_[drive]->Root());
 }
 
 Drive* DosKernel::drive(int number) {
-  return number >= 0 && number < 26 ? drives_[number].get() : nullptr;
+  return number >= 0 && number < kDriveLetters ? drives_[number].get() : nullptr;
 }
 
-void DosKernel::SetCurrentDrive(int drive) { current_drive_ = drive; }
+void DosKernel::SetCurrentDrive(int drive) {
+  if (drive >= 0 && drive < kDriveLetters) current_drive_ = drive;
+}
+
+std::string DosKernel::current_directory(int drive) const {
+  return Valid(drive) ? Joined(current_dirs_[drive].names) : std::string();
+}
 
 void DosKernel::SetVersion(uint8_t major, uint8_t minor) {
   version_major_ = major;
   version_minor_ = minor;
 }
 
+std::string DosKernel::Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) {
+    if (!out.empty()) out += '\\';
+    out += name;
+  }
+  return out;
+}
+
 void DosKernel::Int21(Registers& r) {
-  (void)machine_;
-  r.carry = true;
-  r.ax = dos_error::kInvalidFunction;
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x0E:
+      SelectDrive(r);
+      break;
+    case 0x19:
+      r.set_al(static_cast<uint8_t>(current_drive_));
+      break;
+    case 0x1A:
+      dta_ = {r.ds, r.dx};
+      break;
+    case 0x25:
+      machine_.SetVector(r.al(), {r.ds, r.dx});
+      break;
+    case 0x30:
+      r.ax = static_cast<uint16_t>(version_minor_ << 8 | version_major_);
+      r.bx = 0xFF00;  // OEM number, no serial number
+      r.cx = 0;
+      break;
+    case 0x35: {
+      FarPointer vector = machine_.Vector(r.al());
+      r.es = vector.segment;
+      r.bx = vector.offset;
+      break;
+    }
+    case 0x36:
+      FreeSpace(r);
+      break;
+    case 0x39:
+      MakeDirectory(r);
+      break;
+    case 0x3A:
+      RemoveDirectory(r);
+      break;
+    case 0x3B:
+      ChangeDirectory(r);
+      break;
+    case 0x44:
+      Ioctl(r);
+      break;
+    case 0x47:
+      GetCurrentDirectory(r);
+      break;
+    case 0x4E:
+      FindFirst(r);
+      break;
+    case 0x4F:
+      FindNext(r);
+      break;
+    default:
+      Fail(r, dos_error::kInvalidFunction);
+      break;
+  }
+}
+
+void DosKernel::SelectDrive(Registers& r) {
+  if (Valid(r.dl())) current_drive_ = r.dl();
+  r.set_al(kDriveLetters);
+}
+
+void DosKernel::GetCurrentDirectory(Registers& r) {
+  int drive = r.dl() == 0 ? current_drive_ : r.dl() - 1;
+  if (!Valid(drive)) return Fail(r, dos_error::kInvalidDrive);
+  std::string text = Joined(current_dirs_[drive].names);
+  for (size_t i = 0; i < text.size(); ++i) {
+    machine_.memory().Write8(r.ds, static_cast<uint16_t>(r.si + i), static_cast<uint8_t>(text[i]));
+  }
+  machine_.memory().Write8(r.ds, static_cast<uint16_t>(r.si + text.size()), 0);
+  r.ax = 0x0100;
+}
+
+void DosKernel::ChangeDirectory(Registers& r) {
+  Request request;
+  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
+  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
+  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
+                                 : current_dirs_[request.drive];
+  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
+    return Fail(r, error);
+  }
+  current_dirs_[request.drive] = std::move(at);
+}
+
+void DosKernel::MakeDirectory(Registers& r) {
+  Request request;
+  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
+  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
+  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
+                                 : current_dirs_[request.drive];
+  // A path that ends at a directory already there ("C:\", "SUB\.", ...) names nothing new.
+  if (request.parts.empty() || IsDots(request.parts.back())) {
+    uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at);
+    return Fail(r, error ? error : dos_error::kAccessDenied);
+  }
+  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size() - 1, at)) {
+    return Fail(r, error);
+  }
+  const std::string& name_template = request.parts.back();
+  DirEntry existing;
+  DriveStatus found = Lookup(request.drive, at.ids.back(), name_template, existing);
+  if (found.ok()) return Fail(r, dos_error::kAccessDenied);
+  if (found.dos_error != dos_error::kFileNotFound) return Fail(r, found.dos_error);
+  std::string name = dos_name::NameOf(name_template);
+  at.names.push_back(name);
+  if (Joined(at.names).size() > kMaxDirectoryText) return Fail(r, dos_error::kPathNotFound);
+  Drive* volume = drives_[request.drive].get();
+  DirectoryId parent = at.ids.back();
+  DriveStatus made = Access(request.drive, true, DriveStatus::Ok(),
+                            [&] { return volume->MakeDirectory(parent, name); });
+  if (!made.ok()) return Fail(r, made.dos_error);
+}
+
+void DosKernel::RemoveDirectory(Registers& r) {
+  Request request;
+  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
+  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
+  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
+                                 : current_dirs_[request.drive];
+  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
+    return Fail(r, error);
+  }
+  if (at.ids.back() == current_dirs_[request.drive].ids.back()) {
+    return Fail(r, dos_error::kCurrentDirectory);
+  }
+  if (at.names.empty()) return Fail(r, dos_error::kAccessDenied);  // the root
+  Drive* volume = drives_[request.drive].get();
+  std::string name = at.names.back();
+  DirectoryId parent = at.ids[at.ids.size() - 2];
+  DriveStatus removed = Access(request.drive, true, DriveStatus::Ok(),
+                               [&] { return volume->RemoveDirectory(parent, name); });
+  if (!removed.ok()) return Fail(r, removed.dos_error);
+}
+
+void DosKernel::FindFirst(Registers& r) {
+  EndSearch();
+  Request request;
+  if (uint8_t error = ParseRequest(r, true, request)) return Fail(r, error);
+  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
+  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
+                                 : current_dirs_[request.drive];
+  Search search;
+  search.drive = request.drive;
+  search.attributes = r.cl();
+  if (request.parts.empty()) return Fail(r, dos_error::kNoMoreFiles);  // no name to match
+  if (IsDots(request.parts.back())) {
+    // "SUB\." and "SUB\.." name a directory: look for it in its parent.
+    if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
+      return Fail(r, error);
+    }
+    if (at.names.empty()) return Fail(r, dos_error::kNoMoreFiles);
+    search.name_template = dos_name::TemplateOf(at.names.back());
+    search.dir = at.ids[at.ids.size() - 2];
+  } else {
+    if (uint8_t error = Walk(request.drive, request.parts, request.parts.size() - 1, at)) {
+      return Fail(r, error);
+    }
+    search.name_template = request.parts.back();
+    search.dir = at.ids.back();
+  }
+  DirEntry found;
+  DriveStatus status = Continue(search, found);
+  if (!status.ok()) return Fail(r, status.dos_error);
+  WriteSearch(search, found);
+  r.ax = 0;
+}
+
+void DosKernel::FindNext(Registers& r) {
+  Memory& memory = machine_.memory();
+  Search search;
+  search.drive = memory.Read8(dta_.segment, dta_.offset + dta::kDrive) - 1;
+  if (!Valid(search.drive)) return Fail(r, dos_error::kNoMoreFiles);
+  for (size_t i = 0; i < dos_name::kTemplateSize; ++i) {
+    search.name_template += static_cast<char>(
+        memory.Read8(dta_.segment, static_cast<uint16_t>(dta_.offset + dta::kTemplate + i)));
+  }
+  search.attributes = memory.Read8(dta_.segment, dta_.offset + dta::kSearchAttribute);
+  search.position = memory.Read16(dta_.segment, dta_.offset + dta::kPositionLow) |
+                    uint32_t{memory.Read16(dta_.segment, dta_.offset + dta::kPositionHigh)} << 16;
+  search.dir = memory.Read16(dta_.segment, dta_.offset + dta::kDirectory) |
+               uint32_t{memory.Read16(dta_.segment, dta_.offset + dta::kDirectory + 2)} << 16;
+  DirEntry found;
+  DriveStatus status = Continue(search, found);
+  if (!status.ok()) {
+    // The position reached stays in the DTA, so a further find next fails as well.
+    memory.Write16(dta_.segment, dta_.offset + dta::kPositionLow, search.position & 0xFFFF);
+    memory.Write16(dta_.segment, dta_.offset + dta::kPositionHigh, search.position >> 16);
+    return Fail(r, status.dos_error);
+  }
+  WriteSearch(search, found);
+  r.ax = 0;
+}
+
+void DosKernel::FreeSpace(Registers& r) {
+  int drive = r.dl() == 0 ? current_drive_ : r.dl() - 1;
+  r.ax = 0xFFFF;  // the invalid-drive answer, also when a critical error fails the call
+  if (!Valid(drive) || CheckReady(drive) != 0) return;
+  Drive* volume = drives_[drive].get();
+  DiskSpace space;
+  DriveStatus status = Access(drive, false, DriveStatus::Error(dos_error::kInvalidDrive),
+                              [&] { return volume->FreeSpace(space); });
+  if (!status.ok()) return;
+  r.ax = space.sectors_per_cluster;
+  r.bx = space.free_clusters;
+  r.cx = space.bytes_per_sector;
+  r.dx = space.total_clusters;
+}
+
+void DosKernel::Ioctl(Registers& r) {
+  if (r.al() != 0x08 && r.al() != 0x09) return Fail(r, dos_error::kInvalidFunction);
+  int drive = r.bl() == 0 ? current_drive_ : r.bl() - 1;
+  if (!Valid(drive)) return Fail(r, dos_error::kInvalidDrive);
+  if (r.al() == 0x08) {
+    r.ax = drives_[drive]->removable() ? 0 : 1;
+  } else {
+    r.dx = drives_[drive]->remote() ? 0x1000 : 0x0000;
+    r.ax = 0;
+  }
+}
+
+uint8_t DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Request& out) {
+  std::string text;
+  for (size_t i = 0;; ++i) {
+    uint8_t c = machine_.memory().Read8(r.ds, static_cast<uint16_t>(r.dx + i));
+    if (c == 0) break;
+    if (text.size() == kMaxPathText) return dos_error::kPathNotFound;
+    text += static_cast<char>(c);
+  }
+  dos_name::SplitPath split = dos_name::Split(text);
+  out.drive = split.drive >= 0 ? split.drive : current_drive_;
+  if (!Valid(out.drive)) return dos_error::kPathNotFound;
+  // Nothing at all names no directory; "C:" names the current one of C:.
+  if (split.drive < 0 && !split.absolute && split.components.empty()) {
+    return dos_error::kPathNotFound;
+  }
+  out.absolute = split.absolute;
+  out.parts.clear();
+  for (size_t i = 0; i < split.components.size(); ++i) {
+    const std::string& component = split.components[i];
+    bool final = i + 1 == split.components.size();
+    if (IsDots(component)) {
+      out.parts.push_back(component);
+      continue;
+    }
+    std::string name_template;
+    if (!dos_name::MakeTemplate(component, final && final_wildcards, name_template)) {
+      return final && final_wildcards ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+    }
+    out.parts.push_back(name_template);
+  }
+  return 0;
+}
+
+uint8_t DosKernel::Walk(int drive, const std::vector<std::string>& parts, size_t count,
+                        Location& from) {
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      // ".." in the root stays in the root.
+      if (!from.names.empty()) {
+        from.names.pop_back();
+        from.ids.pop_back();
+      }
+      continue;
+    }
+    DirEntry entry;
+    DriveStatus status = Lookup(drive, from.ids.back(), part, entry);
+    if (!status.ok()) {
+      return status.dos_error == dos_error::kFileNotFound ? dos_error::kPathNotFound
+                                                          : status.dos_error;
+    }
+    if (!(entry.attributes & attr::kDirectory) || !entry.enterable) {
+      return dos_error::kPathNotFound;
+    }
+    from.names.push_back(entry.name);
+    from.ids.push_back(entry.child);
+    if (Joined(from.names).size() > kMaxDirectoryText) return dos_error::kPathNotFound;
+  }
+  return 0;
+}
+
+DriveStatus DosKernel::Lookup(int drive, DirectoryId dir, const std::string& name_template,
+                              DirEntry& entry) {
+  Drive* volume = drives_[drive].get();
+  uint32_t position = 0;
+  for (;;) {
+    uint32_t next = position;
+    DriveStatus status = Access(drive, false, DriveStatus::Error(dos_error::kNoMoreFiles), [&] {
+      next = position;
+      return volume->ReadEntry(dir, next, entry);
+    });
+    if (status.dos_error == dos_error::kNoMoreFiles || (status.ok() && next <= position)) {
+      return DriveStatus::Error(dos_error::kFileNotFound);
+    }
+    if (!status.ok()) return status;
+    position = next;
+    if (IsDots(entry.name) || (entry.attributes & attr::kVolumeLabel)) continue;
+    if (dos_name::TemplateOf(entry.name) == name_template) return DriveStatus::Ok();
+  }
+}
+
+uint8_t DosKernel::CheckReady(int drive) {
+  Drive* volume = drives_[drive].get();
+  return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); }).dos_error;
+}
+
+DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
+  Drive* volume = drives_[search.drive].get();
+  for (;;) {
+    uint32_t next = search.position;
+    DriveStatus status =
+        Access(search.drive, false, DriveStatus::Error(dos_error::kNoMoreFiles), [&] {
+          next = search.position;
+          return volume->ReadEntry(search.dir, next, found);
+        });
+    // A drive that does not move on ends the listing rather than looping.
+    if (status.ok() && next <= search.position) {
+      status = DriveStatus::Error(dos_error::kNoMoreFiles);
+    }
+    if (!status.ok()) return status;
+    search.position = next;
+    if (Admits(search.attributes, found.attributes) &&
+        dos_name::Matches(search.name_template, dos_name::TemplateOf(found.name))) {
+      return DriveStatus::Ok();
+    }
+  }
+}
+
+void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
+  Memory& memory = machine_.memory();
+  auto at = [&](uint16_t offset) { return static_cast<uint16_t>(dta_.offset + offset); };
+  memory.Write8(dta_.segment, at(dta::kDrive), static_cast<uint8_t>(search.drive + 1));
+  for (size_t i = 0; i < dos_name::kTemplateSize; ++i) {
+    memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kTemplate + i)),
+                  static_cast<uint8_t>(search.name_template[i]));
+  }
+  memory.Write8(dta_.segment, at(dta::kSearchAttribute), search.attributes);
+  memory.Write16(dta_.segment, at(dta::kPositionLow), search.position & 0xFFFF);
+  memory.Write16(dta_.segment, at(dta::kDirectory), search.dir & 0xFFFF);
+  memory.Write16(dta_.segment, at(dta::kDirectory + 2), search.dir >> 16);
+  memory.Write16(dta_.segment, at(dta::kPositionHigh), search.position >> 16);
+  memory.Write8(dta_.segment, at(dta::kAttribute), found.attributes);
+  memory.Write16(dta_.segment, at(dta::kTime), found.time);
+  memory.Write16(dta_.segment, at(dta::kDate), found.date);
+  memory.Write16(dta_.segment, at(dta::kFileSize), found.size & 0xFFFF);
+  memory.Write16(dta_.segment, at(dta::kFileSize + 2), found.size >> 16);
+  // The name and its NUL; the bytes after the NUL stay as they were.
+  std::string name = found.name.substr(0, dta::kNameSize - 1);
+  for (size_t i = 0; i < name.size(); ++i) {
+    memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kName + i)),
+                  static_cast<uint8_t>(name[i]));
+  }
+  memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kName + name.size())), 0);
+}
+
+void DosKernel::EndSearch() {
+  machine_.memory().Write8(dta_.segment, dta_.offset, 0);
+}
+
+DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored,
+                              const std::function<DriveStatus()>& operation) {
+  for (int retries = 0;; ++retries) {
+    DriveStatus status = operation();
+    if (status.critical < 0) return status;
+    switch (RaiseCritical(drive, static_cast<uint8_t>(status.critical), write)) {
+      case critical_answer::kIgnore:
+        return ignored;
+      case critical_answer::kRetry:
+        if (retries < kMaxRetries) continue;
+        return DriveStatus::Error(dos_error::kFailOnInt24);
+      case critical_answer::kAbort:
+        machine_.console().End(kCriticalAbortExitCode);
+      default:
+        return DriveStatus::Error(dos_error::kFailOnInt24);
+    }
+  }
+}
+
+uint8_t DosKernel::RaiseCritical(int drive, uint8_t code, bool write) {
+  FarPointer handler = machine_.Vector(0x24);
+  if (handler == kDefaultCriticalHandler) {
+    // "Abort, Retry, Fail?" would stand on the screen; the answer taken is Fail.
+    ++default_prompts_;
+    return critical_answer::kFail;
+  }
+  Registers r;
+  uint8_t ah = kCriticalAllowed | kCriticalDirectoryArea | (write ? 0x01 : 0x00);
+  r.ax = static_cast<uint16_t>(ah << 8 | drive);
+  r.di = code;
+  if (!machine_.Call(handler, r)) return critical_answer::kFail;
+  return r.al();
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,19 +16,39 @@ namespace pc {
 
 class Machine;
 
+/// Answers of an interrupt 24h handler in AL.
+namespace critical_answer {
+inline constexpr uint8_t kIgnore = 0;
+inline constexpr uint8_t kRetry = 1;
+inline constexpr uint8_t kAbort = 2;
+inline constexpr uint8_t kFail = 3;
+}  // namespace critical_answer
+
+/// Exit code of a program that a critical-error handler aborted.
+inline constexpr int kCriticalAbortExitCode = 2;
+
+/// Where the default critical-error handler lives: the vector 24h points here at start.
+inline constexpr FarPointer kDefaultCriticalHandler{0x0070, 0x0100};
+
 /// Interrupt 21h of one machine.
 class DosKernel {
  public:
   explicit DosKernel(Machine& machine);
   ~DosKernel();
+  DosKernel(const DosKernel&) = delete;
+  DosKernel& operator=(const DosKernel&) = delete;
 
-  /// Puts a drive in a letter (0 = A:). A: holds the empty floppy from the start.
+  /// Puts a drive in a letter (0 = A:), its current directory at the root. A: holds the
+  /// empty floppy from the start.
   void Mount(int drive, std::unique_ptr<Drive> volume);
   Drive* drive(int number);
 
   /// The drive that is current (0 = A:).
   void SetCurrentDrive(int drive);
   int current_drive() const { return current_drive_; }
+
+  /// The current directory of a drive as function 47h reports it ("" for the root).
+  std::string current_directory(int drive) const;
 
   /// What function 30h reports.
   void SetVersion(uint8_t major, uint8_t minor);
@@ -39,13 +60,69 @@ class DosKernel {
   int default_handler_prompts() const { return default_prompts_; }
 
  private:
+  // A directory reached on a drive: its names from the root down and their ids (ids[0] is
+  // the root, so ids has one element more than names).
+  struct Location {
+    std::vector<std::string> names;
+    std::vector<DirectoryId> ids;
+  };
+  // A path parsed for a call: its drive, where it starts and its components as templates
+  // ("." and ".." kept as they are).
+  struct Request {
+    int drive = 0;
+    bool absolute = false;
+    std::vector<std::string> parts;
+  };
+
+  // The functions of interrupt 21h.
+  void SelectDrive(Registers& r);
+  void GetCurrentDirectory(Registers& r);
+  void ChangeDirectory(Registers& r);
+  void MakeDirectory(Registers& r);
+  void RemoveDirectory(Registers& r);
+  void FindFirst(Registers& r);
+  void FindNext(Registers& r);
+  void FreeSpace(Registers& r);
+  void Ioctl(Registers& r);
+
+  // Reads the NUL-terminated path at DS:DX and parses it; the DOS error, or 0.
+  uint8_t ParseRequest(const Registers& r, bool final_wildcards, Request& out);
+  // Walks `parts` from `from` on the request's drive; the DOS error, or 0.
+  uint8_t Walk(int drive, const std::vector<std::string>& parts, size_t count, Location& from);
+  // Finds the entry whose template is `name_template` in `dir` ("." and ".." and labels
+  // passed over).
+  DriveStatus Lookup(int drive, DirectoryId dir, const std::string& name_template, DirEntry& entry);
+  // The drive's answer to "are you there", with critical errors handled.
+  uint8_t CheckReady(int drive);
+  // Where a search starts, and from where a find next goes on.
+  struct Search {
+    int drive = 0;
+    std::string name_template;
+    uint8_t attributes = 0;
+    uint32_t position = 0;
+    DirectoryId dir = 0;
+  };
+  // Reads on from `search` to the next entry that the search admits.
+  DriveStatus Continue(Search& search, DirEntry& found);
+  void WriteSearch(const Search& search, const DirEntry& found);
+  void EndSearch();
+
+  // Runs a drive operation; a critical error goes to the interrupt 24h handler, whose answer
+  // decides: Fail gives error 83, Retry runs the operation again (a few times at most), Ignore
+  // gives `ignored`, Abort ends the program.
+  DriveStatus Access(int drive, bool write, DriveStatus ignored,
+                     const std::function<DriveStatus()>& operation);
+  uint8_t RaiseCritical(int drive, uint8_t code, bool write);
+
+  bool Valid(int drive) const { return drive >= 0 && drive < 26 && drives_[drive] != nullptr; }
+  static std::string Joined(const std::vector<std::string>& names);
+
   Machine& machine_;
   std::array<std::unique_ptr<Drive>, 26> drives_;
-  std::array<std::vector<std::string>, 26> current_dirs_;
+  std::array<Location, 26> current_dirs_;
   int current_drive_ = 2;
   uint8_t version_major_ = 6, version_minor_ = 22;
   FarPointer dta_{};
-  FarPointer default_handler_{};
   int default_prompts_ = 0;
 };
 
