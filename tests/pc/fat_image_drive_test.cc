@@ -22,7 +22,7 @@ using testing_support::TempDir;
 std::vector<DirEntry> ReadAll(Drive& drive, DirectoryId dir, DriveStatus* end = nullptr) {
   std::vector<DirEntry> entries;
   uint32_t position = 0;
-  for (int guard = 0; guard < 70000; ++guard) {
+  for (int guard = 0; guard < 80000; ++guard) {
     DirEntry entry;
     DriveStatus status = drive.ReadEntry(dir, position, entry);
     if (!status.ok()) {
@@ -410,6 +410,43 @@ TEST(FatImageDrive, DamagedChainsEndTheListing) {
     DiskSpace space;
     EXPECT_TRUE(drive->FreeSpace(space).ok());
   }
+}
+
+// A directory whose chain holds more than 65,536 slots lists its first 65,536 entries.
+TEST(FatImageDrive, DirectoryStopsAtItsEntryLimit) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  image.Mkdir("SUB");
+  Layout l = LayoutOf(image);
+  uint32_t sub = 0;
+  {
+    std::unique_ptr<Drive> drive = Mount(image);
+    ASSERT_NE(nullptr, drive);
+    sub = Find(ReadAll(*drive, drive->Root()), "SUB")->child;
+  }
+  // SUB, then free clusters 1000 to 2099, every slot a file entry: 70,464 slots in all.
+  const uint32_t first = 1000, count = 1100;
+  std::string fat;
+  for (uint32_t c = first; c < first + count; ++c) {
+    uint32_t next = c + 1 < first + count ? c + 1 : 0xFFFF;
+    fat += static_cast<char>(next & 0xFF);
+    fat += static_cast<char>(next >> 8);
+  }
+  std::string slot = std::string("FILE    TXT\x20", 12) + std::string(20, '\0');
+  std::string cluster;
+  for (uint64_t i = 0; i < l.cluster_bytes() / 32; ++i) cluster += slot;
+  SetFatEntry(image, l, sub, first);
+  for (uint32_t n = 0; n < l.fats; ++n) image.Patch(l.fat(n) + first * 2, fat);
+  image.Patch(l.cluster(sub), cluster);
+  std::string data;
+  for (uint32_t i = 0; i < count; ++i) data += cluster;
+  image.Patch(l.cluster(first), data);
+
+  std::unique_ptr<Drive> drive = Mount(image);
+  ASSERT_NE(nullptr, drive);
+  DriveStatus end;
+  EXPECT_EQ(65536u, ReadAll(*drive, sub, &end).size());
+  EXPECT_EQ(dos_error::kNoMoreFiles, end.dos_error);
 }
 
 // A directory entry whose cluster is not a data cluster reads as an empty directory; cluster 0
