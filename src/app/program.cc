@@ -8,6 +8,7 @@
 
 #include "app/headless_display.h"
 #include "app/options.h"
+#include "app/png/png_snapshot.h"
 #include "app/snapshot_writer.h"
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
@@ -48,7 +49,11 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     std::puts("dirsurvey " DIRSURVEY_VERSION);
     return 0;
   }
-  if (options.png_dir) return Fail("--png is not available yet");
+  std::unique_ptr<PngSnapshot> png;
+  if (options.png_dir) {
+    png = PngSnapshot::Load(&error);
+    if (!png) return Fail(error);
+  }
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
   std::unique_ptr<pc::Drive> drive_c, drive_d;
@@ -72,7 +77,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (drive_d) machine.dos().Mount(kDriveD, std::move(drive_d));
   machine.dos().SetCurrentDrive(options.start_drive);
 
-  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir);
+  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
   if (options.headless) {
     HeadlessDisplay display(options.keys, recorder);
     machine.set_frontend(&display);

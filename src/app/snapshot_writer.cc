@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/cp437_unicode.h"
+#include "app/png/png_snapshot.h"
 #include "pc/machine.h"
 
 namespace app {
@@ -56,14 +57,19 @@ std::string SnapshotName(int number) {
 }
 
 SnapshotRecorder::SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
-                                   std::optional<std::filesystem::path> png_dir)
-    : text_dir_(std::move(text_dir)), png_dir_(std::move(png_dir)) {}
+                                   std::optional<std::filesystem::path> png_dir,
+                                   const PngSnapshot* png)
+    : text_dir_(std::move(text_dir)), png_dir_(std::move(png_dir)), png_(png) {}
 
 bool SnapshotRecorder::Record(const pc::Machine& machine, std::string* error) {
   if (!active()) return true;
   pc::ScreenImage image = pc::CaptureScreen(machine);
   std::string name = SnapshotName(written_ + 1);
   if (text_dir_ && !WriteFile(*text_dir_ / (name + ".txt"), FormatSnapshot(image, bells_), error)) {
+    return false;
+  }
+  if (png_dir_ && png_ != nullptr &&
+      !png_->Write(image, (*png_dir_ / (name + ".png")).string(), error)) {
     return false;
   }
   ++written_;

@@ -14,6 +14,8 @@ class Machine;
 
 namespace app {
 
+class PngSnapshot;
+
 /// The text snapshot of `image`: its rows of characters as UTF-8 (code 0 as a blank), an
 /// empty line, its rows of attributes as two upper-case hex digits a cell, an empty line, and
 /// "bells: N".
@@ -25,11 +27,13 @@ std::string SnapshotName(int number);
 /// Writes the numbered snapshots of one run into the folders it was given.
 class SnapshotRecorder {
  public:
+  /// Text snapshots go to `text_dir`, pictures drawn by `png` to `png_dir` (each when given).
   SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
-                   std::optional<std::filesystem::path> png_dir);
+                   std::optional<std::filesystem::path> png_dir = std::nullopt,
+                   const PngSnapshot* png = nullptr);
 
-  /// True when there is a folder to write to.
-  bool active() const { return text_dir_.has_value() || png_dir_.has_value(); }
+  /// True when there is something to write.
+  bool active() const { return text_dir_.has_value() || (png_dir_ && png_ != nullptr); }
 
   /// Counts a bell for the next snapshot.
   void CountBell() { ++bells_; }
@@ -43,6 +47,7 @@ class SnapshotRecorder {
  private:
   std::optional<std::filesystem::path> text_dir_;
   std::optional<std::filesystem::path> png_dir_;
+  const PngSnapshot* png_;
   int bells_ = 0;
   int written_ = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/headless_display.h"
 #include "pc/machine.h"
 #include "support/headless_run.h"
@@ -116,6 +118,33 @@ TEST(SnapshotTest, BinaryMakesTheSnapshotFolder) {
       " </dev/null >/dev/null 2>&1");
   EXPECT_NE(2, status);
   EXPECT_FALSE(testing_support::ReadSnapshots(snaps).empty());
+}
+
+// PNG pictures come at the same moments as the text snapshots, 9x8 pixels a cell.
+TEST(SnapshotTest, BinaryWritesPicturesBesideTheText) {
+  TempDir dir;
+  std::string pictures = (dir.path() / "png").string();
+  testing_support::HeadlessRun run =
+      testing_support::RunHeadless({"--png", pictures, dir.Folder("tree").string()}, "");
+  ASSERT_FALSE(run.snapshots.empty()) << run.error_output;
+  for (size_t n = 1; n <= run.snapshots.size(); ++n) {
+    std::ifstream in(std::filesystem::path(pictures) / (SnapshotName(static_cast<int>(n)) + ".png"),
+                     std::ios::binary);
+    std::string header(24, '\0');
+    in.read(header.data(), 24);
+    ASSERT_TRUE(in) << n;
+    EXPECT_EQ("\x89PNG\r\n\x1A\n", header.substr(0, 8));
+    auto big_endian = [&](int at) {
+      return (static_cast<uint8_t>(header[at]) << 24) |
+             (static_cast<uint8_t>(header[at + 1]) << 16) |
+             (static_cast<uint8_t>(header[at + 2]) << 8) | static_cast<uint8_t>(header[at + 3]);
+    };
+    EXPECT_EQ(720, big_endian(16));
+    EXPECT_EQ(run.snapshots[n - 1].height() * 8, big_endian(20));
+  }
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(pictures) /
+                              (SnapshotName(static_cast<int>(run.snapshots.size()) + 1) + ".png")));
 }
 
 TEST(SnapshotTest, BinaryRefusesAMissingSource) {
