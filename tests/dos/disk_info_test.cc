@@ -1,0 +1,81 @@
+// DiskInfo on an in-memory drive C: and the empty floppy A:.
+#include "dos/disk_info.h"
+
+#include "dos_fixture.h"
+
+namespace dos {
+namespace {
+
+class DiskInfoTest : public DosLibraryTest {
+ protected:
+  struct Result {
+    int16_t error = -99;
+    int32_t free = -7;
+    int32_t total = -7;
+    std::string directory = std::string(65, ' ');
+  };
+  Result Run(int16_t drive) {
+    Result r;
+    DiskInfo(library_, drive, r.directory, r.free, r.total, r.error);
+    EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24)) << "trap left in place";
+    return r;
+  }
+};
+
+TEST_F(DiskInfoTest, MultipliesClustersByTheClusterSize) {
+  struct Case {
+    pc::DiskSpace space;
+    int32_t free;
+    int32_t total;
+  };
+  const Case cases[] = {
+      {{4, 512, 10000, 40000}, 20480000, 81920000},
+      {{64, 512, 65535, 65535}, 2147450880, 2147450880},  // the largest 16-bit volume
+      {{1, 512, 0, 2847}, 0, 1457664},
+  };
+  for (const Case& c : cases) {
+    c_->set_space(c.space);
+    Result r = Run(3);
+    EXPECT_EQ(0, r.error);
+    EXPECT_EQ(c.free, r.free);
+    EXPECT_EQ(c.total, r.total);
+  }
+}
+
+TEST_F(DiskInfoTest, ReadsTheCurrentDirectoryOfTheCurrentDrive) {
+  machine_.dos().Mount(3, std::make_unique<testing_support::MemoryDrive>());
+  pc::Registers r;
+  r.set_ah(0x3B);
+  r.ds = kDataSegment;
+  r.dx = library_.PutString("\\UTIL\\BIN").offset;
+  machine_.Int21(r);
+  ASSERT_FALSE(r.carry);
+  Result result = Run(0);
+  EXPECT_EQ(0, result.error);
+  EXPECT_EQ(std::string("UTIL\\BIN") + '\0' + std::string(56, ' '), result.directory);
+  EXPECT_EQ(2000 * 4 * 512, result.total);  // the memory drive's figures
+}
+
+TEST_F(DiskInfoTest, InvalidDriveLeavesTheCountsAlone) {
+  Result r = Run(5);
+  EXPECT_EQ(256 + 15, r.error);
+  EXPECT_EQ(-7, r.free);
+  EXPECT_EQ(-7, r.total);
+  EXPECT_EQ(std::string(65, ' '), r.directory);
+}
+
+TEST_F(DiskInfoTest, FailedFreeSpaceQueryGivesFifteen) {
+  c_->set_read_status(pc::DriveStatus::Critical(pc::critical_error::kGeneralFailure));
+  Result r = Run(3);
+  EXPECT_EQ(15, r.error);
+  EXPECT_EQ(-7, r.free);
+  EXPECT_EQ(-7, r.total);
+  EXPECT_EQ('\0', r.directory[0]);  // the directory query had succeeded
+
+  Result floppy = Run(1);
+  EXPECT_EQ(15, floppy.error);
+  EXPECT_EQ(0, prompts());
+}
+
+}  // namespace
+}  // namespace dos

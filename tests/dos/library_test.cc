@@ -1,0 +1,67 @@
+// The critical-error traps and the string buffers of the DOS library.
+#include "dos/library.h"
+
+#include "dos_fixture.h"
+
+namespace dos {
+namespace {
+
+class LibraryTest : public DosLibraryTest {
+ protected:
+  // Raises "drive not ready" on A: through a change of directory.
+  pc::Registers TouchFloppy() {
+    pc::FarPointer at = library_.PutString("A:\\");
+    pc::Registers r;
+    r.set_ah(0x3B);
+    r.ds = at.segment;
+    r.dx = at.offset;
+    machine_.Int21(r);
+    return r;
+  }
+};
+
+TEST_F(LibraryTest, TrapRecordsTheCodeAndMapsResults) {
+  CriticalErrorTrap& trap = library_.shared_trap();
+  trap.Install();
+  pc::Registers r = TouchFloppy();
+  EXPECT_EQ(0, prompts());
+  EXPECT_EQ(2, trap.Map(r));
+  EXPECT_EQ(0, trap.recorded());  // the shared copy resets its record
+  EXPECT_EQ(256 + 83, trap.Map(r));
+  trap.Remove();
+  EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
+
+  CriticalErrorTrap& own = library_.dir_op_trap();
+  own.Install();
+  r = TouchFloppy();
+  EXPECT_EQ(2, own.Map(r));
+  EXPECT_EQ(2, own.recorded());  // DirOp's copy keeps it until cleared
+  pc::Registers ok;
+  EXPECT_EQ(2, own.Map(ok));  // still recorded: DirOp clears it before each request
+  own.Remove();
+}
+
+TEST_F(LibraryTest, NestedInstallsRestoreTheOuterVector) {
+  CriticalErrorTrap& trap = library_.shared_trap();
+  trap.Install();
+  pc::FarPointer handler = machine_.Vector(0x24);
+  EXPECT_NE(pc::kDefaultCriticalHandler, handler);
+  trap.Install();
+  trap.Remove();
+  EXPECT_EQ(handler, machine_.Vector(0x24));
+  trap.Remove();
+  EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
+  trap.Remove();  // one too many changes nothing
+  EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
+}
+
+TEST_F(LibraryTest, StringsGoToDosUpToTheirFirstNul) {
+  pc::FarPointer at = library_.PutString(std::string("C:\\DOS") + '\0' + "XYZ");
+  EXPECT_EQ("C:\\DOS", library_.ReadString(at, 100));
+  at = library_.PutString(std::string(400, 'A'), 1);
+  EXPECT_EQ(Library::kStringSize - 1u, library_.ReadString(at, 1000).size());
+  EXPECT_EQ("C:\\DOS", library_.ReadString(library_.PutString("C:\\DOS"), 100));
+}
+
+}  // namespace
+}  // namespace dos
