@@ -1,0 +1,173 @@
+// DOS names for host file names: valid 8.3 names as they stand, NAME~N.EXT aliases for the rest.
+#include "pc/drives/host_names.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pc {
+namespace {
+
+constexpr size_t kBaseLength = 8;
+constexpr size_t kExtensionLength = 3;
+constexpr size_t kAliasPrefixLength = 6;
+
+// Letters, digits and the punctuation DOS allows in a file name.
+bool IsNameCharacter(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char Upper(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// The length of the well-formed UTF-8 sequence at `text[i]` (a byte of 80h or more), or 0 when
+// the bytes there are not one.
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  auto byte = [&](size_t k) -> unsigned {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  unsigned lead = byte(0);
+  size_t length;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// `part` with every character made fit for a DOS name: letters upper-cased, blanks and dots
+// dropped, any other character (control characters, punctuation DOS refuses, each non-ASCII
+// character and each byte of broken UTF-8) replaced by "_".
+std::string CleanPart(const std::string& part) {
+  std::string clean;
+  for (size_t i = 0; i < part.size();) {
+    unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c < 0x80) {
+      if (IsNameCharacter(c)) {
+        clean += Upper(c);
+      } else if (c != ' ' && c != '.') {
+        clean += '_';
+      }
+      ++i;
+    } else {
+      clean += '_';
+      i += std::max<size_t>(1, Utf8SequenceLength(part, i));
+    }
+  }
+  return clean;
+}
+
+// The fixed parts of the alias of `host_name`: the cleaned base (at most six characters) and the
+// cleaned last extension (at most three). Leading dots do not start an extension.
+void AliasParts(const std::string& host_name, std::string* prefix, std::string* extension) {
+  size_t start = host_name.find_first_not_of('.');
+  std::string name = start == std::string::npos ? std::string() : host_name.substr(start);
+  size_t dot = name.rfind('.');
+  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  *prefix = CleanPart(base).substr(0, kAliasPrefixLength);
+  *extension = CleanPart(ext).substr(0, kExtensionLength);
+}
+
+std::string AliasName(const std::string& prefix, const std::string& extension, uint32_t number) {
+  std::string digits = "~" + std::to_string(number);
+  size_t keep = std::min(prefix.size(), kBaseLength - std::min(kBaseLength, digits.size()));
+  std::string alias = prefix.substr(0, keep) + digits;
+  if (!extension.empty()) alias += "." + extension;
+  return alias;
+}
+
+}  // namespace
+
+bool ShortNameOf(const std::string& host_name, std::string* dos_name) {
+  size_t dot = host_name.find('.');
+  size_t base = dot == std::string::npos ? host_name.size() : dot;
+  if (base == 0 || base > kBaseLength) return false;
+  if (dot != std::string::npos) {
+    size_t ext = host_name.size() - dot - 1;
+    if (ext == 0 || ext > kExtensionLength) return false;
+  }
+  std::string upper;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(host_name[i]);
+    if (i == dot) {
+      upper += '.';
+    } else if (IsNameCharacter(c)) {
+      upper += Upper(c);
+    } else {
+      return false;  // a second dot, a blank, a control or non-ASCII character, ...
+    }
+  }
+  *dos_name = upper;
+  return true;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
+  std::vector<std::string> dos_names(host_names.size());
+  std::unordered_set<std::string> taken;
+  std::vector<size_t> need_alias;
+  // First every valid 8.3 name claims itself, so that no alias can take a name that a later
+  // file has as its own; of two names that differ only in case the first one wins.
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    std::string short_name;
+    if (ShortNameOf(host_names[i], &short_name) && taken.insert(short_name).second) {
+      dos_names[i] = short_name;
+    } else {
+      need_alias.push_back(i);
+    }
+  }
+  // Then the aliases, in listing order. The next number to try is kept per prefix and
+  // extension, so that a directory of many similar names is still named in linear time.
+  std::unordered_map<std::string, uint32_t> next_number;
+  for (size_t i : need_alias) {
+    std::string prefix, extension;
+    AliasParts(host_names[i], &prefix, &extension);
+    uint32_t& number = next_number[prefix + "." + extension];
+    std::string alias;
+    do {
+      alias = AliasName(prefix, extension, ++number);
+    } while (!taken.insert(alias).second);
+    dos_names[i] = alias;
+  }
+  return dos_names;
+}
+
+}  // namespace pc
