@@ -1,0 +1,140 @@
+// The kernel and the DOS library on the real drives: a host folder in a temporary directory
+// and a FAT image made by mkfs.fat and mtools.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/dir_op.h"
+#include "dos/disk_info.h"
+#include "dos/library.h"
+#include "pc/drives/fat_image_drive.h"
+#include "pc/drives/host_folder_drive.h"
+#include "pc/kernel/dta.h"
+#include "pc/machine.h"
+#include "support/fat_image.h"
+#include "support/temp_dir.h"
+
+namespace dos {
+namespace {
+
+constexpr int kDriveC = 2;
+
+class RealDriveTest : public ::testing::Test {
+ protected:
+  RealDriveTest() : library_(machine_) { machine_.dos().SetCurrentDrive(kDriveC); }
+
+  void Mount(std::unique_ptr<pc::Drive> drive) {
+    ASSERT_NE(nullptr, drive);
+    machine_.dos().Mount(kDriveC, std::move(drive));
+  }
+
+  // The names that find first and find next return, through the library's DTA.
+  std::vector<std::string> FindAll(const std::string& pattern, uint8_t attributes) {
+    pc::Registers r;
+    r.set_ah(0x1A);
+    r.ds = library_.dta().segment;
+    r.dx = library_.dta().offset;
+    machine_.Int21(r);
+    std::vector<std::string> names;
+    pc::FarPointer at = library_.PutString(pattern);
+    r = pc::Registers{};
+    r.set_ah(0x4E);
+    r.cx = attributes;
+    r.ds = at.segment;
+    r.dx = at.offset;
+    for (machine_.Int21(r); !r.carry; machine_.Int21(r)) {
+      pc::FarPointer name{library_.dta().segment,
+                          static_cast<uint16_t>(library_.dta().offset + pc::dta::kName)};
+      names.push_back(library_.ReadString(name, pc::dta::kNameSize));
+      r = pc::Registers{};
+      r.set_ah(0x4F);
+    }
+    EXPECT_EQ(pc::dos_error::kNoMoreFiles, r.ax);
+    return names;
+  }
+
+  int16_t Dir(int16_t op, const std::string& path) {
+    int16_t drive = 0;
+    int16_t error = -99;
+    std::string text = path;
+    DirOp(library_, op, drive, text, error);
+    EXPECT_EQ(3, drive);
+    return error;
+  }
+
+  testing_support::TempDir temp_;
+  pc::Machine machine_;
+  Library library_;
+};
+
+TEST_F(RealDriveTest, HostFolderListsWalksAndRefusesWrites) {
+  temp_.File("c/readme.txt", 5);
+  temp_.File("c/.profile", 1);
+  temp_.File("c/Long File Name.text", 3);
+  temp_.File("c/util/bin/tool.exe", 7);
+  std::string error;
+  Mount(pc::OpenHostFolder((temp_.path() / "c").string(), {}, &error));
+
+  EXPECT_EQ((std::vector<std::string>{"LONGFI~1.TEX", "README.TXT"}), FindAll("C:\\*.*", 0));
+  EXPECT_EQ((std::vector<std::string>{"UTIL"}), FindAll("C:\\*", pc::attr::kDirectory));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "TOOL.EXE"}),
+            FindAll("c:\\util\\bin\\*.*", pc::attr::kDirectory));
+
+  EXPECT_EQ(0, Dir(2, "UTIL\\BIN"));
+  EXPECT_EQ(0, Dir(2, "..\\.."));
+  EXPECT_EQ(256 + 3, Dir(2, "..\\..\\..\\ETC"));
+  EXPECT_EQ(256 + 5, Dir(3, "NEW"));  // read-only volume
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "c" / "NEW"));
+}
+
+TEST_F(RealDriveTest, WritableHostFolderMakesAndRemovesDirectories) {
+  temp_.Folder("c");
+  std::string error;
+  pc::HostFolderOptions options;
+  options.writable = true;
+  Mount(pc::OpenHostFolder((temp_.path() / "c").string(), options, &error));
+
+  EXPECT_EQ(0, Dir(3, "NEW"));
+  EXPECT_EQ((std::vector<std::string>{"NEW"}), FindAll("*.*", pc::attr::kDirectory));
+  EXPECT_EQ(0, Dir(2, "NEW"));
+  EXPECT_EQ(256 + 16, Dir(4, "\\NEW"));
+  EXPECT_EQ(0, Dir(2, "\\"));
+  EXPECT_EQ(0, Dir(4, "NEW"));
+  EXPECT_TRUE(FindAll("*.*", pc::attr::kDirectory).empty());
+}
+
+TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
+  auto image =
+      testing_support::FatImage::Make(temp_.path().string(), testing_support::FatKind::Fat16);
+  image.Mkdir("UTIL");
+  image.Mkdir("UTIL\\BIN");
+  image.Copy("UTIL\\A.TXT", 10);
+  image.Copy("UTIL\\HIDDEN.SYS", 10);
+  image.Attrib("UTIL\\HIDDEN.SYS", "+h");
+  image.Copy("UTIL\\B.DAT", 2048);
+  std::string error;
+  Mount(pc::OpenFatImage(image.path(), {}, &error));
+
+  std::vector<std::string> listed;
+  for (const auto& entry : image.List("UTIL")) listed.push_back(entry.name);
+  EXPECT_EQ(listed, FindAll("C:\\UTIL\\*.*", pc::attr::kDirectory | pc::attr::kHidden));
+  EXPECT_EQ((std::vector<std::string>{"A.TXT", "B.DAT"}), FindAll("C:\\UTIL\\*.*", 0));
+
+  EXPECT_EQ(256 + 83, Dir(3, "NEW"));
+  EXPECT_EQ(256 + 83, Dir(4, "UTIL\\BIN"));
+  EXPECT_EQ(0, machine_.dos().default_handler_prompts());
+
+  int16_t drive = 3;
+  std::string directory(65, ' ');
+  int32_t free_bytes = 0, total_bytes = 0;
+  int16_t code = -99;
+  DiskInfo(library_, drive, directory, free_bytes, total_bytes, code);
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(image.FreeBytes(), static_cast<uint64_t>(free_bytes));
+  EXPECT_GT(total_bytes, free_bytes);
+}
+
+}  // namespace
+}  // namespace dos
