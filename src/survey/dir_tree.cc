@@ -13,6 +13,7 @@ namespace survey {
 namespace {
 
 constexpr uint8_t kDirectoryBit = 0x10;
+constexpr int16_t kPathNotFound = 256 + 3;
 
 // The walk itself, between the saving and the restoring of drive and directory. Returns the
 // error code that ends it: 0 when the tree is complete or the buffer is full.
@@ -48,7 +49,12 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
       if (depth + 2 > kMaxLevel) continue;  // too deep to record
       if (written >= maxRecords) return 0;  // the buffer is full
       ++visited[depth];
-      if (int16_t code = dos_calls::ChangeDirectory(library, name + '\0')) return code;
+      const int16_t code = dos_calls::ChangeDirectory(library, name + '\0');
+      // A directory that DOS cannot reach by path (its path is too long, or its name is not
+      // one DOS takes) is passed over; it still counts as visited, so that the next reading
+      // of this listing skips it. Any other failure ends the walk.
+      if (code == kPathNotFound) continue;
+      if (code != 0) return code;
       ++depth;
       TreeRecord& record = records[written++];
       record.name.fill(' ');

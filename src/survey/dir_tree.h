@@ -21,10 +21,11 @@ inline constexpr std::size_t kMaxPathLength = 65;
 /// Walks every directory below `path` (zero-terminated; it may start with a drive letter and
 /// a colon), depth first in the file system's listing order, and writes one record per
 /// directory into `records`, never more than `maxRecords`. Hidden and system directories are
-/// not walked. On success sets `count` and `errorCode` 0; a tree with more directories than
-/// the buffer holds stops there and still succeeds, with count = maxRecords. Otherwise
-/// `errorCode` is -1 for a path over 65 characters or the code of the operation that failed,
-/// and `count` is left alone. The current drive and directory are restored on every way out.
+/// not walked, nor is a directory that DOS cannot enter by path. On success sets `count` and
+/// `errorCode` 0; a tree with more directories than the buffer holds stops there and still
+/// succeeds, with count = maxRecords. Otherwise `errorCode` is -1 for a path over 65 characters or
+/// the code of the operation that failed, and `count` is left alone. The current drive and
+/// directory are restored on every way out.
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode);
 

@@ -1,4 +1,4 @@
-// Field lookup and the label steps of the directory listing.
+// Field lookup and the branch shapes of the directory labels.
 #include "survey/labels.h"
 
 namespace survey {
@@ -6,15 +6,15 @@ namespace {
 
 constexpr char kSeparator = '\\';
 
-std::string Line(std::size_t cells) {
+}  // namespace
+
+std::string LineCells(std::size_t cells) {
   return std::string(cells, kHorizontalLine);
 }
 
-std::string Branch(std::size_t indent) {
-  return std::string(indent, ' ') + kCornerUpRight + kHorizontalLine;
+std::string BranchStart(std::size_t blanks) {
+  return std::string(blanks, ' ') + kCornerUpRight + kHorizontalLine;
 }
-
-}  // namespace
 
 void FindField(const std::string& text, const std::string& delimiter, const int16_t& n,
                int16_t& start, int16_t& length) {
@@ -46,33 +46,8 @@ void ApplyBranchLabel(std::string& label, int16_t variant) {
   FindField(label, std::string(1, kSeparator), variant, start, length);
   if (length <= 0) return;
   const bool levelThree = variant == 2;
-  label = Branch(levelThree ? 5 : 9) + label.substr(start - 1, length) + Line(levelThree ? 21 : 17);
-}
-
-std::string DirectoryLabel(int index, int level, const std::string& relativePath,
-                           int16_t& backslashFlag) {
-  backslashFlag = relativePath.find(kSeparator) != std::string::npos ? 1 : 0;
-  std::string label;
-  if (index == 0) {
-    label = " " + relativePath + Line(21);
-  } else if (level > 4) {
-    // Below level 4 the path is too long to show; the directory hangs from a level-4 branch
-    // under its own name, the last field of its path.
-    const std::size_t last = relativePath.rfind(kSeparator);
-    const std::string name =
-        last == std::string::npos ? relativePath : relativePath.substr(last + 1);
-    label = Branch(9) + name + Line(17);
-  } else {
-    if (backslashFlag == 0) {
-      label = "  " + relativePath + Line(20);
-    } else {
-      label = "    " + relativePath + Line(18);
-    }
-    ApplyBranchLabel(label, 3);
-    ApplyBranchLabel(label, 2);
-  }
-  label.resize(kLabelWidth, kHorizontalLine);
-  return label;
+  label = BranchStart(levelThree ? 5 : 9) + label.substr(start - 1, length) +
+          LineCells(levelThree ? 21 : 17);
 }
 
 }  // namespace survey

@@ -2,6 +2,7 @@
 // from its relativePath by splitting it at backslashes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,10 +26,9 @@ void FindField(const std::string& text, const std::string& delimiter, const int1
 /// that is missing or empty leaves the label as it is.
 void ApplyBranchLabel(std::string& label, int16_t variant);
 
-/// The stored label of table entry `index`, whose directory is at `level` and whose path is
-/// `relativePath`; `backslashFlag` is set to 1 when the path holds a backslash, else 0.
-/// Directories deeper than level 4 take the level-4 shape with their own name.
-std::string DirectoryLabel(int index, int level, const std::string& relativePath,
-                           int16_t& backslashFlag);
+/// `cells` line characters.
+std::string LineCells(std::size_t cells);
+/// `blanks` blanks, the corner and one line character: where a branch hangs.
+std::string BranchStart(std::size_t blanks);
 
 }  // namespace survey

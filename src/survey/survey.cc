@@ -72,8 +72,7 @@ void Survey::ScanDirectory(int16_t entry) {
     ClassifyFile();
   }
 
-  building_ = DirectoryLabel(entry, s.record[entry].level, path, s.backslashFlag);
-  s.label[entry] = building_;
+  BuildLabel(entry);
   s.filesText[entry] = screen::NumberText(s.dirFiles);
   s.bytesText[entry] = screen::NumberText(s.dirBytes);
 }
@@ -86,6 +85,27 @@ void Survey::CountFile() {
 
 void Survey::ClassifyFile() {
   ++state_.categoryCount[static_cast<std::size_t>(CategoryOf(state_.fileName))];
+}
+
+void Survey::BuildLabel(int16_t entry) {
+  const std::string& path = state_.relativePath[entry];
+  state_.backslashFlag = path.find('\\') != std::string::npos ? 1 : 0;
+  if (entry == 0) {
+    building_ = " " + path + LineCells(21);
+  } else if (state_.record[entry].level > 4) {
+    // Below level 4 the path is too long to show: the directory hangs from a level-4 branch
+    // under its own name, the last field of its path.
+    building_ = BranchStart(9) + path.substr(path.rfind('\\') + 1) + LineCells(17);
+  } else {
+    if (state_.backslashFlag == 0) {
+      building_ = "  " + path + LineCells(20);
+    } else {
+      building_ = "    " + path + LineCells(18);
+    }
+    BranchLabel(3);
+    BranchLabel(2);
+  }
+  state_.label[entry] = building_.substr(0, kLabelWidth);
 }
 
 void Survey::BranchLabel(int16_t variant) {

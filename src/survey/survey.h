@@ -42,6 +42,11 @@ class Survey {
   /// Adds the file named in fileName to its category's count.
   void ClassifyFile();
 
+  /// The label steps of ScanDirectory: builds the 22-cell label of table entry `entry` from
+  /// its relativePath and sets backslashFlag. Directories deeper than level 4 take the
+  /// level-4 shape with their own name.
+  void BuildLabel(int16_t entry);
+
   /// Rebuilds the label being built from its backslash field `variant` (2 or 3).
   void BranchLabel(int16_t variant);
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/library.h"
+#include "pc/machine.h"
+#include "survey/survey.h"
+
 namespace survey {
 namespace {
 
@@ -54,10 +58,10 @@ TEST(FindFieldTest, EmptyDelimiterGivesMinusOneAndKeepsStart) {
   EXPECT_EQ(1, length);
 }
 
-TEST(DirectoryLabelTest, WorkedExamples) {
+TEST(BuildLabelTest, WorkedExamples) {
   struct Case {
-    int index;
-    int level;
+    int16_t index;
+    int16_t level;
     std::string path;
     std::string label;
     int16_t flag;
@@ -74,12 +78,18 @@ TEST(DirectoryLabelTest, WorkedExamples) {
       {7, 5, "A\\B\\C\\DEEP", Branch(9) + "DEEP" + Lines(7), 1},
       {8, 12, "A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K", Branch(9) + "K" + Lines(10), 1},
   };
+  pc::Machine machine;
+  dos::Library library(machine);
+  RunState state;
+  Survey survey(library, state);
   for (const Case& c : cases) {
-    int16_t flag = -1;
-    const std::string label = DirectoryLabel(c.index, c.level, c.path, flag);
-    EXPECT_EQ(c.label, label) << c.path;
-    EXPECT_EQ(kLabelWidth, label.size()) << c.path;
-    EXPECT_EQ(c.flag, flag) << c.path;
+    state.relativePath[c.index] = c.path;
+    state.record[c.index].level = c.level;
+    state.backslashFlag = -1;
+    survey.BuildLabel(c.index);
+    EXPECT_EQ(c.label, state.label[c.index]) << c.path;
+    EXPECT_EQ(kLabelWidth, state.label[c.index].size()) << c.path;
+    EXPECT_EQ(c.flag, state.backslashFlag) << c.path;
   }
 }
 

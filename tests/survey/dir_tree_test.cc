@@ -1,0 +1,260 @@
+// The tree walk on real FAT images and host folders, and the unpacking of its records.
+#include "survey/dir_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/fat_image.h"
+#include "support/temp_dir.h"
+#include "survey_machine.h"
+
+namespace survey {
+namespace {
+
+using testing_support::FatImage;
+using testing_support::FatKind;
+using testing_support::TempDir;
+
+const std::string kRoot("C:\\\0", 4);
+
+TreeRecord Record(const std::string& name, int16_t level) {
+  TreeRecord record;
+  record.name.fill(' ');
+  std::copy(name.begin(), name.end(), record.name.begin());
+  record.attribute = 0x10;
+  record.level = level;
+  return record;
+}
+
+std::string NameOf(const TreeRecord& record) {
+  std::string name(record.name.begin(), record.name.end());
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// "NAME:level" for each record, for compact comparisons.
+std::vector<std::string> Listing(const TreeRecord* records, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    out.push_back(NameOf(records[i]) + ":" + std::to_string(records[i].level));
+  }
+  return out;
+}
+
+// The example tree, made in this order so that each directory lists its entries so.
+FatImage ExampleImage(const TempDir& dir) {
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  for (const char* path : {"DOS", "UTIL", "GAMES", "UTIL\\BIN", "UTIL\\SRC", "UTIL\\BIN\\OLD"}) {
+    image.Mkdir(path);
+  }
+  return image;
+}
+
+TEST(UnpackTest, NameLevelAndRelativePathsOfTheExampleTree) {
+  TreeRecord root;
+  root.name.fill(' ');
+  std::copy(kRoot.begin(), kRoot.end(), root.name.begin());
+  root.level = 1;
+  const std::array<TreeRecord, 7> records = {root,
+                                             Record("DOS", 2),
+                                             Record("UTIL", 2),
+                                             Record("BIN", 3),
+                                             Record("OLD", 4),
+                                             Record("SRC", 3),
+                                             Record("GAMES", 2)};
+  std::array<std::string, 7> nameLevel;
+  for (std::size_t i = 0; i < records.size(); ++i) nameLevel[i] = NameLevel(records[i]);
+  EXPECT_EQ("DOS          2", nameLevel[1]);
+  EXPECT_EQ(kRoot + std::string(8, ' ') + " 1", nameLevel[0]);
+
+  std::array<std::string, 7> paths;
+  BuildRelativePaths(nameLevel, paths);
+  const std::array<std::string, 7> expected = {
+      kRoot, "DOS", "UTIL", "UTIL\\BIN", "UTIL\\BIN\\OLD", "UTIL\\SRC", "GAMES"};
+  EXPECT_EQ(expected, paths);
+}
+
+TEST(UnpackTest, FullNamesAndDeepLevelsGetWholePaths) {
+  // A 12-character name is still cut at the level's blank; levels past 4 (compared as whole
+  // numbers, so 11 and 12 are not 1) get the path of every ancestor.
+  const std::vector<TreeRecord> records = {Record("ABCDEFGH.IJK", 2),
+                                           Record("B", 3),
+                                           Record("C", 4),
+                                           Record("D", 5),
+                                           Record("E", 6),
+                                           Record("F", 7),
+                                           Record("G", 8),
+                                           Record("H", 9),
+                                           Record("I", 10),
+                                           Record("J", 11),
+                                           Record("K", 12),
+                                           Record("X", 5),
+                                           Record("Y", 3)};
+  std::vector<std::string> nameLevel;
+  for (const TreeRecord& record : records) nameLevel.push_back(NameLevel(record));
+  std::vector<std::string> paths(records.size());
+  BuildRelativePaths(nameLevel, paths);
+  EXPECT_EQ("ABCDEFGH.IJK", paths[0]);
+  EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\D", paths[3]);
+  EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\D\\E\\F\\G\\H\\I\\J", paths[9]);
+  EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K", paths[10]);
+  EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\X", paths[11]);
+  EXPECT_EQ("ABCDEFGH.IJK\\Y", paths[12]);
+}
+
+TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
+  TempDir dir;
+  FatImage image = ExampleImage(dir);
+  image.Mkdir("HIDDEN");
+  image.Attrib("HIDDEN", "+h");
+  image.Mkdir("SYSTEM");
+  image.Attrib("SYSTEM", "+s");
+  image.Mkdir("READONLY");
+  image.Attrib("READONLY", "+r");
+  image.CopyText("FILE.TXT", "plain files make no record");
+  image.CopyText("UTIL\\SRC\\MAIN.BAS", "10 PRINT");
+
+  SurveyMachine pc(FatDrive(image.path()));
+  pc.ChangeDirectory("\\UTIL\\BIN");
+  std::array<TreeRecord, 20> records{};
+  int16_t count = -1;
+  int16_t errorCode = -7;
+  ReadDirTree(pc.library(), kRoot, 20, records.data(), count, errorCode);
+
+  EXPECT_EQ(0, errorCode);
+  ASSERT_EQ(7, count);
+  EXPECT_EQ((std::vector<std::string>{"DOS:2", "UTIL:2", "BIN:3", "OLD:4", "SRC:3", "GAMES:2",
+                                      "READONLY:2"}),
+            Listing(records.data(), count));
+  EXPECT_EQ(0x10, records[0].attribute);
+  EXPECT_EQ(0x11, records[6].attribute);
+  EXPECT_EQ(std::string(12, '\0'), std::string(records[7].name.begin(), records[7].name.end()));
+  // The walk put the drive and directory back.
+  EXPECT_EQ(2, pc.CurrentDrive());
+  EXPECT_EQ("UTIL\\BIN", pc.CurrentDirectory());
+}
+
+TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
+  TempDir dir;
+  dir.File("ONLY.TXT", 5);
+  SurveyMachine empty(HostDrive(dir.path().string()));
+  TreeRecord record{};
+  int16_t count = -1;
+  int16_t errorCode = -7;
+  ReadDirTree(empty.library(), kRoot, 1, &record, count, errorCode);
+  EXPECT_EQ(0, errorCode);
+  EXPECT_EQ(0, count);
+
+  TempDir tree;
+  tree.Folder("a/b/c");
+  tree.Folder("z");
+  SurveyMachine pc(HostDrive(tree.path().string()));
+  std::array<TreeRecord, 5> records{};
+  ReadDirTree(pc.library(), std::string("c:\\A\0", 5), 5, records.data(), count, errorCode);
+  EXPECT_EQ(0, errorCode);
+  EXPECT_EQ((std::vector<std::string>{"B:2", "C:3"}), Listing(records.data(), count));
+  EXPECT_EQ("", pc.CurrentDirectory());
+}
+
+TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
+  TempDir dir;
+  dir.Folder("sub/deeper");
+  dir.Folder("other");
+  SurveyMachine pc(HostDrive(dir.path().string()));
+  pc.ChangeDirectory("\\SUB");
+  std::array<TreeRecord, 4> records{};
+
+  struct Case {
+    std::string path;
+    int16_t errorCode;
+  };
+  const Case cases[] = {
+      {"C:\\" + std::string(62, 'A') + '\0', -1},   // 66 characters with the zero byte
+      {std::string("C:\\NOWHERE\0", 11), 256 + 3},  // path not found
+      {std::string("A:\\\0", 4), 2},                // the empty floppy: drive not ready
+  };
+  for (const Case& c : cases) {
+    int16_t count = 99;
+    int16_t errorCode = 0;
+    ReadDirTree(pc.library(), c.path, 4, records.data(), count, errorCode);
+    EXPECT_EQ(c.errorCode, errorCode) << c.path;
+    EXPECT_EQ(99, count) << c.path;
+    EXPECT_EQ(2, pc.CurrentDrive()) << c.path;
+    EXPECT_EQ("SUB", pc.CurrentDirectory()) << c.path;
+  }
+  EXPECT_EQ(0, pc.machine().dos().default_handler_prompts());
+
+  // A path of 65 characters passes the length check (and then finds no such directory).
+  int16_t count = 99;
+  int16_t errorCode = 0;
+  ReadDirTree(pc.library(), "C:\\" + std::string(61, 'A') + '\0', 4, records.data(), count,
+              errorCode);
+  EXPECT_NE(-1, errorCode);
+}
+
+TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "d%03d", i);
+    dir.Folder(name);
+  }
+  dir.Folder("d000/inner");
+  SurveyMachine pc(HostDrive(dir.path().string()));
+  // One record more than the walk may write, to see that it stays untouched.
+  std::vector<TreeRecord> records(kMaxRecords + 1, Record("SENTINEL", 99));
+  int16_t count = -1;
+  int16_t errorCode = -7;
+  ReadDirTree(pc.library(), kRoot, kMaxRecords, records.data(), count, errorCode);
+  EXPECT_EQ(0, errorCode);
+  ASSERT_EQ(kMaxRecords, count);
+  EXPECT_EQ("D000:2", Listing(&records[0], 1)[0]);
+  EXPECT_EQ("INNER:3", Listing(&records[1], 1)[0]);
+  EXPECT_EQ("D268:2", Listing(&records[kMaxRecords - 1], 1)[0]);
+  EXPECT_EQ("SENTINEL:99", Listing(&records[kMaxRecords], 1)[0]);
+  EXPECT_EQ("", pc.CurrentDirectory());
+
+  // A buffer of no records at all is never written.
+  int16_t none = 0;
+  ReadDirTree(pc.library(), kRoot, none, records.data(), count, errorCode);
+  EXPECT_EQ(0, errorCode);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ("D000:2", Listing(&records[0], 1)[0]);
+}
+
+TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
+  // DOS reaches a directory by a path of at most 63 characters: below six levels of
+  // eight-letter names, BBBBBBBB.BBB cannot be entered but its sibling C can.
+  TempDir dir;
+  const std::string six = "aaaaaaaa/aaaaaaaa/aaaaaaaa/aaaaaaaa/aaaaaaaa/aaaaaaaa/";
+  dir.Folder(six + "bbbbbbbb.bbb/e");
+  dir.Folder(six + "c/d");
+  std::string chain = "x";
+  for (int i = 1; i < 70; ++i) chain += "/x";
+  dir.Folder(chain);
+  dir.Folder("y");
+  SurveyMachine pc(HostDrive(dir.path().string()));
+  std::vector<TreeRecord> records(200);
+  int16_t count = -1;
+  int16_t errorCode = -7;
+  ReadDirTree(pc.library(), kRoot, 200, records.data(), count, errorCode);
+  EXPECT_EQ(0, errorCode);
+  const std::vector<std::string> listing = Listing(records.data(), count);
+  ASSERT_GT(listing.size(), 40u);
+  EXPECT_EQ((std::vector<std::string>{"AAAAAAAA:2", "AAAAAAAA:3", "AAAAAAAA:4", "AAAAAAAA:5",
+                                      "AAAAAAAA:6", "AAAAAAAA:7", "C:8", "D:9", "X:2"}),
+            std::vector<std::string>(listing.begin(), listing.begin() + 9));
+  EXPECT_EQ("Y:2", listing.back());
+  // The chain is walked as far as DOS reaches, one level a record, never past level 64.
+  const int chainRecords = count - 9;
+  EXPECT_GT(chainRecords, 20);
+  EXPECT_LT(chainRecords, kMaxLevel);
+  for (int i = 0; i < chainRecords; ++i) EXPECT_EQ(i + 2, records[8 + i].level);
+  EXPECT_EQ(2, pc.CurrentDrive());
+  EXPECT_EQ("", pc.CurrentDirectory());
+}
+
+}  // namespace
+}  // namespace survey

@@ -1,0 +1,151 @@
+// FindFile on real volumes: what it writes on success, and that a failure changes nothing.
+#include "survey/find_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+
+#include "support/fat_image.h"
+#include "support/temp_dir.h"
+#include "survey_machine.h"
+
+namespace survey {
+namespace {
+
+using testing_support::FatImage;
+using testing_support::FatKind;
+using testing_support::TempDir;
+
+// Sets a host file's modification time to a local date and time.
+void SetTime(const std::string& file, int year, int month, int day, int hour, int minute,
+             int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+}
+
+// FindFile's arguments, with marks in the cells it must leave alone.
+struct Search {
+  int16_t attribute = 0;
+  std::string timeText = "**-**-**";
+  std::string dateText = "**-**-**";
+  uint32_t size = 12345;
+  std::string pattern;
+  std::string fileName = std::string(13, '#');
+  int16_t errorCode = -7;
+
+  void Run(dos::Library& library, int16_t op) {
+    FindFile(library, attribute, timeText, dateText, size, pattern, fileName, op, errorCode);
+  }
+  std::string Name() const { return fileName.substr(0, fileName.find('\0')); }
+};
+
+TEST(FindFileTest, WritesTimeDateSizeAndName) {
+  TempDir dir;
+  SetTime(dir.File("A.TXT", 100).string(), 1990, 7, 4, 23, 59, 58);
+  SetTime(dir.File("B.DAT", 2048).string(), 2000, 1, 2, 3, 4, 6);
+  SurveyMachine pc(HostDrive(dir.path().string()));
+
+  Search s;
+  s.pattern = std::string("C:\\*.*\0", 7);
+  s.Run(pc.library(), 1);
+  ASSERT_EQ(0, s.errorCode);
+  EXPECT_EQ("A.TXT", s.Name());
+  EXPECT_EQ(std::string("A.TXT\0", 6), s.fileName.substr(0, 6));
+  EXPECT_EQ(13u, s.fileName.size());
+  EXPECT_EQ("23-59-58", s.timeText);
+  EXPECT_EQ("07-04-90", s.dateText);
+  EXPECT_EQ(100u, s.size);
+  EXPECT_EQ(0x20, s.attribute);
+
+  s.pattern = "ignored by a find next";
+  s.Run(pc.library(), 2);
+  ASSERT_EQ(0, s.errorCode);
+  EXPECT_EQ("B.DAT", s.Name());
+  EXPECT_EQ("03-04-06", s.timeText);
+  EXPECT_EQ("01-02-00", s.dateText);
+  EXPECT_EQ(2048u, s.size);
+
+  // The end of the listing: nothing but the error code changes.
+  const Search before = s;
+  s.Run(pc.library(), 2);
+  EXPECT_EQ(256 + 18, s.errorCode);
+  EXPECT_EQ(before.fileName, s.fileName);
+  EXPECT_EQ(before.timeText, s.timeText);
+  EXPECT_EQ(before.size, s.size);
+  EXPECT_EQ(before.attribute, s.attribute);
+}
+
+TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Copy("HIDDEN.TXT", 1);
+  image.Attrib("HIDDEN.TXT", "+h");
+  image.Copy("SYSTEM.SYS", 1);
+  image.Attrib("SYSTEM.SYS", "+s");
+  image.Mkdir("SUB");
+  image.Copy("RO.TXT", 3);
+  image.Attrib("RO.TXT", "+r");
+  image.Copy("NOARC.TXT", 4);
+  image.Attrib("NOARC.TXT", "-a");
+  image.Label("VOLUME");
+  SurveyMachine pc(FatDrive(image.path()));
+
+  // The attribute of one file is the search attribute of the next search, as in the scan.
+  Search s;
+  s.pattern = std::string("C:\\*.*\0", 7);
+  std::string found;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (s.Run(pc.library(), 1); s.errorCode == 0; s.Run(pc.library(), 2)) {
+      found += s.Name() + ":" + std::to_string(s.attribute) + " ";
+    }
+  }
+  EXPECT_EQ("RO.TXT:33 NOARC.TXT:0 RO.TXT:33 NOARC.TXT:0 ", found);
+}
+
+TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
+  TempDir dir;
+  SurveyMachine pc(HostDrive(dir.path().string()));
+  const pc::FarPointer vector = pc.machine().Vector(0x24);
+
+  struct Case {
+    std::string pattern;
+    int16_t op;
+    int16_t errorCode;
+  };
+  const Case cases[] = {
+      {std::string("C:\\*.*\0", 7), 3, -1},
+      {std::string("C:\\*.*\0", 7), 0, -1},
+      {std::string("C:\\*.*\0", 7), 1, 256 + 18},      // an empty root
+      {std::string("C:\\*.*\0", 7), 2, 256 + 18},      // a find next after that
+      {std::string("C:\\NO\\*.*\0", 10), 1, 256 + 3},  // path not found
+      {std::string("A:\\*.*\0", 7), 1, 2},             // the empty floppy: drive not ready
+  };
+  for (const Case& c : cases) {
+    Search s;
+    s.pattern = c.pattern;
+    s.attribute = 0x20;
+    s.Run(pc.library(), c.op);
+    EXPECT_EQ(c.errorCode, s.errorCode) << c.pattern << " op " << c.op;
+    EXPECT_EQ(0x20, s.attribute);
+    EXPECT_EQ(std::string(13, '#'), s.fileName);
+    EXPECT_EQ("**-**-**", s.timeText);
+    EXPECT_EQ(12345u, s.size);
+  }
+  // The trap answered the critical error: no prompt, and the vector is back.
+  EXPECT_EQ(0, pc.machine().dos().default_handler_prompts());
+  EXPECT_EQ(vector, pc.machine().Vector(0x24));
+}
+
+}  // namespace
+}  // namespace survey

@@ -1,0 +1,276 @@
+// The survey steps of a run on real volumes: the table, the counts, the categories and the
+// labels of every directory.
+#include "survey/survey.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <string>
+
+#include "support/fat_image.h"
+#include "support/temp_dir.h"
+#include "survey/dir_tree.h"
+#include "survey/labels.h"
+#include "survey_machine.h"
+
+namespace survey {
+namespace {
+
+using testing_support::FatImage;
+using testing_support::FatKind;
+using testing_support::TempDir;
+
+std::string Lines(int n) {
+  return std::string(n, kHorizontalLine);
+}
+std::string Branch(int blanks) {
+  return std::string(blanks, ' ') + "\xC0\xC4";
+}
+
+// A run's survey steps on a machine whose C: holds `drive`.
+struct SurveyRun {
+  explicit SurveyRun(std::unique_ptr<pc::Drive> drive)
+      : pc(std::move(drive)), survey(pc.library(), state) {}
+
+  void Collect() {
+    survey.SetDriveTexts();
+    survey.CollectDirectoryTree();
+    survey.BuildTableTexts();
+  }
+  void All() {
+    Collect();
+    survey.ScanAllDirectories();
+  }
+  int32_t CategorySum() const {
+    return std::accumulate(state.categoryCount.begin(), state.categoryCount.end(), 0);
+  }
+  int32_t Count(FileCategory category) const {
+    return state.categoryCount[static_cast<std::size_t>(category)];
+  }
+  // The entry whose relativePath is `path`, or -1.
+  int Entry(const std::string& path) const {
+    for (int i = 0; i < state.entryCount; ++i) {
+      if (state.relativePath[i] == path) return i;
+    }
+    return -1;
+  }
+
+  SurveyMachine pc;
+  RunState state;
+  Survey survey;
+};
+
+TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  for (const char* path : {"DOS", "UTIL", "GAMES", "UTIL\\BIN", "UTIL\\SRC", "UTIL\\BIN\\OLD"}) {
+    image.Mkdir(path);
+  }
+  image.Copy("COMMAND.COM", 100);
+  image.Copy("AUTOEXEC.BAT", 20);
+  image.Copy("README", 7);  // found after AUTOEXEC.BAT: still MiscAssorted
+  image.Copy("UTIL\\BIN\\TOOL.EXE", 2000);
+  image.Copy("UTIL\\BIN\\OLD\\TOOL.BAK", 1500);
+  image.Copy("UTIL\\SRC\\TOOL.BAS", 300);
+  image.Copy("UTIL\\SRC\\TOOL.INC", 40);
+  image.Copy("GAMES\\PIC.LBM", 5);
+  SurveyRun run(FatDrive(image.path()));
+  run.All();
+  const RunState& s = run.state;
+
+  ASSERT_EQ(7, s.entryCount);
+  const std::string root("C:\\\0", 4);
+  EXPECT_EQ(root + std::string(8, ' '),
+            std::string(s.record[0].name.begin(), s.record[0].name.end()));
+  EXPECT_EQ(1, s.record[0].level);
+  EXPECT_EQ(0, s.record[0].attribute);
+
+  const std::array<std::string, 7> paths = {
+      root, "DOS", "UTIL", "UTIL\\BIN", "UTIL\\BIN\\OLD", "UTIL\\SRC", "GAMES"};
+  const std::array<std::string, 7> files = {" 3", " 0", " 0", " 1", " 1", " 2", " 1"};
+  const std::array<std::string, 7> bytes = {" 127", " 0", " 0", " 2000", " 1500", " 340", " 5"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(paths[i], s.relativePath[i]) << i;
+    EXPECT_EQ(files[i], s.filesText[i]) << i;
+    EXPECT_EQ(bytes[i], s.bytesText[i]) << i;
+  }
+  EXPECT_EQ(std::string(" C:\\\0", 5) + Lines(17), s.label[0]);
+  EXPECT_EQ('\0', s.label[0][4]);
+  EXPECT_EQ("  DOS" + Lines(17), s.label[1]);
+  EXPECT_EQ(Branch(5) + "BIN" + Lines(12), s.label[3]);
+  EXPECT_EQ(Branch(9) + "OLD" + Lines(8), s.label[4]);
+  EXPECT_EQ(Branch(5) + "SRC" + Lines(12), s.label[5]);
+  EXPECT_EQ("  GAMES" + Lines(15), s.label[6]);
+  EXPECT_EQ(8, s.totalFiles);
+  EXPECT_EQ(s.totalFiles, run.CategorySum());
+  EXPECT_EQ(3, run.Count(FileCategory::BatchExecutable));
+  EXPECT_EQ(1, run.Count(FileCategory::MiscAssorted));
+  EXPECT_EQ(1, run.Count(FileCategory::BackupFiles));
+  EXPECT_EQ(1, run.Count(FileCategory::SourceCode));
+  EXPECT_EQ(1, run.Count(FileCategory::LibObjCode));
+  EXPECT_EQ(1, run.Count(FileCategory::ArchiveFiles));
+  // Entries past the last directory keep their initial contents.
+  EXPECT_EQ(0, s.record[7].level);
+  EXPECT_EQ("", s.label[7]);
+  EXPECT_EQ("", s.nameLevel[7]);
+}
+
+TEST(SurveyTest, AnEmptyRootStillGetsItsRow) {
+  TempDir dir;
+  SurveyRun run(HostDrive(dir.path().string()));
+  run.All();
+  EXPECT_EQ(1, run.state.entryCount);
+  EXPECT_EQ(" 0", run.state.filesText[0]);
+  EXPECT_EQ(" 0", run.state.bytesText[0]);
+  EXPECT_EQ(0, run.state.totalFiles);
+  EXPECT_EQ(22u, run.state.label[0].size());
+}
+
+TEST(SurveyTest, CountsPlainFilesOnly) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Mkdir("DATA");
+  image.Copy("DATA\\A.TXT", 100);
+  image.Copy("DATA\\B.TXT", 0);
+  image.Copy("DATA\\HIDDEN.TXT", 50);
+  image.Attrib("DATA\\HIDDEN.TXT", "+h");
+  image.Copy("DATA\\SYSTEM.TXT", 60);
+  image.Attrib("DATA\\SYSTEM.TXT", "+s");
+  image.Mkdir("DATA\\SUB");
+  image.Copy("DATA\\C.TXT", 2048);
+  image.Attrib("DATA\\C.TXT", "+r -a");
+  // The read-only file found last in the root is the search attribute of DATA's search.
+  image.Copy("LAST.TXT", 1);
+  image.Attrib("LAST.TXT", "+r");
+  SurveyRun run(FatDrive(image.path()));
+  run.All();
+  const int data = run.Entry("DATA");
+  ASSERT_NE(-1, data);
+  EXPECT_EQ(" 3", run.state.filesText[data]);
+  EXPECT_EQ(" 2148", run.state.bytesText[data]);
+  EXPECT_EQ(" 0", run.state.filesText[run.Entry("DATA\\SUB")]);
+  EXPECT_EQ(4, run.state.totalFiles);
+  EXPECT_EQ(4, run.Count(FileCategory::TextDocAscii));
+}
+
+TEST(SurveyTest, SeesAtMostTenThousandFilesOfADirectory) {
+  TempDir dir;
+  for (const auto& [folder, files] : {std::pair{"ten", 10000}, std::pair{"more", 10001}}) {
+    const std::filesystem::path path = dir.Folder(folder);
+    for (int i = 0; i < files; ++i) std::ofstream(path / ("f" + std::to_string(i) + ".txt")) << 'x';
+  }
+  SurveyRun run(HostDrive(dir.path().string()));
+  run.All();
+  for (const char* path : {"TEN", "MORE"}) {
+    const int entry = run.Entry(path);
+    ASSERT_NE(-1, entry) << path;
+    EXPECT_EQ(" 10000", run.state.filesText[entry]) << path;
+    EXPECT_EQ(" 10000", run.state.bytesText[entry]) << path;
+  }
+  EXPECT_EQ(20000, run.state.totalFiles);
+  EXPECT_EQ(20000, run.Count(FileCategory::TextDocAscii));
+}
+
+TEST(SurveyTest, DeepDirectoriesCountTheirOwnFiles) {
+  TempDir dir;
+  dir.File("ROOT.TXT", 10);
+  dir.File("a/b/c/deep/ONE.EXE", 1000);
+  dir.File("a/b/c/deep/TWO.EXE", 24);
+  dir.File("a/b/c/deep/e/f/SIX.BAS", 6);
+  SurveyRun run(HostDrive(dir.path().string()));
+  run.All();
+  const RunState& s = run.state;
+  const int deep = run.Entry("A\\B\\C\\DEEP");
+  ASSERT_NE(-1, deep);
+  EXPECT_EQ(5, s.record[deep].level);
+  EXPECT_EQ(" 2", s.filesText[deep]);
+  EXPECT_EQ(" 1024", s.bytesText[deep]);
+  EXPECT_EQ(Branch(9) + "DEEP" + Lines(7), s.label[deep]);
+  const int six = run.Entry("A\\B\\C\\DEEP\\E\\F");
+  ASSERT_NE(-1, six);
+  EXPECT_EQ(" 1", s.filesText[six]);
+  EXPECT_EQ(Branch(9) + "F" + Lines(10), s.label[six]);
+  EXPECT_EQ(" 1", s.filesText[0]);  // the root's file is counted once
+  EXPECT_EQ(4, s.totalFiles);
+}
+
+TEST(SurveyTest, HugeTreesFillTheTableAndStop) {
+  TempDir wide;
+  for (int i = 0; i < 300; ++i) wide.File("d" + std::to_string(1000 + i) + "/F.TXT", 3);
+  SurveyRun many(HostDrive(wide.path().string()));
+  many.All();
+  EXPECT_EQ(static_cast<int16_t>(kTableSize), many.state.entryCount);
+  EXPECT_EQ(270, many.state.totalFiles);
+  EXPECT_EQ(" 1", many.state.filesText[kTableSize - 1]);
+
+  TempDir tall;
+  std::string chain = "x";
+  for (int i = 1; i < 70; ++i) chain += "/x";
+  tall.File(chain + "/F.TXT", 1);
+  tall.File("x/x/x/x/x/G.TXT", 1);
+  SurveyRun deep(HostDrive(tall.path().string()));
+  deep.All();
+  // The chain is taken as far as DOS reaches it; F.TXT lies deeper.
+  EXPECT_GT(deep.state.entryCount, 20);
+  EXPECT_LE(deep.state.entryCount, kMaxLevel);
+  EXPECT_EQ(1, deep.state.totalFiles);
+  EXPECT_EQ(" 1", deep.state.filesText[5]);  // G.TXT, at level 6
+  for (int i = 1; i < deep.state.entryCount; ++i) {
+    EXPECT_EQ(22u, deep.state.label[i].size());
+  }
+}
+
+// Per directory: files, bytes, and the files of each category.
+using Figures = std::map<std::string, std::string>;
+
+Figures Survey(SurveyRun& run) {
+  run.Collect();
+  Figures figures;
+  for (int16_t i = 0; i < run.state.entryCount; ++i) {
+    const auto before = run.state.categoryCount;
+    run.survey.ScanDirectory(i);
+    std::string text = run.state.filesText[i] + run.state.bytesText[i] + " |";
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+      text += " " + std::to_string(run.state.categoryCount[c] - before[c]);
+    }
+    figures[run.state.relativePath[i]] = text;
+  }
+  return figures;
+}
+
+TEST(SurveyTest, AHostFolderAndAFatImageOfOneTreeGiveTheSameFigures) {
+  struct File {
+    const char* path;
+    std::size_t size;
+  };
+  const File files[] = {
+      {"COMMAND.COM", 54645},      {"CONFIG.SYS", 120},       {"DOS/FORMAT.COM", 22717},
+      {"DOS/README.TXT", 900},     {"DOS/HELP.HLP", 0},       {"UTIL/PKZIP.EXE", 42166},
+      {"UTIL/OLD.ZIP", 3000},      {"UTIL/BIN/X.OBJ", 77},    {"UTIL/BIN/OLD/X.BAK", 5},
+      {"UTIL/SRC/MAIN.BAS", 1234}, {"UTIL/SRC/MAIN.INC", 56}, {"GAMES/LOGO.PCX", 8000},
+      {"GAMES/SHEET.WK1", 640},    {"GAMES/NOTES", 3},
+  };
+  TempDir host;
+  TempDir images;
+  FatImage image = FatImage::Make(images.path().string(), FatKind::Fat16);
+  for (const char* folder : {"DOS", "GAMES", "UTIL", "UTIL/BIN", "UTIL/BIN/OLD", "UTIL/SRC"}) {
+    host.Folder(folder);
+    image.Mkdir(folder);
+  }
+  for (const File& file : files) {
+    host.File(file.path, file.size);
+    image.Copy(file.path, file.size);
+  }
+  SurveyRun onHost(HostDrive(host.path().string()));
+  SurveyRun onImage(FatDrive(image.path()));
+  const Figures hostFigures = Survey(onHost);
+  EXPECT_EQ(7u, hostFigures.size());
+  EXPECT_EQ(hostFigures, Survey(onImage));
+  EXPECT_EQ(14, onHost.state.totalFiles);
+  EXPECT_EQ(onHost.state.categoryCount, onImage.state.categoryCount);
+}
+
+}  // namespace
+}  // namespace survey
