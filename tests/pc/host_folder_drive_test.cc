@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,21 @@ void Shell(const std::string& command) {
   ASSERT_EQ(0, RunCommand(command)) << command;
 }
 
+// Runs `check` where permissions bind: as it is for an ordinary user, in a child process
+// turned into "nobody" for root. Returns whether the check held.
+bool HoldsWithoutPrivileges(const TempDir& dir, const std::function<bool()>& check) {
+  if (geteuid() != 0) return check();
+  chmod(dir.path().c_str(), 0755);  // let "nobody" in
+  pid_t child = fork();
+  if (child == 0) {
+    bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+    _exit(dropped && check() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 TEST(OpenHostFolder, RefusesWhatIsNoReadableDirectory) {
   TempDir dir;
   dir.File("file", 1);
@@ -68,12 +85,13 @@ TEST(OpenHostFolder, RefusesWhatIsNoReadableDirectory) {
   EXPECT_EQ(nullptr, OpenHostFolder((dir.path() / "file").string(), {}, &error));
   EXPECT_NE(std::string::npos, error.find("not a directory")) << error;
   EXPECT_EQ(std::string::npos, error.find('\n'));
-  if (geteuid() != 0) {  // root reads every directory
-    dir.Folder("locked");
-    chmod((dir.path() / "locked").c_str(), 0);
-    EXPECT_EQ(nullptr, OpenHostFolder((dir.path() / "locked").string(), {}, &error));
-    EXPECT_NE(std::string::npos, error.find("cannot be read")) << error;
-  }
+  dir.Folder("locked");
+  chmod((dir.path() / "locked").c_str(), 0);
+  EXPECT_TRUE(HoldsWithoutPrivileges(dir, [&] {
+    std::string reason;
+    return OpenHostFolder((dir.path() / "locked").string(), {}, &reason) == nullptr &&
+           reason.find("cannot be read") != std::string::npos;
+  }));
 }
 
 TEST(HostFolderDrive, ListsInByteOrderWithDotsFirstInSubdirectories) {
@@ -358,13 +376,20 @@ TEST(HostFolderDrive, IsRemoteOnANetworkFileSystemOrWhenTold) {
 }
 
 TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
   dir.File("locked/inside", 1);
+  dir.File("open/inside", 1);
   chmod((dir.path() / "locked").c_str(), 0);
-  auto drive = Open(dir);
-  DirectoryId locked = Enter(*drive, 0, "LOCKED");
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, locked)));
+  EXPECT_TRUE(HoldsWithoutPrivileges(dir, [&] {
+    auto drive = OpenHostFolder(dir.path().string(), {}, nullptr);
+    if (drive == nullptr) return false;
+    std::vector<DirEntry> root = List(*drive, 0);
+    const DirEntry* locked = Find(root, "LOCKED");
+    const DirEntry* open = Find(root, "OPEN");
+    return locked != nullptr && locked->enterable && open != nullptr &&
+           Names(List(*drive, locked->child)) == std::vector<std::string>{".", ".."} &&
+           Names(List(*drive, open->child)) == std::vector<std::string>{".", "..", "INSIDE"};
+  }));
 }
 
 TEST(HostFolderDrive, SkipsAnEntryThatVanishedSinceTheListing) {
@@ -399,11 +424,15 @@ TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
       }
     }
   }
-  // Each directory below p was read once, p itself once, and the root never again.
+  // Each directory below p was read once, p itself once, and the root never again; each entry
+  // was stat'ed once, when it was first returned.
   EXPECT_EQ(reads + 20, drive->host_reads());
+  uint64_t stats = drive->host_stats();
+  EXPECT_EQ(20u, stats);
   List(*drive, 0);
   List(*drive, p);
   EXPECT_EQ(reads + 20, drive->host_reads());
+  EXPECT_EQ(stats, drive->host_stats());
 
   // The cache is bounded: many directories later, the first is read again.
   TempDir wide;

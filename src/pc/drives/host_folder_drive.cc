@@ -263,15 +263,20 @@ void HostFolderDrive::Describe(const struct stat& st, Entry& entry) const {
   entry.described = true;
 }
 
+int HostFolderDrive::LstatAt(int dir_fd, const std::string& name, struct stat* st) {
+  ++host_stats_;
+  return fstatat(dir_fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 // Fills `entry.info` on first use from one lstat of the entry. Returns false when the entry is
 // gone since the listing was read.
 bool HostFolderDrive::FillEntry(Listing& listing, Entry& entry) {
   if (!entry.described) {
     struct stat st {};
-    if (listing.fd.ok() &&
-        fstatat(listing.fd.get(), entry.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    int failure = listing.fd.ok() ? LstatAt(listing.fd.get(), entry.host_name, &st) : EBADF;
+    if (failure == 0) {
       Describe(st, entry);
-    } else if (errno == ENOENT) {
+    } else if (failure == ENOENT) {
       return false;
     } else {
       // It cannot be stat'ed: what the listing said about its type is all there is.
@@ -317,13 +322,16 @@ std::unique_ptr<HostFolderDrive::Listing> HostFolderDrive::ReadListing(Directory
   if (!opened) return listing;  // an unreadable directory lists nothing
 
   std::vector<std::pair<std::string, unsigned char>> found;
-  if (DIR* stream = fdopendir(dup(target.get()))) {
+  int copy = dup(target.get());
+  if (DIR* stream = copy >= 0 ? fdopendir(copy) : nullptr) {
     rewinddir(stream);  // a duplicate shares the offset of the last read
     while (const dirent* e = readdir(stream)) {
       std::string name = e->d_name;
       if (name != "." && name != "..") found.emplace_back(std::move(name), e->d_type);
     }
     closedir(stream);
+  } else if (copy >= 0) {
+    close(copy);
   }
   std::sort(found.begin(), found.end());  // byte order of the host names
   std::vector<std::string> host_names;
@@ -339,9 +347,7 @@ std::unique_ptr<HostFolderDrive::Listing> HostFolderDrive::ReadListing(Directory
     if (entry.type == DT_UNKNOWN) {
       // The file system does not give types in its listing: one lstat tells it (and all else).
       struct stat st {};
-      if (fstatat(target.get(), entry.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        Describe(st, entry);
-      }
+      if (LstatAt(target.get(), entry.host_name, &st) == 0) Describe(st, entry);
     }
   }
   listing->fd = std::move(target);
@@ -366,7 +372,7 @@ HostFolderDrive::Listing* HostFolderDrive::GetListing(DirectoryId dir) {
   };
   for (auto& listing : cache_) {
     if (listing->dir == dir) {
-      touch();
+      if (listing->last_used != clock_) touch();  // else it is the one in use already
       return listing.get();
     }
   }

@@ -53,6 +53,8 @@ class HostFolderDrive : public Drive {
   /// How many times a host directory has been read; a listing served from the cache does
   /// not count.
   uint64_t host_reads() const { return host_reads_; }
+  /// How many times an entry has been stat'ed.
+  uint64_t host_stats() const { return host_stats_; }
 
   /// How many directory listings the drive keeps at most.
   static constexpr size_t kCachedListings = 8;
@@ -72,6 +74,7 @@ class HostFolderDrive : public Drive {
   bool OpenDirectory(DirectoryId dir, Fd* target, Fd* parent);
   void Forget(DirectoryId dir);
   DirectoryId IdOf(DirectoryId parent, const std::string& host_name);
+  int LstatAt(int dir_fd, const std::string& name, struct stat* st);
   void Describe(const struct stat& st, Entry& entry) const;
   bool FillEntry(Listing& listing, Entry& entry);
 
@@ -80,6 +83,7 @@ class HostFolderDrive : public Drive {
   bool writable_;
   bool remote_;
   uint64_t host_reads_ = 0;
+  uint64_t host_stats_ = 0;
   uint64_t clock_ = 0;
   std::vector<Directory> directories_;  // by id; 0 is the root
   std::map<std::pair<DirectoryId, std::string>, DirectoryId> ids_;
