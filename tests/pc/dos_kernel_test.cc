@@ -443,6 +443,17 @@ TEST(DosKernelVersionTest, ReportsTheConfiguredVersion) {
   machine.Int21(r);
   EXPECT_EQ(3, r.al());
   EXPECT_EQ(0, r.ah());
+  // The remote query came with 3.10; the removable query is there.
+  r = Registers{};
+  r.ax = 0x4409;
+  machine.Int21(r);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(dos_error::kInvalidFunction, r.ax);
+  r = Registers{};
+  r.ax = 0x4408;
+  r.set_bl(1);
+  machine.Int21(r);
+  EXPECT_FALSE(r.carry);
   machine.dos().SetVersion(6, 22);
   r = Registers{};
   r.set_ah(0x30);

@@ -45,6 +45,25 @@ bool IsDots(const std::string& part) {
 
 }  // namespace
 
+template <typename Operation>
+DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored, Operation&& operation) {
+  for (int retries = 0;; ++retries) {
+    DriveStatus status = operation();
+    if (status.critical < 0) return status;
+    switch (RaiseCritical(drive, static_cast<uint8_t>(status.critical), write)) {
+      case critical_answer::kIgnore:
+        return ignored;
+      case critical_answer::kRetry:
+        if (retries < kMaxRetries) continue;
+        return DriveStatus::Error(dos_error::kFailOnInt24);
+      case critical_answer::kAbort:
+        machine_.console().End(kCriticalAbortExitCode);
+      default:
+        return DriveStatus::Error(dos_error::kFailOnInt24);
+    }
+  }
+}
+
 DosKernel::DosKernel(Machine& machine) : machine_(machine), dta_(kDefaultDta) {
   Mount(0, std::make_unique<EmptyFloppyDrive>());
   machine_.SetVector(0x24, kDefaultCriticalHandler);
@@ -294,7 +313,10 @@ void DosKernel::FreeSpace(Registers& r) {
 }
 
 void DosKernel::Ioctl(Registers& r) {
-  if (r.al() != 0x08 && r.al() != 0x09) return Fail(r, dos_error::kInvalidFunction);
+  // The removable query came with DOS 3.00, the remote query with 3.10.
+  int version = version_major_ * 256 + version_minor_;
+  bool known = (r.al() == 0x08 && version >= 0x0300) || (r.al() == 0x09 && version >= 0x030A);
+  if (!known) return Fail(r, dos_error::kInvalidFunction);
   int drive = r.bl() == 0 ? current_drive_ : r.bl() - 1;
   if (!Valid(drive)) return Fail(r, dos_error::kInvalidDrive);
   if (r.al() == 0x08) {
@@ -443,25 +465,6 @@ void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
 
 void DosKernel::EndSearch() {
   machine_.memory().Write8(dta_.segment, dta_.offset, 0);
-}
-
-DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored,
-                              const std::function<DriveStatus()>& operation) {
-  for (int retries = 0;; ++retries) {
-    DriveStatus status = operation();
-    if (status.critical < 0) return status;
-    switch (RaiseCritical(drive, static_cast<uint8_t>(status.critical), write)) {
-      case critical_answer::kIgnore:
-        return ignored;
-      case critical_answer::kRetry:
-        if (retries < kMaxRetries) continue;
-        return DriveStatus::Error(dos_error::kFailOnInt24);
-      case critical_answer::kAbort:
-        machine_.console().End(kCriticalAbortExitCode);
-      default:
-        return DriveStatus::Error(dos_error::kFailOnInt24);
-    }
-  }
 }
 
 uint8_t DosKernel::RaiseCritical(int drive, uint8_t code, bool write) {

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,8 +109,8 @@ class DosKernel {
   // Runs a drive operation; a critical error goes to the interrupt 24h handler, whose answer
   // decides: Fail gives error 83, Retry runs the operation again (a few times at most), Ignore
   // gives `ignored`, Abort ends the program.
-  DriveStatus Access(int drive, bool write, DriveStatus ignored,
-                     const std::function<DriveStatus()>& operation);
+  template <typename Operation>
+  DriveStatus Access(int drive, bool write, DriveStatus ignored, Operation&& operation);
   uint8_t RaiseCritical(int drive, uint8_t code, bool write);
 
   bool Valid(int drive) const { return drive >= 0 && drive < 26 && drives_[drive] != nullptr; }
