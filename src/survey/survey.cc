@@ -2,6 +2,7 @@
 #include "survey/survey.h"
 
 #include <algorithm>
+#include <span>
 
 #include "screen/number_text.h"
 #include "survey/categories.h"
@@ -44,6 +45,7 @@ void Survey::ScanAllDirectories() {
 }
 
 void Survey::ScanDirectory(int16_t entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= kTableSize) return;
   RunState& s = state_;
   s.dirFiles = 0;
   s.dirBytes = 0;
@@ -88,6 +90,7 @@ void Survey::ClassifyFile() {
 }
 
 void Survey::BuildLabel(int16_t entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= kTableSize) return;
   const std::string& path = state_.relativePath[entry];
   state_.backslashFlag = path.find('\\') != std::string::npos ? 1 : 0;
   if (entry == 0) {
