@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/drives/host_folder_drive.h"
 
 namespace app {
 
@@ -19,15 +20,14 @@ bool OpenSource(const std::string& path, const SourceOptions& options,
   }
   std::string reason;
   if (std::filesystem::is_directory(status)) {
-    drive->reset();  // host folders are being written: C: stays empty until then
-    return true;
+    *drive = pc::OpenHostFolder(path, {options.writable, options.remote}, &reason);
   } else if (std::filesystem::is_regular_file(status) || std::filesystem::is_block_file(status)) {
     *drive = pc::OpenFatImage(path, {options.remote}, &reason);
   } else {
     reason = "neither a directory nor a disk image file";
   }
   if (*drive) return true;
-  // A drive's reason may already name the path; name it once.
+  // The drives' reasons may already name the path; name it once.
   *error = reason.find(path) == std::string::npos ? path + ": " + reason : reason;
   return false;
 }

@@ -25,6 +25,16 @@ TEST(SourceTest, FatImageIsKnownByItsContentNotItsName) {
   EXPECT_EQ("", run.error_output);
 }
 
+TEST(SourceTest, HostFolderMounts) {
+  TempDir dir;
+  dir.File("tree/A.TXT", 10);
+  HeadlessRun run = RunHeadless({"--adapter", "cga", "--writable", "--remote", "--d",
+                                 dir.Folder("other").string(), (dir.path() / "tree").string()},
+                                "x");
+  EXPECT_EQ(0, run.status) << run.error_output;
+  EXPECT_EQ("", run.error_output);
+}
+
 TEST(SourceTest, UnmountableSourcesAreOneLineAndStatusTwo) {
   TempDir dir;
   std::string text = dir.File("disk.img", "just some text, no boot sector here\n").string();
