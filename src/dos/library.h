@@ -21,6 +21,8 @@ class CriticalErrorTrap {
   /// each time a result is mapped. The handler is registered with the machine here, so the
   /// trap must stay where it is while the machine lives.
   CriticalErrorTrap(pc::Machine& machine, bool shared);
+  CriticalErrorTrap(const CriticalErrorTrap&) = delete;
+  CriticalErrorTrap& operator=(const CriticalErrorTrap&) = delete;
 
   /// Keeps the interrupt 24h vector, points it at the trap, clears the record. Installs nest:
   /// only the outermost one keeps the vector.
@@ -48,6 +50,8 @@ class CriticalErrorTrap {
 class Library {
  public:
   explicit Library(pc::Machine& machine);
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
 
   pc::Machine& machine() { return machine_; }
   /// The copy of the trap that DiskInfo, FindFile and ReadDirTree share.
