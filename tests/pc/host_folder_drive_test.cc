@@ -254,6 +254,16 @@ TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
   EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, b)));
 }
 
+TEST(HostFolderDrive, OpensNothingThroughADirectoryMovedOutOfTheFolder) {
+  TempDir dir, outside;
+  dir.File("a/b/mine", 1);
+  auto drive = Open(dir);
+  DirectoryId a = Enter(*drive, 0, "A");
+  DirectoryId b = Enter(*drive, a, "B");  // a's listing is cached now
+  std::filesystem::rename(dir.path() / "a", outside.path() / "a");
+  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, b)));
+}
+
 TEST(HostFolderDrive, ShowsADirectoryOnAnotherFileSystemButNeverEntersIt) {
   struct stat root {
   }, proc{};

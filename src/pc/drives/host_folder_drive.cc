@@ -1,4 +1,4 @@
-// A Linux directory as a DOS volume. Every directory is reached from the folder's own descriptor
+// A Linux directory as a DOS volume. Every directory is opened from the folder's own descriptor
 // with openat, one component at a time and never through a link, so nothing outside the folder
 // is ever opened. Listings are read once into a small cache; an entry is stat'ed only when it is
 // returned, and the result is kept with the listing.
@@ -196,26 +196,17 @@ DirectoryId HostFolderDrive::IdOf(DirectoryId parent, const std::string& host_na
 }
 
 // Opens directory `dir` for reading into `target` and its parent (for a subdirectory) into
-// `parent`, one component at a time from the root or from the nearest ancestor whose listing
-// is cached. A link, a non-directory or a directory on another file system on the way ends the
-// walk. When only the last step fails (the directory cannot be read), `parent` is still set.
+// `parent`, one component at a time from the root; always from the root, so that a directory
+// moved out of the folder since it was cached leads nowhere. A link, a non-directory or a
+// directory on another file system on the way ends the walk. When only the last step fails
+// (the directory cannot be read), `parent` is still set.
 bool HostFolderDrive::OpenDirectory(DirectoryId dir, Fd* target, Fd* parent) {
   std::vector<const std::string*> path;
-  int base = root_fd_;
-  for (DirectoryId id = dir; id != 0; id = directories_[id].parent) {
-    if (id != dir) {
-      auto cached = std::find_if(cache_.begin(), cache_.end(), [&](const auto& listing) {
-        return listing->dir == id && listing->fd.ok();
-      });
-      if (cached != cache_.end()) {
-        base = (*cached)->fd.get();
-        break;
-      }
-    }
+  for (DirectoryId id = dir; id != Root(); id = directories_[id].parent) {
     path.push_back(&directories_[id].host_name);
   }
   std::reverse(path.begin(), path.end());
-  Fd current(dup(base));
+  Fd current(dup(root_fd_));
   Fd above;
   if (!current.ok()) return false;
   for (size_t i = 0; i < path.size(); ++i) {
