@@ -1,8 +1,123 @@
-// The analyser's run. (Being filled in.)
+// The run of the analyser: adapter check, drive check, please-wait screen, disk space, tree,
+// scan, and the listing, in that order; LeaveProgram is the one normal way out.
 #include "main/analyser.h"
+#include "main/analyser_state.h"
+
+#include <cmath>
+
+#include "dos/dir_op.h"
+#include "dos/disk_info.h"
+#include "screen/text_rows.h"
+#include "screen/video_info.h"
 
 namespace analyser {
+namespace {
 
-void RunProgram(pc::Machine& machine) { machine.console().End(0); }
+constexpr char kVgaMessage[] = "THIS PROGRAM REQUIRES A VGA CARD !!!!";
+constexpr char kDriveMessage[] = "THIS PROGRAM ONLY WORKS WITH DRIVE C: !!!!";
+constexpr int16_t kMessageAttribute = 140;  // blinking light red on black
+constexpr char kFullBlock = '\xDB';
+
+// Single-precision percentage of `part` in `whole`; 0 when there is no whole to divide by.
+float Percent(int32_t part, int32_t whole) {
+  if (whole == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(part) / static_cast<double>(whole) * 100.0);
+}
+
+}  // namespace
+
+void RunProgram(pc::Machine& machine) {
+  Analyser analyser(machine);
+  analyser.Run();
+}
+
+Analyser::Analyser(pc::Machine& machine)
+    : machine_(machine),
+      library_(machine),
+      writer_(machine),
+      renderer_(machine),
+      survey_(library_, run_) {}
+
+void Analyser::Run() {
+  // Adapter check.
+  int16_t mode = 0, columns = 0, rows = 0, memory = 0;
+  screen::VideoInfo(machine_, mode, columns, rows, memory, AdapterFlags);
+  if (AdapterFlags != 32 && AdapterFlags != 144 && AdapterFlags != 146) {
+    RefuseToRun(kVgaMessage, 12);
+  }
+
+  // Initial values: the work buffers; the DirectoryTable starts zeroed and empty.
+  currentDirectory.assign(65, ' ');
+  dirOpPath.assign(65, ' ');
+
+  // Drive check.
+  int16_t op = 2;
+  driveNumber = 0;
+  dos::DirOp(library_, op, driveNumber, dirOpPath, ErrorCode);
+  if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);
+
+  // Drive texts.
+  survey_.SetDriveTexts();
+  dirOpPath = run_.rootPath;
+
+  ShowPleaseWait();
+  ComputeDiskFigures();
+  survey_.CollectDirectoryTree();
+  survey_.BuildTableTexts();
+  ComputePageCount();
+  survey_.ScanAllDirectories();
+  EraseMessage();
+  ShowListing();
+}
+
+void Analyser::RefuseToRun(const std::string& message, int16_t column) {
+  pc::Console& console = machine_.console();
+  console.ClearScreen();
+  writer_.PrintAt(message, 0, 10, column, kMessageAttribute);
+  WaitForKey();
+  console.ClearScreen();
+  console.End(0);
+}
+
+std::string Analyser::WaitForKey() {
+  std::string key;
+  while (key.empty()) key = machine_.console().ReadKey();
+  return key;
+}
+
+void Analyser::ShowPleaseWait() {
+  screen::SetTextRows(machine_, 50);
+  screen::ShowPleaseWaitScreen(renderer_, 0, 0);
+}
+
+void Analyser::ComputeDiskFigures() {
+  dos::DiskInfo(library_, driveNumber, currentDirectory, run_.freeBytes, run_.totalBytes,
+                ErrorCode);
+  run_.usedBytes = static_cast<int32_t>(static_cast<uint32_t>(run_.totalBytes) -
+                                        static_cast<uint32_t>(run_.freeBytes));
+  run_.freePercent = Percent(run_.freeBytes, run_.totalBytes);
+  run_.usedPercent = Percent(run_.usedBytes, run_.totalBytes);
+}
+
+void Analyser::ComputePageCount() {
+  // 1 page for up to 38 indices after the root, one more for every further 38. A tree of
+  // the root alone still gets its page, and 267 to 270 indices get an eighth.
+  int last = run_.entryCount - 1;
+  run_.pageCount = last <= 0 ? 1 : static_cast<int16_t>((last - 1) / 38 + 1);
+}
+
+void Analyser::EraseMessage() {
+  const std::string blocks(46, kFullBlock);
+  for (int16_t row = 14; row <= 24; ++row) writer_.PrintAt(blocks, 0, row, 25, 8);
+}
+
+void Analyser::LeaveProgram() {
+  pc::Console& console = machine_.console();
+  screen::ClearToEnd(machine_);
+  screen::SetTextRows(machine_, 25);
+  console.SetColours(7, 0);
+  console.ClearScreen();
+  console.End(0);
+}
 
 }  // namespace analyser

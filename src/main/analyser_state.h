@@ -1,0 +1,74 @@
+// The main program's one state object and its routines, which take no parameters and share
+// that state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/library.h"
+#include "pc/machine.h"
+#include "screen/packed_screen.h"
+#include "screen/text_writer.h"
+#include "survey/run_state.h"
+#include "survey/survey.h"
+
+namespace analyser {
+
+/// The main program's state, created at start and kept until the end.
+class Analyser {
+ public:
+  explicit Analyser(pc::Machine& machine);
+
+  /// The run, in order; never returns (it ends through the console).
+  [[noreturn]] void Run();
+
+ private:
+  // The run (analyser.cc).
+  [[noreturn]] void RefuseToRun(const std::string& message, int16_t column);
+  void ShowPleaseWait();
+  void ComputeDiskFigures();
+  void ComputePageCount();
+  void EraseMessage();
+  [[noreturn]] void LeaveProgram();
+  std::string WaitForKey();
+
+  // The listing pages (listing.cc).
+  [[noreturn]] void ShowListing();
+  void DrawPage();
+  void WriteTableLine(int index);
+  void PagePrompt();
+  void FinalPrompt();
+  void DrawPrompt();
+  void DrawArrow();
+
+  // The summary panels (summary_panels.cc).
+  void ShowSpaceAnalysis();
+  void ShowAveragesAndStatistics();
+
+  pc::Machine& machine_;
+  dos::Library library_;
+  screen::TextWriter writer_;
+  screen::PackedScreenRenderer renderer_;
+  survey::RunState run_;
+  survey::Survey survey_;
+
+  int16_t AdapterFlags = 0;
+  int16_t driveNumber = 0;
+  int16_t ErrorCode = 0;
+  std::string currentDirectory;
+  std::string dirOpPath;
+
+  // Listing state.
+  int nextIndex = 0;
+  int pageEnd = 0;
+  int16_t tableRow = 5;
+  bool endReached = false;
+  std::string promptLine;
+  std::string keyText;
+
+  // Panel state: the remote flag keeps its value when DriveInfo does not write it.
+  int16_t removable = 0;
+  int16_t remote = 0;
+};
+
+}  // namespace analyser

@@ -1,0 +1,140 @@
+// The directory listing pages: the paged table, the page prompt and the final prompt with
+// their keys. The listing starts again from page 1 on `m` at the final prompt: a loop, so
+// that no key press ever costs stack.
+#include <string>
+
+#include "main/analyser_state.h"
+#include "screen/numeric_mask.h"
+
+namespace analyser {
+namespace {
+
+constexpr int kFirstPageEnd = 38;  // page 1 shows the indices 0 to 38
+constexpr int kPageStep = 38;      // every later page the next 38
+constexpr int16_t kFirstTableRow = 5;
+constexpr int16_t kFillBlank = 32;
+
+constexpr char kHorizontal = '\xC4';
+const std::string kHeader1(38, ' ');
+const std::string kHeader2 = "    DIRECTORY          FILES   BYTES  ";
+const std::string kHeader3(38, kHorizontal);
+
+// The prompt box: 38 characters a row.
+const std::string kPromptTop = "\xC9" + std::string(36, '\xCD') + "\xBB";
+const std::string kPromptDone =
+    "\xBA"
+    "             (done)  or   q=quit    "
+    "\xBA";
+const std::string kPromptMore =
+    "\xBA"
+    "             m=more  or   q=quit    "
+    "\xBA";
+const std::string kPromptBottom = "\xC8" + std::string(36, '\xCD') + "\xBC";
+const std::string kArrow = " " + std::string(5, '\xCD') +
+                           "\x10"
+                           " ";
+const std::string kCursorBlock = "\xDB";
+const std::string kEmpty;
+
+constexpr int16_t kPromptAttribute = 13;  // light magenta on black
+constexpr int16_t kArrowAttribute = 140;  // blinking light red on black
+
+}  // namespace
+
+void Analyser::ShowListing() {
+  for (;;) {
+    endReached = false;
+    nextIndex = 0;
+    pageEnd = kFirstPageEnd;
+    bool final_prompt_shown = false;
+    for (int page = 1; page <= run_.pageCount; ++page) {
+      DrawPage();
+      if (!endReached) {
+        ShowSpaceAnalysis();
+        ShowAveragesAndStatistics();
+        PagePrompt();
+        tableRow = kFirstTableRow;
+        pageEnd += kPageStep;
+      } else {
+        FinalPrompt();
+        final_prompt_shown = true;
+        break;
+      }
+    }
+    if (!final_prompt_shown) FinalPrompt();
+    // `m` at the final prompt: the listing begins again at page 1.
+  }
+}
+
+void Analyser::DrawPage() {
+  screen::FillShadow(writer_, 3, 45, 6, 37);
+  screen::FillBox(writer_, 2, 44, 4, 38, 64);
+  writer_.PrintAt(kHeader1, 0, 2, 4, 64);
+  writer_.PrintAt(kHeader2, 0, 3, 4, 64);
+  writer_.PrintAt(kHeader3, 0, 4, 4, 64);
+  for (int index = nextIndex; index <= pageEnd; ++index) WriteTableLine(index);
+}
+
+void Analyser::WriteTableLine(int index) {
+  // Indices past the table (an eighth page) are lines without texts, like unused entries.
+  bool inTable = index < static_cast<int>(survey::kTableSize);
+  const std::string& label = inTable ? run_.label[index] : kEmpty;
+  const std::string& filesText = inTable ? run_.filesText[index] : kEmpty;
+  const std::string& bytesText = inTable ? run_.bytesText[index] : kEmpty;
+
+  int16_t attribute = 79;
+  if (label.compare(0, 3, "   ") == 0) attribute = 78;
+  if (label.compare(0, 6, "      ") == 0) attribute = 74;
+  if (index == run_.entryCount + 1) endReached = true;
+
+  int16_t ignored = 0;
+  writer_.PrintAt(label, 0, tableRow, 4, attribute);
+  screen::PrintUsingAt(writer_, 0, tableRow, 26, 75, kFillBlank, filesText, "####", ignored);
+  screen::PrintUsingAt(writer_, 0, tableRow, 30, 75, kFillBlank, bytesText, "###,###,###", ignored);
+  writer_.PrintAt(" ", 0, tableRow, 41, 68);
+  ++tableRow;
+  ++nextIndex;
+}
+
+void Analyser::DrawPrompt() {
+  if (run_.pageCount == 1) {
+    promptLine = kPromptDone;
+  } else if (run_.pageCount > 1) {
+    promptLine = kPromptMore;
+  }
+  writer_.PrintAt(kPromptTop, 0, 47, 4, kPromptAttribute);
+  writer_.PrintAt(promptLine, 0, 48, 4, kPromptAttribute);
+  writer_.PrintAt(kPromptBottom, 0, 49, 4, kPromptAttribute);
+  DrawArrow();
+  keyText.clear();
+  writer_.PrintAt(kCursorBlock, 0, 1, 1, 8);
+}
+
+void Analyser::DrawArrow() {
+  writer_.PrintAt(kArrow, 0, 48, 6, kArrowAttribute);
+}
+
+void Analyser::PagePrompt() {
+  DrawPrompt();
+  for (;;) {
+    keyText = WaitForKey();
+    if (keyText == "q") LeaveProgram();
+    if (keyText == "m") return;
+    machine_.console().Bell();
+  }
+}
+
+void Analyser::FinalPrompt() {
+  DrawPrompt();
+  for (;;) {
+    keyText = WaitForKey();
+    if (keyText == "q") LeaveProgram();
+    if (keyText == "m") {
+      tableRow = kFirstTableRow;
+      return;
+    }
+    machine_.console().Bell();
+  }
+}
+
+}  // namespace analyser
