@@ -53,6 +53,10 @@ TEST_F(LibraryTest, NestedInstallsRestoreTheOuterVector) {
   EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
   trap.Remove();  // one too many changes nothing
   EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
+  // Once removed, the trap installs again for the next service.
+  trap.Install();
+  EXPECT_EQ(handler, machine_.Vector(0x24));
+  trap.Remove();
 }
 
 TEST_F(LibraryTest, StringsGoToDosUpToTheirFirstNul) {
