@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct PagingCase {
   std::vector<std::string> prompts;
   std::vector<bool> panels;
 };
+
+void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.entries << " entries"; }
 
 std::string Dir(int n) {
   char name[32];
