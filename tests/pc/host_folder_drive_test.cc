@@ -329,6 +329,9 @@ TEST(HostFolderDrive, MakesAndRemovesDirectoriesWhenWritable) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "target"));
 
+  dir.Folder("later");  // made on the host after the listing was cached
+  EXPECT_TRUE(drive->RemoveDirectory(0, "LATER").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "later"));
   EXPECT_TRUE(drive->RemoveDirectory(made, "INNER").ok());
   EXPECT_TRUE(drive->RemoveDirectory(0, "NEW").ok());
   EXPECT_TRUE(drive->RemoveDirectory(0, "LONGDI~1").ok());

@@ -409,6 +409,7 @@ DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string
   if (!writable_) return DriveStatus::Error(dos_error::kAccessDenied);
   std::string dos_name;
   if (!ShortNameOf(name, &dos_name)) return DriveStatus::Error(dos_error::kPathNotFound);
+  Forget(parent);  // a fresh listing: the names as they are now, a descriptor opened just now
   Listing* listing = GetListing(parent);
   if (listing == nullptr) return DriveStatus::Error(dos_error::kPathNotFound);
   if (!listing->fd.ok()) return DriveStatus::Error(dos_error::kAccessDenied);
@@ -431,11 +432,12 @@ DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::stri
   for (char& c : dos_name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
+  Forget(parent);  // a fresh listing: the names as they are now, a descriptor opened just now
   Listing* listing = GetListing(parent);
   if (listing == nullptr) return DriveStatus::Error(dos_error::kPathNotFound);
   auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
                             [&](const Entry& entry) { return entry.dos_name == dos_name; });
-  if (found == listing->entries.end() || !FillEntry(*listing, *found) ||
+  if (found == listing->entries.end() || !listing->fd.ok() || !FillEntry(*listing, *found) ||
       (found->info.attributes & attr::kDirectory) == 0) {
     return DriveStatus::Error(dos_error::kPathNotFound);
   }
