@@ -114,6 +114,7 @@ TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
   image.Copy("UTIL\\HIDDEN.SYS", 10);
   image.Attrib("UTIL\\HIDDEN.SYS", "+h");
   image.Copy("UTIL\\B.DAT", 2048);
+  image.Label("SURVEY");
   std::string error;
   Mount(pc::OpenFatImage(image.path(), {}, &error));
 
@@ -121,6 +122,8 @@ TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
   for (const auto& entry : image.List("UTIL")) listed.push_back(entry.name);
   EXPECT_EQ(listed, FindAll("C:\\UTIL\\*.*", pc::attr::kDirectory | pc::attr::kHidden));
   EXPECT_EQ((std::vector<std::string>{"A.TXT", "B.DAT"}), FindAll("C:\\UTIL\\*.*", 0));
+  EXPECT_EQ((std::vector<std::string>{"SURVEY"}), FindAll("C:\\*.*", pc::attr::kVolumeLabel));
+  EXPECT_EQ((std::vector<std::string>{"UTIL"}), FindAll("C:\\*.*", pc::attr::kDirectory));
 
   EXPECT_EQ(256 + 83, Dir(3, "NEW"));
   EXPECT_EQ(256 + 83, Dir(4, "UTIL\\BIN"));
