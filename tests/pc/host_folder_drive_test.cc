@@ -84,7 +84,8 @@ TEST(OpenHostFolder, RefusesWhatIsNoReadableDirectory) {
   EXPECT_NE(std::string::npos, error.find("no such directory")) << error;
   EXPECT_EQ(nullptr, OpenHostFolder((dir.path() / "file").string(), {}, &error));
   EXPECT_NE(std::string::npos, error.find("not a directory")) << error;
-  EXPECT_EQ(std::string::npos, error.find('\n'));
+  EXPECT_EQ(nullptr, OpenHostFolder((dir.path() / "two\nlines").string(), {}, &error));
+  EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   dir.Folder("locked");
   chmod((dir.path() / "locked").c_str(), 0);
   EXPECT_TRUE(HoldsWithoutPrivileges(dir, [&] {

@@ -159,7 +159,13 @@ std::unique_ptr<HostFolderDrive> HostFolderDrive::Open(const std::string& path,
                                                        const HostFolderOptions& options,
                                                        std::string* error) {
   auto fail = [&](const std::string& reason) {
-    if (error != nullptr) *error = path + ": " + reason;
+    if (error != nullptr) {
+      std::string shown = path;  // one line, whatever bytes the path holds
+      for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      }
+      *error = shown + ": " + reason;
+    }
     return nullptr;
   };
   struct stat st {};
