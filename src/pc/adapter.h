@@ -1,6 +1,7 @@
 // The display adapter models the emulated PC can be fitted with, and what each one has.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct AdapterTraits {
   bool mono_display = false;     // the EGA/VGA drives a monochrome display
   bool equipment_mono = false;   // equipment word bits 5-4 = 11b
   int font_rows = 25;            // rows after loading the 8x8 font (43 EGA, 50 VGA)
+  int scan_lines = 200;          // scan lines of a text screen: 400 VGA, 350 EGA and MDA
+  uint8_t display_code = 0;      // function 1A00h: active display (7 or 8 on a VGA)
+  uint8_t alternate_code = 0;    // function 1A00h: the other card (1 = monochrome)
 };
 
 AdapterTraits TraitsOf(AdapterModel model);

@@ -23,6 +23,8 @@ inline constexpr uint16_t kCursorPositions = 0x50;  // 8 words: column low, row 
 inline constexpr uint16_t kCursorShape = 0x60;    // word: end line low, start line high
 inline constexpr uint16_t kActivePage = 0x62;     // byte
 inline constexpr uint16_t kCrtcBase = 0x63;       // word: 3B4h or 3D4h
+inline constexpr uint16_t kModeControl = 0x65;    // byte: last value of the CRT mode register
+inline constexpr uint16_t kPalette = 0x66;        // byte: last value of the CGA palette register
 inline constexpr uint16_t kRowsMinusOne = 0x84;   // byte (EGA/VGA)
 inline constexpr uint16_t kCharHeight = 0x85;     // word (EGA/VGA)
 inline constexpr uint16_t kEgaControl = 0x87;     // byte
@@ -31,6 +33,8 @@ inline constexpr uint16_t kEgaSwitches = 0x88;    // byte
 
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
 inline constexpr uint16_t kColourTextSegment = 0xB800;
+/// Bytes of address space of each text buffer (B000h:0000-7FFFh, B800h:0000-7FFFh).
+inline constexpr uint32_t kTextWindowBytes = 0x8000;
 
 /// Byte-addressed memory of one machine.
 class Memory {

@@ -21,6 +21,11 @@ class Ports {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
 
+  /// How often a status port (3BAh or 3DAh) has been read: lets tests see a retrace wait.
+  uint32_t status_reads(uint16_t port) const {
+    return port == kColourStatusPort ? colour_reads_ : port == kMonoStatusPort ? mono_reads_ : 0;
+  }
+
  private:
   AdapterTraits traits_;
   Memory& memory_;

@@ -25,6 +25,15 @@ class TextWriter {
                     const int16_t& column, const int16_t& attribute);
 
  private:
+  // Stores the cells of `text` from (row, column) of `page`; with `stop_at_zero` a code 0
+  // ends the text. Cells outside the display buffer are not written.
+  void Store(const std::string& text, int16_t page, int16_t row, int16_t column,
+             int16_t attribute, bool stop_at_zero);
+  // Chooses the display buffer and the retrace-wait flag on the first write.
+  void FindDisplayBuffer();
+  // Waits for the start of a display retrace on the CRT status port.
+  void WaitForRetrace(uint16_t status_port);
+
   pc::Machine& machine_;
   bool decided_ = false;
   uint16_t segment_ = pc::kColourTextSegment;

@@ -1,0 +1,84 @@
+// SetTextRows and ClearToEnd, through the video BIOS and its data area.
+#include "screen/text_rows.h"
+
+namespace screen {
+namespace {
+
+constexpr uint8_t kEnhancedColourDisplay = 9;
+constexpr uint8_t kCursorEmulationOff = 0x01;
+
+uint8_t CurrentMode(pc::Machine& machine) {
+  pc::Registers r;
+  r.ax = 0x0F00;
+  machine.Int10(r);
+  return r.al();
+}
+
+// Sets the current mode again: a cleared screen with the mode's 25 rows.
+void ResetMode(pc::Machine& machine) {
+  pc::Registers r;
+  r.set_al(CurrentMode(machine));
+  r.set_ah(0x00);
+  machine.Int10(r);
+}
+
+}  // namespace
+
+void SetTextRows(pc::Machine& machine, const int16_t& rows) {
+  pc::Registers r;
+  r.ax = 0x1200;
+  r.bx = 0x0010;
+  machine.Int10(r);
+  if (r.bl() > 3 || r.cl() != kEnhancedColourDisplay) return;
+
+  if (rows == 25) {
+    ResetMode(machine);
+  } else if (rows == 43 || rows == 50) {
+    ResetMode(machine);
+    r = {};
+    r.ax = 0x1112;  // ROM 8x8 font into block 0, rows recalculated
+    machine.Int10(r);
+    pc::Memory& memory = machine.memory();
+    memory.Write8(pc::kBiosDataSegment, pc::bda::kPageLength, 0);
+    uint8_t control = memory.Read8(pc::kBiosDataSegment, pc::bda::kEgaControl);
+    memory.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control | kCursorEmulationOff);
+    r = {};
+    r.ax = 0x0100;
+    r.cx = 0x0607;
+    machine.Int10(r);
+    memory.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control);
+  }
+}
+
+void ClearToEnd(pc::Machine& machine) {
+  pc::Registers r;
+  r.ax = 0x0F00;
+  machine.Int10(r);
+  int columns = r.ah();
+  uint8_t page = r.bh();
+
+  r = {};
+  r.ax = 0x0800;
+  r.set_bh(page);
+  machine.Int10(r);
+  uint8_t attribute = r.ah();
+
+  r = {};
+  r.ax = 0x0300;
+  r.set_bh(page);
+  machine.Int10(r);
+  int row = r.dh();
+  int column = r.dl();
+
+  int count = (columns - column) + columns * (24 - row);
+  // Below row 25 the count would be negative; a count of 0 is never handed to the BIOS.
+  if (count <= 0) return;
+  r = {};
+  r.ax = 0x0920;
+  r.set_bh(page);
+  r.set_bl(attribute);
+  r.cx = static_cast<uint16_t>(count);
+  machine.Int10(r);
+}
+
+}  // namespace screen

@@ -1,0 +1,95 @@
+// VideoInfo: the equipment word, the VGA display combination, the EGA information and font
+// calls, word tests of the two text memories, and the Hercules retrace bit, in that order.
+#include "screen/video_info.h"
+
+namespace screen {
+namespace {
+
+constexpr uint16_t kTestValue = 0x55AA;
+constexpr uint16_t kPastFirstPage = 0x0FA0;
+constexpr uint16_t kHerculesTestOffset = 0x7FFE;
+constexpr uint8_t kMonoEquipmentBits = 0x30;
+constexpr int kHerculesBatches = 256;
+constexpr int kHerculesBatchReads = 64;
+
+// Writes the test value at the address and reads it back; the word there is put back.
+bool MemoryAnswers(pc::Memory& memory, uint16_t segment, uint16_t offset) {
+  uint16_t kept = memory.Read16(segment, offset);
+  memory.Write16(segment, offset, kTestValue);
+  bool answers = memory.Read16(segment, offset) == kTestValue;
+  memory.Write16(segment, offset, kept);
+  return answers;
+}
+
+// A Hercules card's bit 7 of port 3BAh follows the vertical retrace; an MDA's never moves.
+bool HerculesRetraceToggles(pc::Ports& ports) {
+  uint8_t first = ports.In(pc::kMonoStatusPort) & 0x80;
+  for (int batch = 0; batch < kHerculesBatches; ++batch) {
+    for (int i = 0; i < kHerculesBatchReads; ++i) {
+      if ((ports.In(pc::kMonoStatusPort) & 0x80) != first) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void VideoInfo(pc::Machine& machine, int16_t& mode, int16_t& columns, int16_t& rows,
+               int16_t& memory, int16_t& flags) {
+  pc::Memory& ram = machine.memory();
+  uint16_t equipment = ram.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
+  flags = (equipment & kMonoEquipmentBits) != kMonoEquipmentBits ? kColourEquipmentFlag : 0;
+
+  pc::Registers r;
+  r.ax = 0x1A00;
+  machine.Int10(r);
+  if (r.al() == 0x1A && (r.bl() == 7 || r.bl() == 8)) flags += kVgaColourFlag;
+
+  r = {};
+  r.ax = 0x1200;
+  r.bx = 0x0010;
+  machine.Int10(r);
+  if (r.bl() == 0x10) {
+    rows = 0;
+  } else {
+    if (r.bh() != 0) {
+      // A VGA whose EGA information says monochrome: 10h + 10h moves the finding to 20h.
+      flags += (flags & kVgaColourFlag) ? kVgaColourFlag : kEgaMonoFlag;
+    } else if (!(flags & kVgaColourFlag)) {
+      flags += kEgaColourFlag;
+    }
+    memory = static_cast<int16_t>((r.bl() + 1) * 64);
+    r = {};
+    r.ax = 0x1130;
+    machine.Int10(r);
+    rows = static_cast<int16_t>(r.dl() + 1);
+  }
+
+  bool mono_adapter_found = (flags & (kEgaMonoFlag | kVgaMonoFlag)) != 0;
+  bool colour_adapter_found = (flags & (kEgaColourFlag | kVgaColourFlag)) != 0;
+  if (!mono_adapter_found && MemoryAnswers(ram, pc::kMonoTextSegment, kPastFirstPage)) {
+    flags += kMonoMemoryFlag;
+  }
+  if (!colour_adapter_found && MemoryAnswers(ram, pc::kColourTextSegment, kPastFirstPage)) {
+    flags += kColourMemoryFlag;
+  }
+
+  r = {};
+  r.ax = 0x0F00;
+  machine.Int10(r);
+  mode = r.al();
+  columns = r.ah();
+
+  if (!mono_adapter_found && HerculesRetraceToggles(machine.ports())) {
+    bool answers = MemoryAnswers(ram, pc::kMonoTextSegment, kHerculesTestOffset);
+    if (!answers) {
+      machine.ports().Out(pc::kHerculesConfigPort, 1);
+      answers = MemoryAnswers(ram, pc::kMonoTextSegment, kHerculesTestOffset);
+    }
+    if (answers) flags += kHerculesFlag;
+  }
+
+  if (rows == 0) rows = (mode < 4 || mode == 7) ? 25 : 0;
+}
+
+}  // namespace screen
