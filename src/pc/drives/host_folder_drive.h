@@ -44,6 +44,8 @@ class HostFolderDrive : public Drive {
   ~HostFolderDrive() override;
 
   DirectoryId Root() const override { return 0; }
+  /// A subdirectory that cannot be read (or is no longer there) lists only "." and "..";
+  /// an id the drive never gave out lists nothing.
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
   DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) override;
