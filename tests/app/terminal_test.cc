@@ -1,0 +1,145 @@
+// The terminal display, driven in a real terminal: tmux at 80x50 on a private server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TempDir;
+
+/// One tmux server of its own running one shell command in an 80x50 window.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command, int columns = 80, int rows = 50,
+                const std::string& term = "tmux-256color")
+      : socket_("dirsurvey-test-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    Run("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+        std::to_string(rows) + " " +
+        ShellQuote("exec env TERM=" + term + " LANG=C.UTF-8 sh -c " + ShellQuote(command)));
+  }
+  ~Tmux() { Run("kill-server"); }
+
+  /// The window's text; with `escapes`, with the colour and blink codes of every cell.
+  std::string Capture(bool escapes = false) {
+    std::string out;
+    Run(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""), &out);
+    return out;
+  }
+
+  /// Waits until the window shows `text` (up to a few seconds); returns the capture.
+  std::string WaitFor(const std::string& text, bool escapes = false) {
+    std::string screen;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      screen = Capture(escapes);
+      if (screen.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return screen;
+  }
+
+  void Keys(const std::string& keys) { Run("send-keys -t 0 " + keys); }
+  void Resize(int columns, int rows) {
+    Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+
+ private:
+  int Run(const std::string& args, std::string* out = nullptr) {
+    return RunCommand("tmux -L " + socket_ + " " + args + " 2>/dev/null", out);
+  }
+  std::string socket_;
+};
+
+std::string Binary() {
+  return ShellQuote(DIRSURVEY_BINARY);
+}
+
+// The line of `screen` (counted from 1) without its newline.
+std::string Line(const std::string& screen, int number) {
+  size_t start = 0;
+  for (int i = 1; i < number && start != std::string::npos; ++i) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST(TerminalTest, RefusalBlinksInLightRedAndAKeyGivesTheShellItsScreenBack) {
+  TempDir dir;
+  Tmux tmux("echo before-the-run; " + Binary() + " --adapter cga " +
+            ShellQuote(dir.path().string()) + "; echo status=$?; sleep 60");
+  std::string screen = tmux.WaitFor("THIS PROGRAM REQUIRES A VGA CARD !!!!");
+  EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!", Line(screen, 10));
+  EXPECT_EQ(std::string::npos, screen.find("before-the-run"));  // the program has the screen
+
+  // Light red FF5555h is entry 203 of the 256-colour palette; bit 7 blinks.
+  std::string row = Line(tmux.Capture(true), 10);
+  size_t text = row.find("THIS");
+  ASSERT_NE(std::string::npos, text) << row;
+  std::string codes = row.substr(0, text);
+  EXPECT_NE(std::string::npos, codes.find("\033[5m")) << codes;
+  EXPECT_NE(std::string::npos, codes.find("38;5;203")) << codes;
+
+  tmux.Keys("x");
+  screen = tmux.WaitFor("status=");
+  EXPECT_EQ("before-the-run", Line(screen, 1));
+  EXPECT_EQ("status=0", Line(screen, 2));
+  EXPECT_EQ(std::string::npos, screen.find("THIS PROGRAM"));
+}
+
+// On an 8-colour terminal light red is bold red, still blinking.
+TEST(TerminalTest, EightColourTerminalShowsTheSameHue) {
+  TempDir dir;
+  Tmux tmux(Binary() + " --adapter ega " + ShellQuote(dir.path().string()) + "; sleep 60", 80, 50,
+            "screen");
+  std::string row = Line(tmux.WaitFor("THIS PROGRAM", true), 10);
+  std::string codes = row.substr(0, row.find("THIS"));
+  EXPECT_NE(std::string::npos, codes.find("31m")) << codes;
+  EXPECT_NE(std::string::npos, codes.find("1;5m")) << codes;
+  EXPECT_EQ(std::string::npos, codes.find("38;5;")) << codes;
+}
+
+// A window too small for the screen says what it needs; the screen comes when it fits.
+TEST(TerminalTest, SmallWindowSaysWhatSizeItNeedsUntilItFits) {
+  TempDir dir;
+  Tmux tmux(Binary() + " --adapter cga " + ShellQuote(dir.path().string()) + "; sleep 60", 60, 20);
+  std::string screen = tmux.WaitFor("needs a window");
+  EXPECT_EQ("dirsurvey needs a window of 80x25 (this one is 60x20)", Line(screen, 1));
+  tmux.Resize(80, 25);
+  screen = tmux.WaitFor("THIS PROGRAM REQUIRES");
+  EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!", Line(screen, 10));
+  EXPECT_EQ(std::string::npos, screen.find("needs a window"));
+}
+
+TEST(TerminalTest, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
+  TempDir dir;
+  Tmux tmux("echo before-the-run; " + Binary() + " --adapter mda " +
+            ShellQuote(dir.path().string()) + "; echo status=$?; stty -a; sleep 60");
+  tmux.WaitFor("THIS PROGRAM REQUIRES");
+  tmux.Keys("C-c");
+  std::string screen = tmux.WaitFor("status=");
+  EXPECT_EQ("before-the-run", Line(screen, 1));
+  EXPECT_EQ("status=130", Line(screen, 2));
+  // The terminal is back in its cooked mode with echo.
+  EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
+  EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
+}
+
+TEST(TerminalTest, WithoutATerminalItSaysToUseHeadless) {
+  std::string out;
+  int status = RunCommand(Binary() + " . </dev/null 2>&1", &out);
+  EXPECT_EQ(2, status);
+  EXPECT_EQ(0u, out.rfind("dirsurvey: ", 0)) << out;
+  EXPECT_NE(std::string::npos, out.find("--headless")) << out;
+  EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+}
+
+}  // namespace
