@@ -1,0 +1,62 @@
+// tmux driven through its command line, one private server per Tmux.
+#include "support/tmux.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace testing_support {
+
+Tmux::Tmux(const std::string& command, int columns, int rows) {
+  static std::atomic<int> servers{0};
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  socket_ = "dirsurvey-test-" + std::to_string(getpid()) + "-" + std::to_string(servers++) + "-" +
+            (test != nullptr ? test->name() : "main");
+  Run("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+      " " + ShellQuote("exec env TERM=tmux-256color LANG=C.UTF-8 sh -c " + ShellQuote(command)));
+}
+
+Tmux::~Tmux() {
+  Run("kill-server");
+}
+
+std::string Tmux::Capture(bool escapes) {
+  std::string out;
+  Run(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""), &out);
+  return out;
+}
+
+std::string Tmux::WaitFor(const std::string& text, bool escapes) {
+  std::string screen;
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    screen = Capture(escapes);
+    if (screen.find(text) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return screen;
+}
+
+void Tmux::Keys(const std::string& keys) {
+  Run("send-keys -t 0 " + keys);
+}
+
+int Tmux::Run(const std::string& args, std::string* out) {
+  return RunCommand("tmux -L " + socket_ + " " + args + " 2>/dev/null", out);
+}
+
+std::string CaptureLine(const std::string& screen, int number) {
+  size_t start = 0;
+  for (int i = 1; i < number && start != std::string::npos; ++i) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,34 @@
+// A real terminal for tests: a tmux server of its own running one shell command in a window
+// of a given size, with keys sent in and the screen read back.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+/// One private tmux server with one window.
+class Tmux {
+ public:
+  Tmux(const std::string& command, int columns = 80, int rows = 50);
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  /// The window's text; with `escapes`, with the colour and blink codes of every cell.
+  std::string Capture(bool escapes = false);
+
+  /// Waits until the window shows `text` (up to a few seconds); returns the capture.
+  std::string WaitFor(const std::string& text, bool escapes = false);
+
+  /// tmux send-keys arguments: "q", "C-c", "Up".
+  void Keys(const std::string& keys);
+
+ private:
+  int Run(const std::string& args, std::string* out = nullptr);
+  std::string socket_;
+};
+
+/// Line `number` (from 1) of a capture, without its newline.
+std::string CaptureLine(const std::string& screen, int number);
+
+}  // namespace testing_support
