@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "support/headless_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -117,6 +118,28 @@ TEST(TerminalTest, SmallWindowSaysWhatSizeItNeedsUntilItFits) {
   screen = tmux.WaitFor("THIS PROGRAM REQUIRES");
   EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!", Line(screen, 10));
   EXPECT_EQ(std::string::npos, screen.find("needs a window"));
+}
+
+// Terminal keys reach the program as one key read each: an arrow or F1 is not three keys, a
+// lone Esc arrives after its delay. The listing rings for every key but m and q.
+TEST(TerminalTest, EachTerminalKeyIsOneKeyRead) {
+  TempDir dir;
+  dir.File("tree/A.TXT", 10);
+  std::string snaps = (dir.path() / "snaps").string();
+  Tmux tmux(Binary() + " --snapshots " + ShellQuote(snaps) + " " +
+            ShellQuote((dir.path() / "tree").string()) + "; echo status=$?; sleep 60");
+  tmux.WaitFor("DIRECTORY");
+  for (const char* key : {"Up", "F1", "PageDown", "Escape", "x", "q"}) {
+    tmux.Keys(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // Esc is told apart by time
+  }
+  EXPECT_NE(std::string::npos, tmux.WaitFor("status=").find("status=0"));
+  std::vector<testing_support::Snapshot> shots = testing_support::ReadSnapshots(snaps);
+  ASSERT_EQ(7u, shots.size());
+  const int bells[] = {0, 1, 1, 1, 1, 1, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(bells[i], shots[i].bells) << i;
+  EXPECT_EQ(50, shots[0].height());
+  EXPECT_EQ(25, shots[6].height());
 }
 
 TEST(TerminalTest, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
