@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
+
 namespace screen {
 namespace {
 
@@ -133,6 +135,97 @@ TEST(FormatUsingTest, LengthLimitsAndTrailingCharacters) {
   EXPECT_EQ("  12", FormatUsing(kBlank, " 12.", "####"));
   EXPECT_EQ("  12", FormatUsing(kBlank, std::string(" 12.\0", 5), "####"))
       << "code 0, then the point";
+}
+
+// PrintUsingAt on a real machine: cells read back from the colour text buffer, page 0.
+class PrintUsingAtTest : public ::testing::Test {
+ protected:
+  static constexpr int16_t kRow = 5;
+  static constexpr int16_t kColumn = 10;
+  static constexpr int16_t kAttribute = 0x1E;
+  static constexpr uint8_t kMarker = '~';
+  static constexpr uint8_t kMarkerAttribute = 0x07;
+
+  void SetUp() override { MarkRow(); }
+
+  // Marks the cells of row kRow so that a test sees which of them were written.
+  void MarkRow() {
+    for (int column = 1; column <= 80; ++column) {
+      machine_.memory().Write8(pc::kColourTextSegment, Offset(kRow, column), kMarker);
+      machine_.memory().Write8(pc::kColourTextSegment, Offset(kRow, column) + 1, kMarkerAttribute);
+    }
+  }
+  static uint16_t Offset(int row, int column) {
+    return static_cast<uint16_t>(((row - 1) * 80 + column - 1) * 2);
+  }
+  std::string Characters(int column, int count) const {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += static_cast<char>(
+          machine_.memory().Read8(pc::kColourTextSegment, Offset(kRow, column + i)));
+    }
+    return text;
+  }
+  uint8_t Attribute(int column) const {
+    return machine_.memory().Read8(pc::kColourTextSegment, Offset(kRow, column) + 1);
+  }
+  // True when no cell of the row has changed.
+  bool RowUntouched() const {
+    for (int column = 1; column <= 80; ++column) {
+      if (Characters(column, 1)[0] != kMarker || Attribute(column) != kMarkerAttribute) {
+        return false;
+      }
+    }
+    return true;
+  }
+  int16_t Print(int16_t fill, const std::string& value, const std::string& mask) {
+    int16_t error = 99;
+    PrintUsingAt(writer_, 0, kRow, kColumn, kAttribute, fill, value, mask, error);
+    return error;
+  }
+
+  pc::Machine machine_;
+  TextWriter writer_{machine_};
+};
+
+TEST_F(PrintUsingAtTest, WritesExactlyTheFieldsCells) {
+  for (const MaskCase& c : kMaskCases) {
+    MarkRow();
+    const int n = static_cast<int>(std::string(c.mask).size());
+    ASSERT_EQ(0, Print(kBlank, c.value, c.mask)) << c.value;
+    EXPECT_EQ(c.field, Characters(kColumn, n)) << "value '" << c.value << "' mask '" << c.mask;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(kAttribute, Attribute(kColumn + i)) << c.mask;
+    EXPECT_EQ(std::string(1, kMarker), Characters(kColumn - 1, 1)) << c.mask;
+    EXPECT_EQ(std::string(1, kMarker), Characters(kColumn + n, 1)) << c.mask;
+    EXPECT_EQ(kMarkerAttribute, Attribute(kColumn + n)) << c.mask;
+  }
+}
+
+TEST_F(PrintUsingAtTest, FillCodeZeroStopsTheWrite) {
+  EXPECT_EQ(0, Print(0, " 42", "####"));
+  EXPECT_TRUE(RowUntouched());
+  EXPECT_EQ(0, Print(0, " 1234", "####")) << "a field without fill is written whole";
+  EXPECT_EQ("~1234~", Characters(kColumn - 1, 6));
+}
+
+TEST_F(PrintUsingAtTest, LengthErrorsWriteNothing) {
+  EXPECT_EQ(1, Print(kBlank, std::string(21, '1'), "####"));
+  EXPECT_EQ(1, Print(kBlank, "", "####"));
+  EXPECT_EQ(2, Print(kBlank, " 42", ""));
+  EXPECT_EQ(2, Print(kBlank, " 42", std::string(21, '#')));
+  EXPECT_EQ(1, Print(kBlank, "", "")) << "the value is examined first";
+  EXPECT_TRUE(RowUntouched());
+}
+
+TEST_F(PrintUsingAtTest, PreparesTheValueWithoutExpansion) {
+  EXPECT_EQ(0, Print(kBlank, " 1.5E+02", "#####")) << "an exponent form is cut at its point";
+  EXPECT_EQ("    1", Characters(kColumn, 5));
+  EXPECT_EQ(0, Print(kBlank, " 12.", "####"));
+  EXPECT_EQ("  12", Characters(kColumn, 4));
+  EXPECT_EQ(0, Print(kBlank, std::string(" 12\0", 4), "####"));
+  EXPECT_EQ("  12", Characters(kColumn, 4));
+  EXPECT_EQ(0, Print(kBlank, " ", "####"));
+  EXPECT_EQ("   0", Characters(kColumn, 4));
 }
 
 }  // namespace
