@@ -156,6 +156,28 @@ TEST(TerminalTest, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
   EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
 }
 
+// SIGTERM and SIGHUP give the shell its screen and its terminal modes back, and the run ends
+// as the signal ends it.
+TEST(TerminalTest, SignalsRestoreTheTerminal) {
+  for (auto [signal, status] : {std::pair{"TERM", "status=143"}, std::pair{"HUP", "status=129"}}) {
+    TempDir dir;
+    std::string pid_file = (dir.path() / "pid").string();
+    Tmux tmux("echo before-the-run; " + Binary() + " --adapter cga " +
+              ShellQuote(dir.path().string()) + " </dev/tty & echo $! >" + ShellQuote(pid_file) +
+              "; wait $!; echo status=$?; stty -a; sleep 60");
+    tmux.WaitFor("THIS PROGRAM REQUIRES");
+    std::string pid;
+    RunCommand("cat " + ShellQuote(pid_file), &pid);
+    ASSERT_FALSE(pid.empty());
+    RunCommand(std::string("kill -") + signal + " " + pid);
+    std::string screen = tmux.WaitFor("status=");
+    EXPECT_EQ("before-the-run", Line(screen, 1)) << signal;
+    EXPECT_NE(std::string::npos, screen.find(status)) << screen;
+    EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
+    EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
+  }
+}
+
 TEST(TerminalTest, WithoutATerminalItSaysToUseHeadless) {
   std::string out;
   int status = RunCommand(Binary() + " . </dev/null 2>&1", &out);
