@@ -8,69 +8,21 @@
 
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
+#include "support/tmux.h"
 
 namespace {
 
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
-
-/// One tmux server of its own running one shell command in an 80x50 window.
-class Tmux {
- public:
-  explicit Tmux(const std::string& command, int columns = 80, int rows = 50,
-                const std::string& term = "tmux-256color")
-      : socket_("dirsurvey-test-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    Run("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows) + " " +
-        ShellQuote("exec env TERM=" + term + " LANG=C.UTF-8 sh -c " + ShellQuote(command)));
-  }
-  ~Tmux() { Run("kill-server"); }
-
-  /// The window's text; with `escapes`, with the colour and blink codes of every cell.
-  std::string Capture(bool escapes = false) {
-    std::string out;
-    Run(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""), &out);
-    return out;
-  }
-
-  /// Waits until the window shows `text` (up to a few seconds); returns the capture.
-  std::string WaitFor(const std::string& text, bool escapes = false) {
-    std::string screen;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      screen = Capture(escapes);
-      if (screen.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return screen;
-  }
-
-  void Keys(const std::string& keys) { Run("send-keys -t 0 " + keys); }
-  void Resize(int columns, int rows) {
-    Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-  }
-
- private:
-  int Run(const std::string& args, std::string* out = nullptr) {
-    return RunCommand("tmux -L " + socket_ + " " + args + " 2>/dev/null", out);
-  }
-  std::string socket_;
-};
+using testing_support::Tmux;
 
 std::string Binary() {
   return ShellQuote(DIRSURVEY_BINARY);
 }
 
-// The line of `screen` (counted from 1) without its newline.
 std::string Line(const std::string& screen, int number) {
-  size_t start = 0;
-  for (int i = 1; i < number && start != std::string::npos; ++i) {
-    start = screen.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return "";
-  return screen.substr(start, screen.find('\n', start) - start);
+  return testing_support::CaptureLine(screen, number);
 }
 
 TEST(TerminalTest, RefusalBlinksInLightRedAndAKeyGivesTheShellItsScreenBack) {

@@ -12,13 +12,13 @@
 
 namespace testing_support {
 
-Tmux::Tmux(const std::string& command, int columns, int rows) {
+Tmux::Tmux(const std::string& command, int columns, int rows, const std::string& term) {
   static std::atomic<int> servers{0};
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   socket_ = "dirsurvey-test-" + std::to_string(getpid()) + "-" + std::to_string(servers++) + "-" +
             (test != nullptr ? test->name() : "main");
   Run("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-      " " + ShellQuote("exec env TERM=tmux-256color LANG=C.UTF-8 sh -c " + ShellQuote(command)));
+      " " + ShellQuote("exec env TERM=" + term + " LANG=C.UTF-8 sh -c " + ShellQuote(command)));
 }
 
 Tmux::~Tmux() {
@@ -43,6 +43,10 @@ std::string Tmux::WaitFor(const std::string& text, bool escapes) {
 
 void Tmux::Keys(const std::string& keys) {
   Run("send-keys -t 0 " + keys);
+}
+
+void Tmux::Resize(int columns, int rows) {
+  Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
 int Tmux::Run(const std::string& args, std::string* out) {

@@ -9,7 +9,8 @@ namespace testing_support {
 /// One private tmux server with one window.
 class Tmux {
  public:
-  Tmux(const std::string& command, int columns = 80, int rows = 50);
+  Tmux(const std::string& command, int columns = 80, int rows = 50,
+       const std::string& term = "tmux-256color");
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -22,6 +23,9 @@ class Tmux {
 
   /// tmux send-keys arguments: "q", "C-c", "Up".
   void Keys(const std::string& keys);
+
+  /// Resizes the window, as a user dragging its corner would.
+  void Resize(int columns, int rows);
 
  private:
   int Run(const std::string& args, std::string* out = nullptr);
