@@ -97,10 +97,11 @@ TEST(TerminalTest, EachTerminalKeyIsOneKeyRead) {
 TEST(TerminalTest, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
   TempDir dir;
   Tmux tmux("echo before-the-run; " + Binary() + " --adapter mda " +
-            ShellQuote(dir.path().string()) + "; echo status=$?; stty -a; sleep 60");
+            ShellQuote(dir.path().string()) +
+            "; echo status=$?; stty -a; echo stty-done; sleep 60");
   tmux.WaitFor("THIS PROGRAM REQUIRES");
   tmux.Keys("C-c");
-  std::string screen = tmux.WaitFor("status=");
+  std::string screen = tmux.WaitFor("stty-done");
   EXPECT_EQ("before-the-run", Line(screen, 1));
   EXPECT_EQ("status=130", Line(screen, 2));
   // The terminal is back in its cooked mode with echo.
@@ -116,13 +117,13 @@ TEST(TerminalTest, SignalsRestoreTheTerminal) {
     std::string pid_file = (dir.path() / "pid").string();
     Tmux tmux("echo before-the-run; " + Binary() + " --adapter cga " +
               ShellQuote(dir.path().string()) + " </dev/tty & echo $! >" + ShellQuote(pid_file) +
-              "; wait $!; echo status=$?; stty -a; sleep 60");
+              "; wait $!; echo status=$?; stty -a; echo stty-done; sleep 60");
     tmux.WaitFor("THIS PROGRAM REQUIRES");
     std::string pid;
     RunCommand("cat " + ShellQuote(pid_file), &pid);
     ASSERT_FALSE(pid.empty());
     RunCommand(std::string("kill -") + signal + " " + pid);
-    std::string screen = tmux.WaitFor("status=");
+    std::string screen = tmux.WaitFor("stty-done");
     EXPECT_EQ("before-the-run", Line(screen, 1)) << signal;
     EXPECT_NE(std::string::npos, screen.find(status)) << screen;
     EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
