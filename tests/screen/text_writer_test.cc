@@ -88,7 +88,7 @@ TEST(TextWriterTest, AStringPastTheEndOfTheBufferIsCutThere) {
   // Page 3, row 125 runs past the 32 KiB colour buffer: nothing outside it changes.
   std::string text(400, '#');
   writer.PrintAt(text, 3, 125, 1, 0x07);
-  EXPECT_EQ(machine.memory().Read8(0xC000, 0), 0xFF);  // no memory there to change
+  EXPECT_EQ(machine.memory().Read8(pc::kColourTextSegment, 0), ' ');  // no wrap to the start
   EXPECT_EQ(machine.memory().Read8(pc::kColourTextSegment, 0x7FFE), '#');
 }
 
