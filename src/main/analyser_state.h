@@ -35,7 +35,7 @@ class Analyser {
   // The listing pages (listing.cc).
   [[noreturn]] void ShowListing();
   void DrawPage();
-  void WriteTableLine(int index);
+  void WriteTableLine();
   void PagePrompt();
   void FinalPrompt();
   void DrawPrompt();

@@ -72,10 +72,12 @@ void Analyser::DrawPage() {
   writer_.PrintAt(kHeader1, 0, 2, 4, 64);
   writer_.PrintAt(kHeader2, 0, 3, 4, 64);
   writer_.PrintAt(kHeader3, 0, 4, 4, 64);
-  for (int index = nextIndex; index <= pageEnd; ++index) WriteTableLine(index);
+  // The line of index nextIndex, until the page's last index is shown.
+  while (nextIndex <= pageEnd) WriteTableLine();
 }
 
-void Analyser::WriteTableLine(int index) {
+void Analyser::WriteTableLine() {
+  const int index = nextIndex;
   // Indices past the table (an eighth page) are lines without texts, like unused entries.
   bool inTable = index < static_cast<int>(survey::kTableSize);
   const std::string& label = inTable ? run_.label[index] : kEmpty;
