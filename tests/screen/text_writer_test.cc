@@ -105,23 +105,53 @@ TEST(TextWriterTest, BoxesAndShadows) {
   EXPECT_EQ(At(machine, 2, 8).attribute, 0x07);
 }
 
-TEST(TextWriterTest, PicksTheBufferOfEachAdapter) {
+TEST(TextWriterTest, PicksTheBufferAndRetraceRuleOfEachAdapter) {
   struct Case {
     AdapterModel model;
     uint16_t segment;
+    bool waits;  // every cell is stored during a retrace (a CGA only)
   };
-  for (Case c : {Case{AdapterModel::kVga, pc::kColourTextSegment},
-                 Case{AdapterModel::kCga, pc::kColourTextSegment},
-                 Case{AdapterModel::kMda, pc::kMonoTextSegment},
-                 Case{AdapterModel::kVgaMono, pc::kMonoTextSegment}}) {
+  for (Case c : {Case{AdapterModel::kVga, pc::kColourTextSegment, false},
+                 Case{AdapterModel::kEga, pc::kColourTextSegment, false},
+                 Case{AdapterModel::kCga, pc::kColourTextSegment, true},
+                 Case{AdapterModel::kMda, pc::kMonoTextSegment, false},
+                 Case{AdapterModel::kVgaMono, pc::kMonoTextSegment, false}}) {
     pc::Machine machine(pc::MachineConfig{c.model});
     screen::TextWriter writer(machine);
-    // On a CGA every cell waits for a retrace; the status port toggles, so it never hangs.
+    uint32_t before = machine.ports().status_reads(pc::kColourStatusPort) +
+                      machine.ports().status_reads(pc::kMonoStatusPort);
     writer.PrintAt("SNOW", 0, 10, 12, 0x8C);
+    writer.WriteCellsAt("ED", 0, 10, 16, 0x8C);
+    uint32_t reads = machine.ports().status_reads(pc::kColourStatusPort) +
+                     machine.ports().status_reads(pc::kMonoStatusPort) - before;
     EXPECT_EQ(At(machine, 10, 12, c.segment).character, 'S') << pc::NameOf(c.model);
-    EXPECT_EQ(At(machine, 10, 15, c.segment).character, 'W') << pc::NameOf(c.model);
+    EXPECT_EQ(At(machine, 10, 17, c.segment).character, 'D') << pc::NameOf(c.model);
     EXPECT_EQ(At(machine, 10, 15, c.segment).attribute, 0x8C) << pc::NameOf(c.model);
+    // Out of a retrace, then into the next: at least two reads for each of the six cells.
+    EXPECT_TRUE(c.waits ? reads >= 12 : reads == 0) << pc::NameOf(c.model) << " " << reads;
   }
+}
+
+TEST(TextWriterTest, TheFirstWriteDecidesTheBufferEvenWhenEmpty) {
+  pc::Machine machine;
+  screen::TextWriter writer(machine);
+  writer.PrintAt("", 0, 1, 1, 0x07);
+  // A later equipment word that names a monochrome mode is never looked at again.
+  pc::Memory& memory = machine.memory();
+  uint16_t equipment = memory.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
+  memory.Write16(pc::kBiosDataSegment, pc::bda::kEquipment, equipment | 0x30);
+  writer.PrintAt("K", 0, 1, 1, 0x07);
+  EXPECT_EQ(At(machine, 1, 1).character, 'K');
+
+  // A writer whose first call has a bad page has decided nothing yet.
+  pc::Machine mono(pc::MachineConfig{AdapterModel::kVgaPlusMono});
+  screen::TextWriter late(mono);
+  late.PrintAt("X", 4, 1, 1, 0x07);
+  uint16_t mono_equipment = mono.memory().Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
+  mono.memory().Write16(pc::kBiosDataSegment, pc::bda::kEquipment, mono_equipment | 0x30);
+  late.PrintAt("M", 0, 1, 1, 0x07);
+  EXPECT_EQ(At(mono, 1, 1, pc::kMonoTextSegment).character, 'M');
+  EXPECT_EQ(At(mono, 1, 1).character, ' ');
 }
 
 }  // namespace
