@@ -215,10 +215,16 @@ TEST_P(FatImageListing, EveryDirectoryListsAsMdirDoes) {
               uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector);
     EXPECT_EQ(l.clusters(), space.total_clusters);
   } else {
-    // Too many clusters for the 16-bit fields: 65,535 clusters of 32 KiB, free in proportion.
-    EXPECT_EQ(65535, space.total_clusters);
-    EXPECT_EQ(32768, space.sectors_per_cluster * space.bytes_per_sector);
-    EXPECT_EQ(free_clusters * 65535 / l.clusters(), space.free_clusters);
+    // Too many clusters for the 16-bit fields: larger clusters of at most 32 KiB that hold
+    // the volume's true figures, each short by less than one of them.
+    uint64_t cluster = uint64_t{space.sectors_per_cluster} * space.bytes_per_sector;
+    EXPECT_LE(cluster, 32768u);
+    uint64_t total = l.clusters() * l.cluster_bytes();
+    uint64_t free = free_clusters * l.cluster_bytes();
+    EXPECT_LE(space.total_clusters * cluster, total);
+    EXPECT_GT(space.total_clusters * cluster + cluster, total);
+    EXPECT_LE(space.free_clusters * cluster, free);
+    EXPECT_GT(space.free_clusters * cluster + cluster, free);
   }
 }
 

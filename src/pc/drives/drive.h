@@ -58,13 +58,13 @@ inline constexpr uint8_t kArchive = 0x20;
 
 /// One directory entry as DOS shows it.
 struct DirEntry {
-  std::string name;     // "NAME.EXT" as DOS shows it (code page 437 bytes, upper case); "." / ".."
+  std::string name;  // "NAME.EXT" as DOS shows it (code page 437 bytes, upper case); "." / ".."
   uint8_t attributes = 0;
-  uint16_t time = 0;    // DOS packed time
-  uint16_t date = 0;    // DOS packed date
+  uint16_t time = 0;  // DOS packed time
+  uint16_t date = 0;  // DOS packed date
   uint32_t size = 0;
-  DirectoryId child = 0;  // for a directory entry that can be entered: its id ("..": the parent)
-  bool enterable = false; // false for a directory that must not be entered (another file system)
+  DirectoryId child = 0;   // for a directory entry that can be entered: its id ("..": the parent)
+  bool enterable = false;  // false for a directory that must not be entered (another file system)
 };
 
 /// Free-space figures of function 36h.
@@ -74,6 +74,12 @@ struct DiskSpace {
   uint16_t free_clusters = 0;
   uint16_t total_clusters = 0;
 };
+
+/// The figures of function 36h for a volume of `total_blocks` blocks (host blocks or clusters)
+/// of `block_size` bytes, `free_blocks` of them free, as 512-byte sectors. A volume that 65,535
+/// clusters of at most 32 KiB cannot express shows as 65,535 clusters of 32 KiB with the free
+/// ones in the volume's proportion.
+DiskSpace ScaleDiskSpace(uint64_t block_size, uint64_t total_blocks, uint64_t free_blocks);
 
 /// One DOS drive.
 class Drive {

@@ -28,7 +28,7 @@ constexpr uint8_t kStandsForE5 = 0x05;
 constexpr uint8_t kLongNameMask = 0x3F;
 constexpr uint8_t kLongName = 0x0F;
 
-// Function 36h's fields are 16 bits: larger volumes are shown as this many clusters of 32 KiB.
+// What function 36h's 16-bit fields hold as they stand.
 constexpr uint32_t kMaxReportedClusters = 65535;
 constexpr uint32_t kMaxReportedClusterBytes = 32768;
 
@@ -196,18 +196,15 @@ DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {
     }
     free_clusters_ = free;
   }
-  uint64_t total = geometry_.cluster_count;
+  uint32_t total = geometry_.cluster_count;
   if (total <= kMaxReportedClusters && geometry_.cluster_bytes() <= kMaxReportedClusterBytes) {
     space.sectors_per_cluster = static_cast<uint16_t>(geometry_.sectors_per_cluster);
     space.bytes_per_sector = static_cast<uint16_t>(geometry_.bytes_per_sector);
     space.total_clusters = static_cast<uint16_t>(total);
     space.free_clusters = static_cast<uint16_t>(*free_clusters_);
   } else {
-    space.sectors_per_cluster = kMaxReportedClusterBytes / 512;
-    space.bytes_per_sector = 512;
-    space.total_clusters = kMaxReportedClusters;
-    space.free_clusters =
-        static_cast<uint16_t>(uint64_t{*free_clusters_} * kMaxReportedClusters / total);
+    // Reported as a host folder's space is: larger clusters where they make the volume fit.
+    space = ScaleDiskSpace(geometry_.cluster_bytes(), total, *free_clusters_);
   }
   return DriveStatus::Ok();
 }

@@ -26,11 +26,6 @@ struct HostFolderOptions {
 std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderOptions& options,
                                       std::string* error);
 
-/// The figures of function 36h for a host file system of `total_blocks` blocks of `block_size`
-/// bytes, `free_blocks` of them free. A volume that 65,535 clusters of at most 32 KiB cannot
-/// express shows as 65,535 clusters of 32 KiB with the free ones in the host's proportion.
-DiskSpace ScaleDiskSpace(uint64_t block_size, uint64_t total_blocks, uint64_t free_blocks);
-
 /// True for the statfs magic of a network or FUSE file system.
 bool IsRemoteFileSystem(int64_t statfs_type);
 
