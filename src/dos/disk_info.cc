@@ -30,7 +30,7 @@ void DiskInfo(Library& library, const int16_t& drive, std::string& directory, in
     if (space.ax == 0xFFFF) {
       result = kInvalidDrive;
     } else {
-      uint16_t bytes_per_cluster = static_cast<uint16_t>(space.ax * space.cx);
+      uint16_t bytes_per_cluster = static_cast<uint16_t>(uint32_t{space.ax} * space.cx);
       freeBytes = static_cast<int32_t>(uint32_t{space.bx} * bytes_per_cluster);
       totalBytes = static_cast<int32_t>(uint32_t{space.dx} * bytes_per_cluster);
     }

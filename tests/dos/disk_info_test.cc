@@ -32,6 +32,9 @@ TEST_F(DiskInfoTest, MultipliesClustersByTheClusterSize) {
       {{4, 512, 10000, 40000}, 20480000, 81920000},
       {{64, 512, 65535, 65535}, 2147450880, 2147450880},  // the largest 16-bit volume
       {{1, 512, 0, 2847}, 0, 1457664},
+      // The bytes per cluster are a 16-bit product: 65,536 and beyond wrap.
+      {{128, 512, 10, 20}, 0, 0},
+      {{0xFFFE, 0xFFFF, 3, 5}, 6, 10},
   };
   for (const Case& c : cases) {
     c_->set_space(c.space);
