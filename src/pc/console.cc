@@ -10,8 +10,8 @@ void Console::ClearScreen() {
   uint8_t mode = memory.Read8(kBiosDataSegment, bda::kVideoMode);
   uint16_t segment = mode == 7 ? kMonoTextSegment : kColourTextSegment;
   uint16_t columns = memory.Read16(kBiosDataSegment, bda::kColumns);
-  int rows = machine_.adapter().ega_bios ? memory.Read8(kBiosDataSegment, bda::kRowsMinusOne) + 1
-                                         : 25;
+  int rows =
+      machine_.adapter().ega_bios ? memory.Read8(kBiosDataSegment, bda::kRowsMinusOne) + 1 : 25;
   uint16_t start = memory.Read16(kBiosDataSegment, bda::kPageStart);
   for (int cell = 0; cell < rows * columns; ++cell) {
     uint16_t offset = static_cast<uint16_t>(start + cell * 2);
@@ -19,7 +19,8 @@ void Console::ClearScreen() {
     memory.Write8(segment, static_cast<uint16_t>(offset + 1), attribute_);
   }
   uint8_t page = memory.Read8(kBiosDataSegment, bda::kActivePage);
-  memory.Write16(kBiosDataSegment, static_cast<uint16_t>(bda::kCursorPositions + 2 * (page & 7)), 0);
+  memory.Write16(kBiosDataSegment, static_cast<uint16_t>(bda::kCursorPositions + 2 * (page & 7)),
+                 0);
 }
 
 void Console::SetColours(int foreground, int background) {
@@ -32,7 +33,9 @@ std::string Console::ReadKey() {
     typed_.pop_front();
     return key;
   }
-  if (machine_.frontend() == nullptr) return "";
+  // A machine without a keyboard (a test's) has typed all it ever will: a program waiting
+  // for a key would wait for ever, so the run stops as a used-up key script does.
+  if (machine_.frontend() == nullptr) throw ProgramEnd{kNoKeysLeftExitCode, true};
   return machine_.frontend()->PollKey(machine_);
 }
 
@@ -41,6 +44,8 @@ void Console::Bell() {
   if (machine_.frontend() != nullptr) machine_.frontend()->Bell(machine_);
 }
 
-void Console::End(int exit_code) { throw ProgramEnd{exit_code, false}; }
+void Console::End(int exit_code) {
+  throw ProgramEnd{exit_code, false};
+}
 
 }  // namespace pc

@@ -10,6 +10,9 @@ namespace pc {
 
 class Machine;
 
+/// The exit status of a run that asked for a key when none could come.
+inline constexpr int kNoKeysLeftExitCode = 3;
+
 /// The console of one machine.
 class Console {
  public:
@@ -23,7 +26,8 @@ class Console {
   void SetColours(int foreground, int background);
 
   /// One key without waiting: "" when none is pending, one character for an ordinary key,
-  /// NUL and the scan code for an extended key.
+  /// NUL and the scan code for an extended key. Without a frontend, the keys typed ahead;
+  /// when they are used up the run ends with kNoKeysLeftExitCode.
   std::string ReadKey();
 
   /// Writes the bell character to the console.

@@ -67,4 +67,11 @@ TEST(Analyser, StartingAgainWithMCostsNoStack) {
   EXPECT_EQ(test.machine.console().bells(), 0);
 }
 
+TEST(Analyser, AMachineWithoutKeysLeftEndsTheRunAtItsNextKeyWait) {
+  TempDir dir;
+  TestMachine test(dir.path().string());
+  test.machine.console().TypeAhead("m");
+  EXPECT_EQ(test.Run(), pc::kNoKeysLeftExitCode);
+}
+
 }  // namespace
