@@ -43,14 +43,8 @@ void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int
       path_request(0x3A);
       break;
     default: {
-      pc::FarPointer buffer = library.directory_buffer();
-      pc::Registers r;
-      r.set_ah(0x47);
-      r.set_dl(drive_number);
-      r.ds = buffer.segment;
-      r.si = buffer.offset;
       trap.ClearRecord();
-      machine.Int21(r);
+      pc::Registers r = library.AskCurrentDirectory(drive_number);
       errorCode = trap.Map(r);
       if (errorCode == 0) library.CopyDirectory(path);
       break;

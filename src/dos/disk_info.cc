@@ -13,13 +13,7 @@ void DiskInfo(Library& library, const int16_t& drive, std::string& directory, in
   trap.Install();
   uint8_t drive_number = static_cast<uint8_t>(drive & 0xFF);
 
-  pc::FarPointer buffer = library.directory_buffer();
-  pc::Registers r;
-  r.set_ah(0x47);
-  r.set_dl(drive_number);
-  r.ds = buffer.segment;
-  r.si = buffer.offset;
-  machine.Int21(r);
+  pc::Registers r = library.AskCurrentDirectory(drive_number);
   int16_t result = trap.Map(r);
   if (result == 0) {
     library.CopyDirectory(directory);

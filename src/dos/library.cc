@@ -66,6 +66,17 @@ std::string Library::ReadString(pc::FarPointer at, size_t max) const {
   return out;
 }
 
+pc::Registers Library::AskCurrentDirectory(uint8_t drive) {
+  pc::FarPointer buffer = directory_buffer();
+  pc::Registers r;
+  r.set_ah(0x47);
+  r.set_dl(drive);
+  r.ds = buffer.segment;
+  r.si = buffer.offset;
+  machine_.Int21(r);
+  return r;
+}
+
 void Library::CopyDirectory(std::string& out) const {
   std::string text = ReadString(directory_buffer(), kDirectorySize);
   text += '\0';

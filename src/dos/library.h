@@ -72,6 +72,10 @@ class Library {
   /// Reads up to `max` bytes from emulated memory, stopping before a NUL.
   std::string ReadString(pc::FarPointer at, size_t max) const;
 
+  /// Asks DOS (function 47h) for the current directory of `drive` (0 = current, 1 = A:) into
+  /// the directory buffer; returns the registers as DOS left them.
+  pc::Registers AskCurrentDirectory(uint8_t drive);
+
   /// Copies the directory that function 47h left in the directory buffer, and its NUL, into
   /// the first characters of `out`; the rest of `out` stays as it was, and nothing goes past
   /// its end.

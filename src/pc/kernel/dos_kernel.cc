@@ -178,10 +178,8 @@ void DosKernel::GetCurrentDirectory(Registers& r) {
 
 void DosKernel::ChangeDirectory(Registers& r) {
   Request request;
-  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
-  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
-  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
-                                 : current_dirs_[request.drive];
+  Location at;
+  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
   if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
     return Fail(r, error);
   }
@@ -190,10 +188,8 @@ void DosKernel::ChangeDirectory(Registers& r) {
 
 void DosKernel::MakeDirectory(Registers& r) {
   Request request;
-  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
-  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
-  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
-                                 : current_dirs_[request.drive];
+  Location at;
+  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
   // A path that ends at a directory already there ("C:\", "SUB\.", ...) names nothing new.
   if (request.parts.empty() || IsDots(request.parts.back())) {
     uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at);
@@ -219,10 +215,8 @@ void DosKernel::MakeDirectory(Registers& r) {
 
 void DosKernel::RemoveDirectory(Registers& r) {
   Request request;
-  if (uint8_t error = ParseRequest(r, false, request)) return Fail(r, error);
-  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
-  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
-                                 : current_dirs_[request.drive];
+  Location at;
+  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
   if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
     return Fail(r, error);
   }
@@ -241,10 +235,8 @@ void DosKernel::RemoveDirectory(Registers& r) {
 void DosKernel::FindFirst(Registers& r) {
   EndSearch();
   Request request;
-  if (uint8_t error = ParseRequest(r, true, request)) return Fail(r, error);
-  if (uint8_t error = CheckReady(request.drive)) return Fail(r, error);
-  Location at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
-                                 : current_dirs_[request.drive];
+  Location at;
+  if (uint8_t error = Start(r, true, request, at)) return Fail(r, error);
   Search search;
   search.drive = request.drive;
   search.attributes = r.cl();
@@ -357,6 +349,14 @@ uint8_t DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Reques
     }
     out.parts.push_back(name_template);
   }
+  return 0;
+}
+
+uint8_t DosKernel::Start(const Registers& r, bool final_wildcards, Request& request, Location& at) {
+  if (uint8_t error = ParseRequest(r, final_wildcards, request)) return error;
+  if (uint8_t error = CheckReady(request.drive)) return error;
+  at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
+                        : current_dirs_[request.drive];
   return 0;
 }
 

@@ -86,6 +86,9 @@ class DosKernel {
 
   // Reads the NUL-terminated path at DS:DX and parses it; the DOS error, or 0.
   uint8_t ParseRequest(const Registers& r, bool final_wildcards, Request& out);
+  // Parses the path at DS:DX, checks that its drive is ready and sets `at` where the path
+  // starts; the DOS error, or 0.
+  uint8_t Start(const Registers& r, bool final_wildcards, Request& request, Location& at);
   // Walks `parts` from `from` on the request's drive; the DOS error, or 0.
   uint8_t Walk(int drive, const std::vector<std::string>& parts, size_t count, Location& from);
   // Finds the entry whose template is `name_template` in `dir` ("." and ".." and labels
