@@ -70,4 +70,23 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
+bool DecodeUtf8(std::string_view text, size_t* at, char32_t* character) {
+  const unsigned char lead = static_cast<unsigned char>(text[*at]);
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
+  if (extra < 0 || text.size() - *at <= static_cast<size_t>(extra)) return false;
+  char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[*at + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    value = value << 6 | (next & 0x3F);
+  }
+  *at += 1 + extra;
+  *character = value;
+  return true;
+}
+
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -18,5 +19,9 @@ std::optional<uint8_t> UnicodeToCp437(char32_t character);
 
 /// Appends `character` to `out` as UTF-8.
 void AppendUtf8(char32_t character, std::string& out);
+
+/// Decodes the UTF-8 character at `text[*at]` into `*character` and moves `*at` past it;
+/// false, with `*at` unchanged, for a malformed or cut-off sequence.
+bool DecodeUtf8(std::string_view text, size_t* at, char32_t* character);
 
 }  // namespace app

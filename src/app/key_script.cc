@@ -50,25 +50,6 @@ std::optional<std::string> NamedKeyRead(std::string_view name) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 character at `text[*i]` and moves past it; nothing when malformed.
-std::optional<char32_t> DecodeUtf8(std::string_view text, size_t* i) {
-  unsigned char lead = static_cast<unsigned char>(text[*i]);
-  int extra = lead < 0x80             ? 0
-              : (lead & 0xE0) == 0xC0 ? 1
-              : (lead & 0xF0) == 0xE0 ? 2
-              : (lead & 0xF8) == 0xF0 ? 3
-                                      : -1;
-  if (extra < 0 || *i + extra >= text.size()) return std::nullopt;
-  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char next = static_cast<unsigned char>(text[*i + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  *i += 1 + extra;
-  return c;
-}
-
 }  // namespace
 
 bool ParseKeyScript(std::string_view script, std::vector<std::string>* keys, std::string* error) {
@@ -94,8 +75,9 @@ bool ParseKeyScript(std::string_view script, std::vector<std::string>* keys, std
       i = close + 1;
       continue;
     }
-    std::optional<char32_t> character = DecodeUtf8(script, &i);
-    std::optional<uint8_t> code = character ? UnicodeToCp437(*character) : std::nullopt;
+    char32_t character = 0;
+    std::optional<uint8_t> code =
+        DecodeUtf8(script, &i, &character) ? UnicodeToCp437(character) : std::nullopt;
     if (!code) {
       *error = "the key script holds a character that cannot be typed";
       return false;

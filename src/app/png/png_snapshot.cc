@@ -10,17 +10,12 @@
 
 #include "app/cp437_unicode.h"
 #include "app/png/psf_font.h"
+#include "app/vga_colours.h"
 
 namespace app {
 namespace {
 
 constexpr char kFontPackage[] = "console-setup-linux";
-
-// The sixteen VGA text colours as RGB; colour 6 is brown, not dark yellow.
-constexpr uint32_t kVgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // The code page 437 characters the font has no glyph for, drawn here.
 struct OwnGlyph {
@@ -121,8 +116,8 @@ std::vector<uint8_t> PngSnapshot::Render(const pc::ScreenImage& screen) const {
     for (int column = 0; column < screen.columns; ++column) {
       const pc::Cell& cell = screen.at(row, column);
       // Bit 7 is blink: the background takes bits 4 to 6 only, and the cell is drawn lit.
-      const uint32_t foreground = kVgaPalette[cell.attribute & 0x0F];
-      const uint32_t background = kVgaPalette[cell.attribute >> 4 & 0x07];
+      const Rgb foreground = VgaColour(cell.attribute & 0x0F);
+      const Rgb background = VgaColour(cell.attribute >> 4 & 0x07);
       const bool repeat_eighth =
           cell.character >= kFirstLineCharacter && cell.character <= kLastLineCharacter;
       const std::array<uint8_t, 8>& glyph = glyphs_[cell.character];
@@ -133,10 +128,10 @@ std::vector<uint8_t> PngSnapshot::Render(const pc::ScreenImage& screen) const {
                     3];
         for (int x = 0; x < kCellWidth; ++x) {
           bool lit = x < 8 ? (bits >> (7 - x) & 1) != 0 : repeat_eighth && (bits & 1) != 0;
-          const uint32_t colour = lit ? foreground : background;
-          *out++ = colour >> 16 & 0xFF;
-          *out++ = colour >> 8 & 0xFF;
-          *out++ = colour & 0xFF;
+          const Rgb& colour = lit ? foreground : background;
+          *out++ = colour.red;
+          *out++ = colour.green;
+          *out++ = colour.blue;
         }
       }
     }

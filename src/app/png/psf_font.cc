@@ -5,6 +5,9 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <string_view>
+
+#include "app/cp437_unicode.h"
 
 namespace app {
 namespace {
@@ -29,37 +32,6 @@ constexpr uint8_t kPsf2Sequence = 0xFE;
 
 uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
-}
-
-// Decodes one UTF-8 character at `*at`, advancing it; false on a malformed or cut sequence.
-bool DecodeUtf8(const std::vector<uint8_t>& d, size_t end, size_t* at, char32_t* out) {
-  uint8_t lead = d[*at];
-  int extra;
-  char32_t value;
-  if (lead < 0x80) {
-    extra = 0;
-    value = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07;
-  } else {
-    return false;
-  }
-  if (end - *at <= static_cast<size_t>(extra)) return false;
-  for (int i = 1; i <= extra; ++i) {
-    uint8_t next = d[*at + i];
-    if ((next & 0xC0) != 0x80) return false;
-    value = value << 6 | (next & 0x3F);
-  }
-  *at += extra + 1;
-  *out = value;
-  return true;
 }
 
 }  // namespace
@@ -158,6 +130,7 @@ std::optional<PsfFont> PsfFont::Parse(const std::vector<uint8_t>& d, std::string
   // One entry a glyph: its single characters, then optional sequences, then a separator.
   size_t at = table_start + glyph_bytes;
   const size_t end = d.size();
+  const std::string_view table(reinterpret_cast<const char*>(d.data()), end);
   for (int glyph = 0; glyph < font.glyph_count_; ++glyph) {
     bool in_sequence = false;
     bool ended = false;
@@ -181,7 +154,7 @@ std::optional<PsfFont> PsfFont::Parse(const std::vector<uint8_t>& d, std::string
         in_sequence = true;
       } else {
         char32_t value;
-        if (!DecodeUtf8(d, end, &at, &value)) {
+        if (!DecodeUtf8(table, &at, &value)) {
           *error = "the Unicode table holds a malformed character";
           return std::nullopt;
         }
