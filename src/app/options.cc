@@ -14,6 +14,25 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
+// `list` ("a, b, c") as lines of at most `width` columns, each indented by `indent`, broken
+// after a comma.
+std::string WrapList(const std::string& list, size_t indent, size_t width) {
+  std::string text, line;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(", ", start);
+    std::string item = list.substr(start, comma == std::string::npos ? comma : comma + 1 - start);
+    start = comma == std::string::npos ? list.size() : comma + 2;
+    if (!line.empty() && indent + line.size() + 1 + item.size() > width) {
+      text += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + item;
+  }
+  if (!line.empty()) text += std::string(indent, ' ') + line + "\n";
+  return text;
+}
+
 }  // namespace
 
 bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor) {
@@ -145,20 +164,19 @@ std::string UsageText() {
          "directory, or a file holding a FAT image (default: the current directory).\n"
          "\n"
          "options:\n"
-         "  --adapter MODEL       display adapter: " +
-         pc::AdapterModelNames() +
-         " (default vga)\n"
-         "  --start-drive LETTER  drive that is current when the program starts (default C)\n"
+         "  --adapter MODEL       display adapter (default vga):\n" +
+         WrapList(pc::AdapterModelNames(), 24, 80) +
+         "  --start-drive LETTER  the drive current when the program starts (default C)\n"
          "  --d SOURCE            a second drive D:, directory or image\n"
          "  --dos-version X.Y     what DOS reports as its version (default 6.22)\n"
          "  --remote              report C: as a network drive\n"
          "  --writable            allow writes to host-folder drives\n"
          "  --headless            no terminal: keys come from --keys\n"
-         "  --keys SCRIPT         keys to type, in order; <up> <down> <left> <right> <home>\n"
-         "                        <end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter>\n"
-         "                        <tab> <bs> <lt>\n"
-         "  --snapshots DIR       write a text snapshot of the screen at every key read and at\n"
-         "                        the end\n"
+         "  --keys SCRIPT         keys to type, in order; special keys are written\n"
+         "                        <up> <down> <left> <right> <home> <end> <pgup> <pgdn>\n"
+         "                        <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>\n"
+         "  --snapshots DIR       write a text snapshot of the screen at every key read\n"
+         "                        and at the end\n"
          "  --png DIR             write a PNG picture at the same moments\n"
          "  --help                show this text\n"
          "  --version             show the version\n"

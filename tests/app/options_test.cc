@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "support/temp_dir.h"
 
 namespace app {
@@ -108,6 +110,12 @@ TEST(OptionsTest, BinaryHelpAndVersion) {
   out.clear();
   EXPECT_EQ(0, testing_support::RunCommand(std::string(DIRSURVEY_BINARY) + " --help", &out));
   EXPECT_NE(std::string::npos, out.find("--start-drive LETTER"));
+  // Every line fits an 80-column terminal, the list of adapters included.
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* model : {"vga-mono,", "vga+mono,", "mda,", "vga+hercules\n"}) {
+    EXPECT_NE(std::string::npos, out.find(model)) << model;
+  }
 }
 
 }  // namespace
