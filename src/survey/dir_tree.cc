@@ -133,7 +133,11 @@ void BuildRelativePaths(std::span<const std::string> nameLevel,
   const std::size_t entries = std::min(nameLevel.size(), relativePath.size());
   for (std::size_t i = 0; i < entries; ++i) {
     const std::string& text = nameLevel[i];
-    const std::string bare = text.substr(0, text.find(' '));
+    // The bare name is the 12-byte name field without its padding. A FAT volume may hold a
+    // name with a blank inside ("MY DIR"); cutting at the first blank would make it the path
+    // of another directory, or of none.
+    const std::string field = text.substr(0, 12);
+    const std::string bare = field.substr(0, field.find_last_not_of(' ') + 1);
     const int level = LevelOf(text);
     if (level < 1) {
       relativePath[i].clear();

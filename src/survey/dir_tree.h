@@ -33,8 +33,9 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
 std::string NameLevel(const TreeRecord& record);
 
 /// The path of every entry relative to the root, built from its nameLevel in table order:
-/// the bare name (nameLevel cut before its first blank) behind the paths of its ancestors,
-/// which the pre-order of the table always puts before it. Level 1 is the bare name itself.
+/// the bare name (nameLevel's 12-byte name without its padding blanks) behind the paths of
+/// its ancestors, which the pre-order of the table always puts before it. Level 1 is the bare
+/// name itself.
 void BuildRelativePaths(std::span<const std::string> nameLevel,
                         std::span<std::string> relativePath);
 

@@ -117,6 +117,36 @@ TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
   EXPECT_EQ("", s.nameLevel[7]);
 }
 
+TEST(SurveyTest, ADirectoryNameWithABlankInsideKeepsItsWholeName) {
+  // FAT allows a blank inside a short name; such a directory is not its namesake MY.
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Mkdir("MY");
+  image.Mkdir("MYXDIR");
+  image.Mkdir("MYXDIR\\SUB");
+  image.Copy("MY\\A.TXT", 1);
+  image.Copy("MYXDIR\\B.EXE", 10);
+  image.Copy("MYXDIR\\SUB\\C.EXE", 5);
+  const std::string bytes = image.Read(0, 1474560);
+  const std::size_t entry = bytes.find("MYXDIR     ");
+  ASSERT_NE(std::string::npos, entry);
+  image.Patch(entry + 2, " ");
+  SurveyRun run(FatDrive(image.path()));
+  run.All();
+  const int my = run.Entry("MY");
+  const int blank = run.Entry("MY DIR");
+  const int sub = run.Entry("MY DIR\\SUB");
+  ASSERT_NE(-1, my);
+  ASSERT_NE(-1, blank);
+  ASSERT_NE(-1, sub);
+  EXPECT_EQ(" 1", run.state.filesText[my]);
+  EXPECT_EQ(" 10", run.state.bytesText[blank]);
+  EXPECT_EQ(" 5", run.state.bytesText[sub]);
+  EXPECT_EQ("  MY DIR" + Lines(14), run.state.label[blank]);
+  EXPECT_EQ(Branch(5) + "SUB" + Lines(12), run.state.label[sub]);
+  EXPECT_EQ(3, run.state.totalFiles);
+}
+
 TEST(SurveyTest, AnEmptyRootStillGetsItsRow) {
   TempDir dir;
   SurveyRun run(HostDrive(dir.path().string()));
