@@ -9,7 +9,8 @@ namespace app {
 
 /// The DOS key reads that special keys give: NUL and the PC scan code.
 namespace scan_code {
-inline constexpr char kF1 = 0x3B;  // F1 to F10 follow in order
+inline constexpr char kCtrlAt = 0x03;  // Ctrl-@, the key that types NUL
+inline constexpr char kF1 = 0x3B;      // F1 to F10 follow in order
 inline constexpr char kHome = 0x47;
 inline constexpr char kUp = 0x48;
 inline constexpr char kPageUp = 0x49;

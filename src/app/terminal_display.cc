@@ -61,6 +61,7 @@ std::string FunctionKeyRead(wint_t key) {
 
 // The key read of a typed character, or "" for one code page 437 cannot hold.
 std::string CharacterKeyRead(wint_t character) {
+  if (character == 0) return ExtendedKey(scan_code::kCtrlAt);  // a lone NUL is no key read
   if (character == 0x7F) return "\b";  // the Backspace key of most terminals
   if (character == '\n') return "\r";
   std::optional<uint8_t> code = UnicodeToCp437(static_cast<char32_t>(character));
@@ -75,6 +76,11 @@ bool Utf8Locale() {
 }
 
 }  // namespace
+
+std::string TerminalKeyRead(bool function_key, uint32_t key) {
+  return function_key ? FunctionKeyRead(static_cast<wint_t>(key))
+                      : CharacterKeyRead(static_cast<wint_t>(key));
+}
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::string>& keys,
                                                        SnapshotRecorder& recorder,
@@ -138,17 +144,12 @@ void TerminalDisplay::ReadInput(int wait_ms) {
     int kind = get_wch(&key);
     if (kind == ERR) return;
     timeout(0);
-    std::string read;
-    if (kind == KEY_CODE_YES) {
-      if (key == KEY_RESIZE) {
-        drawn_.reset();
-        continue;
-      }
-      read = FunctionKeyRead(key);
-    } else {
-      if (key == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
-      read = CharacterKeyRead(key);
+    if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+      drawn_.reset();
+      continue;
     }
+    if (kind != KEY_CODE_YES && key == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
+    std::string read = TerminalKeyRead(kind == KEY_CODE_YES, key);
     if (!read.empty()) pending_.push_back(read);
   }
 }

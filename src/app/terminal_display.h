@@ -2,6 +2,7 @@
 // terminal's keys as the program's key reads.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -20,6 +21,10 @@ namespace app {
 
 /// Exit status of a run that Ctrl-C ended.
 inline constexpr int kInterrupted = 130;
+
+/// The key read of what ncurses read: a function key code (KEY_UP, KEY_F(1), ...) when
+/// `function_key`, else a typed character. "" for a key the program has no use for.
+std::string TerminalKeyRead(bool function_key, uint32_t key);
 
 /// Shows the machine's screen in the terminal and reads its keyboard. The terminal is the
 /// display's from Open until Close (or destruction); the shell's screen comes back then.
