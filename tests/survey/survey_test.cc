@@ -9,6 +9,7 @@
 #include <numeric>
 #include <string>
 
+#include "pc/drives/empty_floppy_drive.h"
 #include "support/fat_image.h"
 #include "support/temp_dir.h"
 #include "survey/dir_tree.h"
@@ -156,6 +157,19 @@ TEST(SurveyTest, AnEmptyRootStillGetsItsRow) {
   EXPECT_EQ(" 0", run.state.bytesText[0]);
   EXPECT_EQ(0, run.state.totalFiles);
   EXPECT_EQ(22u, run.state.label[0].size());
+}
+
+TEST(SurveyTest, AFailedWalkLeavesTheRootAlone) {
+  // C: holds no disk: the walk fails, and the run goes on with the root as its one entry.
+  SurveyRun run(std::make_unique<pc::EmptyFloppyDrive>());
+  run.All();
+  EXPECT_NE(0, run.state.errorCode);
+  EXPECT_EQ(1, run.state.entryCount);
+  EXPECT_EQ(std::string("C:\\\0", 4), run.state.relativePath[0]);
+  EXPECT_EQ(" 0", run.state.filesText[0]);
+  EXPECT_EQ(" 0", run.state.bytesText[0]);
+  EXPECT_EQ(22u, run.state.label[0].size());
+  EXPECT_EQ(0, run.pc.machine().dos().default_handler_prompts());
 }
 
 TEST(SurveyTest, CountsPlainFilesOnly) {
