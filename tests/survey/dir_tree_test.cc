@@ -113,6 +113,7 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
   image.Attrib("SYSTEM", "+s");
   image.Mkdir("READONLY");
   image.Attrib("READONLY", "+r");
+  image.Mkdir("ABCDEFGH.IJK");  // a name that fills the record's 12 bytes
   image.CopyText("FILE.TXT", "plain files make no record");
   image.CopyText("UTIL\\SRC\\MAIN.BAS", "10 PRINT");
 
@@ -124,13 +125,14 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
   ReadDirTree(pc.library(), kRoot, 20, records.data(), count, errorCode);
 
   EXPECT_EQ(0, errorCode);
-  ASSERT_EQ(7, count);
+  ASSERT_EQ(8, count);
   EXPECT_EQ((std::vector<std::string>{"DOS:2", "UTIL:2", "BIN:3", "OLD:4", "SRC:3", "GAMES:2",
-                                      "READONLY:2"}),
+                                      "READONLY:2", "ABCDEFGH.IJK:2"}),
             Listing(records.data(), count));
   EXPECT_EQ(0x10, records[0].attribute);
   EXPECT_EQ(0x11, records[6].attribute);
-  EXPECT_EQ(std::string(12, '\0'), std::string(records[7].name.begin(), records[7].name.end()));
+  EXPECT_EQ("ABCDEFGH.IJK", std::string(records[7].name.begin(), records[7].name.end()));
+  EXPECT_EQ(std::string(12, '\0'), std::string(records[8].name.begin(), records[8].name.end()));
   // The walk put the drive and directory back.
   EXPECT_EQ(2, pc.CurrentDrive());
   EXPECT_EQ("UTIL\\BIN", pc.CurrentDirectory());
