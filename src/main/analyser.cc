@@ -53,7 +53,7 @@ void Analyser::Run() {
   // Drive check.
   int16_t op = 2;
   driveNumber = 0;
-  dos::DirOp(library_, op, driveNumber, dirOpPath, ErrorCode);
+  dos::DirOp(library_, op, driveNumber, dirOpPath, run_.errorCode);
   if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);
 
   // Drive texts.
@@ -92,7 +92,7 @@ void Analyser::ShowPleaseWait() {
 
 void Analyser::ComputeDiskFigures() {
   dos::DiskInfo(library_, driveNumber, currentDirectory, run_.freeBytes, run_.totalBytes,
-                ErrorCode);
+                run_.errorCode);
   run_.usedBytes = static_cast<int32_t>(static_cast<uint32_t>(run_.totalBytes) -
                                         static_cast<uint32_t>(run_.freeBytes));
   run_.freePercent = Percent(run_.freeBytes, run_.totalBytes);

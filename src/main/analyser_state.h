@@ -54,7 +54,6 @@ class Analyser {
 
   int16_t AdapterFlags = 0;
   int16_t driveNumber = 0;
-  int16_t ErrorCode = 0;
   std::string currentDirectory;
   std::string dirOpPath;
 

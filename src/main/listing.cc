@@ -89,10 +89,10 @@ void Analyser::WriteTableLine() {
   if (label.compare(0, 6, "      ") == 0) attribute = 74;
   if (index == run_.entryCount + 1) endReached = true;
 
-  int16_t ignored = 0;
   writer_.PrintAt(label, 0, tableRow, 4, attribute);
-  screen::PrintUsingAt(writer_, 0, tableRow, 26, 75, kFillBlank, filesText, "####", ignored);
-  screen::PrintUsingAt(writer_, 0, tableRow, 30, 75, kFillBlank, bytesText, "###,###,###", ignored);
+  screen::PrintUsingAt(writer_, 0, tableRow, 26, 75, kFillBlank, filesText, "####", run_.errorCode);
+  screen::PrintUsingAt(writer_, 0, tableRow, 30, 75, kFillBlank, bytesText, "###,###,###",
+                       run_.errorCode);
   writer_.PrintAt(" ", 0, tableRow, 41, 68);
   ++tableRow;
   ++nextIndex;

@@ -78,8 +78,7 @@ void Analyser::ShowSpaceAnalysis() {
   line(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(usedShown) + "% (used)");
   line(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
-  int16_t ignored = 0;
-  dos::DriveInfo(library_, run_.driveSpec, removable, remote, ignored);
+  dos::DriveInfo(library_, run_.driveSpec, removable, remote, run_.errorCode);
   line(18, 49, remote != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
 }
 
