@@ -67,6 +67,22 @@ TEST_F(DirOpTest, EmptyFloppyGivesDriveNotReadyWithoutAPrompt) {
   EXPECT_EQ(0, prompts());
 }
 
+TEST_F(DirOpTest, PutsBackTheHandlerThatWasThereAndKeepsItFromTheError) {
+  int calls = 0;
+  pc::FarPointer own = machine_.InstallCallback([&](pc::Registers& r) {
+    ++calls;
+    r.set_al(3);
+  });
+  machine_.SetVector(0x24, own);
+  int16_t op = 2, drive = 1, error = -99;
+  std::string path = "\\";
+  DirOp(library_, op, drive, path, error);
+  EXPECT_EQ(2, error);
+  EXPECT_EQ(1, drive);
+  EXPECT_EQ(0, calls);
+  EXPECT_EQ(own, machine_.Vector(0x24));
+}
+
 TEST_F(DirOpTest, SelectingAMissingDriveChangesTheCurrentDrivesDirectory) {
   Result r = Run(2, 2, "\\DOS");  // B: does not exist
   EXPECT_EQ(0, r.error);
