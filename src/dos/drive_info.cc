@@ -21,20 +21,22 @@ void DriveInfo(Library& library, const std::string& driveLetter, int16_t& remova
   uint8_t drive =
       driveLetter.empty() ? 0 : static_cast<uint8_t>(static_cast<uint8_t>(driveLetter[0]) & 0x1F);
 
-  pc::Registers removable_query;
-  removable_query.ax = 0x4408;
-  removable_query.set_bl(drive);
-  machine.Int21(removable_query);
+  auto query = [&](uint16_t function) {
+    pc::Registers r;
+    r.ax = function;
+    r.set_bl(drive);
+    machine.Int21(r);
+    return r;
+  };
+
+  pc::Registers removable_query = query(0x4408);
   if (removable_query.carry) {
     errorCode = -1;
     return;
   }
   removable = static_cast<int16_t>(removable_query.ax - 1);
 
-  pc::Registers remote_query;
-  remote_query.ax = 0x4409;
-  remote_query.set_bl(drive);
-  machine.Int21(remote_query);
+  pc::Registers remote_query = query(0x4409);
   if (remote_query.carry) {
     errorCode = -1;
     return;
