@@ -68,7 +68,9 @@ struct PagingCase {
   std::vector<bool> panels;
 };
 
-void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.entries << " entries"; }
+void PrintTo(const PagingCase& c, std::ostream* out) {
+  *out << c.entries << " entries";
+}
 
 std::string Dir(int n) {
   char name[32];
@@ -268,6 +270,23 @@ TEST(Panels, ASixDigitFileTotalShowsTheOverflowMarker) {
   HeadlessRun run = RunHeadless({dir.path().string()}, "q");
   ASSERT_EQ(run.snapshots.size(), 2u) << run.error_output;
   EXPECT_EQ(run.snapshots[0].Text(8, 46, 31), "   TOTAL NUMBER OF FILES: %0000");
+}
+
+TEST(Run, WithoutASourceDriveCIsTheCurrentDirectory) {
+  TempDir dir;
+  dir.File("MINE/NOTES.TXT", 1234);
+  dir.File("MINE/OLD/NOTES.BAK", 10);
+  std::string snaps = (dir.path() / "snaps").string();
+  std::string command = "cd " + testing_support::ShellQuote((dir.path() / "MINE").string()) +
+                        " && " + testing_support::ShellQuote(DIRSURVEY_BINARY) +
+                        " --headless --keys q --snapshots " + testing_support::ShellQuote(snaps) +
+                        " </dev/null";
+  ASSERT_EQ(testing_support::RunCommand(command), 0);
+  std::vector<Snapshot> snapshots = testing_support::ReadSnapshots(snaps);
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0].Text(5, 26, 15), "   1      1,234");
+  EXPECT_EQ(snapshots[0].Text(6, 4, 5), "  OLD");
+  EXPECT_EQ(snapshots[0].Text(6, 26, 15), "   1         10");
 }
 
 }  // namespace
