@@ -2,21 +2,17 @@
 #include "pc/console.h"
 
 #include "pc/machine.h"
+#include "pc/video/text_layout.h"
 
 namespace pc {
 
 void Console::ClearScreen() {
   Memory& memory = machine_.memory();
-  uint8_t mode = memory.Read8(kBiosDataSegment, bda::kVideoMode);
-  uint16_t segment = mode == 7 ? kMonoTextSegment : kColourTextSegment;
-  uint16_t columns = memory.Read16(kBiosDataSegment, bda::kColumns);
-  int rows =
-      machine_.adapter().ega_bios ? memory.Read8(kBiosDataSegment, bda::kRowsMinusOne) + 1 : 25;
-  uint16_t start = memory.Read16(kBiosDataSegment, bda::kPageStart);
-  for (int cell = 0; cell < rows * columns; ++cell) {
-    uint16_t offset = static_cast<uint16_t>(start + cell * 2);
-    memory.Write8(segment, offset, 0x20);
-    memory.Write8(segment, static_cast<uint16_t>(offset + 1), attribute_);
+  TextLayout layout = ReadTextLayout(memory, machine_.adapter());
+  for (int cell = 0; cell < layout.rows * layout.columns; ++cell) {
+    uint16_t offset = static_cast<uint16_t>(layout.page_start + cell * 2);
+    memory.Write8(layout.segment, offset, 0x20);
+    memory.Write8(layout.segment, static_cast<uint16_t>(offset + 1), attribute_);
   }
   uint8_t page = memory.Read8(kBiosDataSegment, bda::kActivePage);
   memory.Write16(kBiosDataSegment, static_cast<uint16_t>(bda::kCursorPositions + 2 * (page & 7)),

@@ -130,4 +130,30 @@ TEST(VideoBiosTest, OnlyEgaAndVgaAnswerTheirCalls) {
   }
 }
 
+TEST(ScreenCaptureTest, CarriesTheCellHeightAndWhetherTheDisplayIsMonochrome) {
+  struct Case {
+    AdapterModel model;
+    int rows, char_height;  // after power-on, then after the 8x8 font load
+    bool monochrome;
+    int rows_8x8, height_8x8;
+  };
+  for (Case c : {Case{AdapterModel::kVga, 25, 16, false, 50, 8},
+                 Case{AdapterModel::kVgaMono, 25, 16, true, 50, 8},
+                 Case{AdapterModel::kEga, 25, 14, false, 43, 8},
+                 Case{AdapterModel::kEgaMono, 25, 14, true, 43, 8},
+                 Case{AdapterModel::kMda, 25, 14, true, 25, 14},
+                 Case{AdapterModel::kHercules, 25, 14, true, 25, 14},
+                 Case{AdapterModel::kCga, 25, 8, false, 25, 8}}) {
+    pc::Machine machine(pc::MachineConfig{c.model});
+    pc::ScreenImage image = pc::CaptureScreen(machine);
+    EXPECT_EQ(image.rows, c.rows) << pc::NameOf(c.model);
+    EXPECT_EQ(image.char_height, c.char_height) << pc::NameOf(c.model);
+    EXPECT_EQ(image.monochrome, c.monochrome) << pc::NameOf(c.model);
+    Int10(machine, 0x1112);
+    image = pc::CaptureScreen(machine);
+    EXPECT_EQ(image.rows, c.rows_8x8) << pc::NameOf(c.model);
+    EXPECT_EQ(image.char_height, c.height_8x8) << pc::NameOf(c.model);
+  }
+}
+
 }  // namespace

@@ -2,23 +2,23 @@
 #include "pc/video/screen_capture.h"
 
 #include "pc/machine.h"
+#include "pc/video/text_layout.h"
 
 namespace pc {
 
 ScreenImage CaptureScreen(const Machine& machine) {
   const Memory& memory = machine.memory();
+  TextLayout layout = ReadTextLayout(memory, machine.adapter());
   ScreenImage image;
-  uint8_t mode = memory.Read8(kBiosDataSegment, bda::kVideoMode);
-  uint16_t segment = mode == 7 ? kMonoTextSegment : kColourTextSegment;
-  image.columns = memory.Read16(kBiosDataSegment, bda::kColumns);
-  image.rows = machine.adapter().ega_bios ? memory.Read8(kBiosDataSegment, bda::kRowsMinusOne) + 1
-                                          : 25;
-  uint16_t start = memory.Read16(kBiosDataSegment, bda::kPageStart);
+  image.rows = layout.rows;
+  image.columns = layout.columns;
+  image.char_height = layout.char_height;
+  image.monochrome = layout.monochrome;
   image.cells.resize(static_cast<size_t>(image.rows) * image.columns);
   for (size_t i = 0; i < image.cells.size(); ++i) {
-    uint16_t offset = static_cast<uint16_t>(start + i * 2);
-    image.cells[i].character = memory.Read8(segment, offset);
-    image.cells[i].attribute = memory.Read8(segment, static_cast<uint16_t>(offset + 1));
+    uint16_t offset = static_cast<uint16_t>(layout.page_start + i * 2);
+    image.cells[i].character = memory.Read8(layout.segment, offset);
+    image.cells[i].attribute = memory.Read8(layout.segment, static_cast<uint16_t>(offset + 1));
   }
   return image;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "pc/video/text_layout.h"
+
 namespace pc {
 namespace {
 
@@ -237,13 +239,11 @@ void VideoBios::DisplayCombination(Registers& r) const {
   }
 }
 
-uint16_t VideoBios::TextSegment() const {
-  return Bda8(bda::kVideoMode) == 7 ? kMonoTextSegment : kColourTextSegment;
-}
+uint16_t VideoBios::TextSegment() const { return ReadTextLayout(memory_, traits_).segment; }
 
-int VideoBios::Rows() const { return traits_.ega_bios ? Bda8(bda::kRowsMinusOne) + 1 : 25; }
+int VideoBios::Rows() const { return ReadTextLayout(memory_, traits_).rows; }
 
-int VideoBios::Columns() const { return std::max<int>(1, Bda16(bda::kColumns)); }
+int VideoBios::Columns() const { return std::max(1, ReadTextLayout(memory_, traits_).columns); }
 
 uint16_t VideoBios::PageLength() const { return Bda16(bda::kPageLength); }
 
