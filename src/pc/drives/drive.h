@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace pc {
 
@@ -106,6 +108,20 @@ class Drive {
 
   virtual bool removable() const { return false; }
   virtual bool remote() const { return false; }
+
+  /// The hook that a long drive operation (a large FAT counted, a large directory read, a
+  /// listing waited for) calls every few milliseconds of its work, so that the host can keep
+  /// its display alive and stop the run within a moment; the hook may end the run by throwing
+  /// ProgramEnd, so a caller of it holds nothing that needs cleaning up by hand.
+  void set_progress(std::function<void()> progress) { progress_ = std::move(progress); }
+
+ protected:
+  void Progress() const {
+    if (progress_) progress_();
+  }
+
+ private:
+  std::function<void()> progress_;
 };
 
 }  // namespace pc

@@ -74,6 +74,7 @@ DosKernel::~DosKernel() = default;
 void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
   if (drive < 0 || drive >= kDriveLetters) return;
   drives_[drive] = std::move(volume);
+  if (drives_[drive]) drives_[drive]->set_progress([this] { machine_.Tick(); });
   current_dirs_[drive] = Location{};
   if (drives_[drive]) current_dirs_[drive].ids.push_back(drives_[drive]->Root());
 }
