@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/drives/fat_long_name.h"
 #include "pc/drives/fat_volume.h"
 
 namespace pc {
@@ -69,11 +70,15 @@ class FatImageDrive : public Drive {
 
   DriveStatus FreeSpace(DiskSpace& space) override;
 
+  /// The long name of `dos_name` in `parent`, from the long-name slots before its entry.
+  std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
+
   bool remote() const override { return options_.remote; }
 
  private:
   bool IsFixedRoot(DirectoryId dir) const { return geometry_.fat_bits != 32 && dir == kFixedRoot; }
   const Chain& ChainOf(DirectoryId dir);
+  uint64_t SlotOffset(const Chain* chain, uint64_t slot) const;
   void Decode(const uint8_t* slot, DirEntry& entry) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
 
@@ -131,12 +136,8 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   slots = std::min<uint64_t>(slots, kMaxDirectoryEntries);
 
   for (uint64_t slot = position; slot < slots; ++slot) {
-    uint64_t at = chain == nullptr
-                      ? geometry_.root_offset() + slot * kEntryBytes
-                      : geometry_.cluster_offset(chain->clusters[slot / entries_per_cluster]) +
-                            (slot % entries_per_cluster) * kEntryBytes;
     uint8_t bytes[kEntryBytes];
-    DriveStatus status = volume_->Read(at, sizeof bytes, bytes);
+    DriveStatus status = volume_->Read(SlotOffset(chain, slot), sizeof bytes, bytes);
     if (!status.ok()) {
       position = static_cast<uint32_t>(slot);
       return status;
@@ -154,6 +155,39 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   // A chain cut short by a failed FAT read ends with that error rather than a quiet end.
   if (chain != nullptr && !chain->end.ok() && slots < kMaxDirectoryEntries) return chain->end;
   return DriveStatus::Error(dos_error::kNoMoreFiles);
+}
+
+// Where slot `slot` of a directory lies: in the fixed root (no chain) or in its chain, which
+// holds the slot.
+uint64_t FatImageDrive::SlotOffset(const Chain* chain, uint64_t slot) const {
+  if (chain == nullptr) return geometry_.root_offset() + slot * kEntryBytes;
+  uint64_t entries_per_cluster = geometry_.cluster_bytes() / kEntryBytes;
+  return geometry_.cluster_offset(chain->clusters[slot / entries_per_cluster]) +
+         (slot % entries_per_cluster) * kEntryBytes;
+}
+
+std::optional<std::string> FatImageDrive::RealName(DirectoryId parent,
+                                                   const std::string& dos_name) {
+  uint32_t position = 0;
+  DirEntry entry;
+  while (ReadEntry(parent, position, entry).ok()) {
+    if (entry.name != dos_name || entry.attributes == attr::kVolumeLabel) continue;
+    // The entry is the slot before `position`; the slots before it may spell its long name.
+    const Chain* chain = IsFixedRoot(parent) ? nullptr : &ChainOf(parent);
+    auto read = [&](uint64_t slot, FatSlot& bytes) {
+      return volume_->Read(SlotOffset(chain, slot), bytes.size(), bytes.data()).ok();
+    };
+    const uint64_t at = position - 1;
+    FatSlot short_entry;
+    if (!read(at, short_entry)) return std::nullopt;
+    std::vector<FatSlot> before;
+    for (uint64_t n = 1; n <= at && n <= kMaxLongNameSlots; ++n) {
+      if (!read(at - n, before.emplace_back())) return std::nullopt;
+      if (!IsLongNameSlot(before.back())) break;
+    }
+    return LongNameOf(short_entry, before);
+  }
+  return std::nullopt;
 }
 
 DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
