@@ -106,7 +106,8 @@ class Drive {
 
   /// The name on the medium of the entry `dos_name` (as ReadEntry gives it) in `parent`, when
   /// it has one besides its DOS name: a host folder's host name, its bytes as they are; a FAT
-  /// entry's long name, in UTF-8. Nothing when there is no such entry or no other name.
+  /// entry's long name in UTF-8, or its short name in the lower case that its flags ask for.
+  /// Nothing when there is no such entry or no other name.
   virtual std::optional<std::string> RealName(DirectoryId /*parent*/,
                                               const std::string& /*dos_name*/) {
     return std::nullopt;

@@ -70,7 +70,8 @@ class FatImageDrive : public Drive {
 
   DriveStatus FreeSpace(DiskSpace& space) override;
 
-  /// The long name of `dos_name` in `parent`, from the long-name slots before its entry.
+  /// The long name of `dos_name` in `parent`, from the long-name slots before its entry; else
+  /// its short name in lower case where its flags say so.
   std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
 
   bool remote() const override { return options_.remote; }
@@ -185,7 +186,8 @@ std::optional<std::string> FatImageDrive::RealName(DirectoryId parent,
       if (!read(at - n, before.emplace_back())) return std::nullopt;
       if (!IsLongNameSlot(before.back())) break;
     }
-    return LongNameOf(short_entry, before);
+    if (std::optional<std::string> name = LongNameOf(short_entry, before)) return name;
+    return LowerCasedName(short_entry, entry.name);
   }
   return std::nullopt;
 }

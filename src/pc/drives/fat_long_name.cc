@@ -1,6 +1,7 @@
 // Reading long names.
 #include "pc/drives/fat_long_name.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pc {
@@ -11,6 +12,8 @@ constexpr uint8_t kLongName = 0x0F;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kLastSlot = 0x40;
 constexpr uint8_t kSequenceMask = 0x1F;
+constexpr uint8_t kLowerCaseName = 0x08;
+constexpr uint8_t kLowerCaseExtension = 0x10;
 // Where a slot's thirteen UTF-16 characters lie.
 constexpr std::array<uint8_t, 13> kCharacterOffsets = {1,  3,  5,  7,  9,  14, 16,
                                                        18, 20, 22, 24, 28, 30};
@@ -74,6 +77,20 @@ std::optional<std::string> LongNameOf(const FatSlot& entry, std::span<const FatS
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> LowerCasedName(const FatSlot& entry, const std::string& dos_name) {
+  const uint8_t flags = entry[12];
+  if ((flags & (kLowerCaseName | kLowerCaseExtension)) == 0) return std::nullopt;
+  std::string name = dos_name;
+  const size_t dot = std::min(name.find('.'), name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) return std::nullopt;
+    const bool lower = i < dot ? (flags & kLowerCaseName) : (flags & kLowerCaseExtension);
+    if (lower && c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 }  // namespace pc

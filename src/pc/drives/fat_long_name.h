@@ -1,5 +1,6 @@
-// Long names on a FAT volume: the slots of attribute 0Fh that stand before a short entry and
-// spell its long name in UTF-16, thirteen characters a slot, tied to it by a checksum.
+// The names on a FAT volume besides the short names: the slots of attribute 0Fh that stand
+// before a short entry and spell its long name in UTF-16, thirteen characters a slot, tied to
+// it by a checksum; and the flags of a short entry whose name is to show in lower case.
 #pragma once
 
 #include <array>
@@ -27,5 +28,10 @@ uint8_t ShortNameChecksum(const uint8_t* short_name);
 /// next to it, a slot out of sequence, deleted or with another short name's checksum, a run
 /// without its last slot, or an empty name. A lone surrogate reads as U+FFFD.
 std::optional<std::string> LongNameOf(const FatSlot& entry, std::span<const FatSlot> before);
+
+/// The short name `dos_name` ("NAME.EXT") of the entry `entry` as the lower-case flags of its
+/// byte 0Ch show it: 08h the name, 10h the extension. Nothing when the flags lower nothing or
+/// the name is not ASCII.
+std::optional<std::string> LowerCasedName(const FatSlot& entry, const std::string& dos_name);
 
 }  // namespace pc
