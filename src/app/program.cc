@@ -87,8 +87,8 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   auto run_on = [&](pc::Frontend& display) {
     machine.set_frontend(&display);
     report.Watch();
-    int status = machine.Run(
-        [&result](pc::Machine& pc) { analyser::RunProgramWithResult(pc, result); });
+    int status =
+        machine.Run([&result](pc::Machine& pc) { analyser::RunProgramWithResult(pc, result); });
     machine.set_frontend(nullptr);
     return status;
   };

@@ -47,7 +47,7 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
         continue;
       }
       if (depth + 2 > kMaxLevel) continue;  // too deep to record
-      if (written >= maxRecords) {  // the buffer is full
+      if (written >= maxRecords) {          // the buffer is full
         full = true;
         return 0;
       }

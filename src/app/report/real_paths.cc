@@ -75,8 +75,8 @@ std::optional<pc::DirectoryId> RealPathMapper::Child(pc::DirectoryId dir, const 
     uint32_t position = 0;
     pc::DirEntry entry;
     while (drive_.ReadEntry(dir, position, entry).ok()) {
-      if ((entry.attributes & pc::attr::kDirectory) != 0 && entry.enterable &&
-          entry.name != "." && entry.name != "..") {
+      if ((entry.attributes & pc::attr::kDirectory) != 0 && entry.enterable && entry.name != "." &&
+          entry.name != "..") {
         listing->second.try_emplace(entry.name, entry.child);
       }
     }

@@ -35,17 +35,16 @@ int RunReport::Finish(const std::optional<analyser::SurveyResult>& result, pc::D
   if (!file_) return status;
 
   // Only a run that ended as a user ends it, with the survey complete, has a report.
-  const char* why_not = status == kInterrupted                    ? "the run was interrupted"
-                        : status != 0 && status != kKeysUsedUp    ? "the run failed"
-                        : !result || drive == nullptr             ? "the program refused to run"
-                                                                  : nullptr;
+  const char* why_not = status == kInterrupted                 ? "the run was interrupted"
+                        : status != 0 && status != kKeysUsedUp ? "the run failed"
+                        : !result || drive == nullptr          ? "the program refused to run"
+                                                               : nullptr;
   if (why_not != nullptr) {
     std::fprintf(stderr, "dirsurvey: no report written: %s\n", why_not);
     return status;
   }
   const SurveyReport report = GatherReport(source_, *result, *drive);
-  const std::string text =
-      format_ == ReportFormat::kText ? TextReport(report) : JsonReport(report);
+  const std::string text = format_ == ReportFormat::kText ? TextReport(report) : JsonReport(report);
   std::string error;
   if (!WriteReportFile(*file_, text, &error)) {
     std::fprintf(stderr, "dirsurvey: %s\n", error.c_str());

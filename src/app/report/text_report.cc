@@ -92,11 +92,10 @@ std::string Totals(const SurveyReport& report) {
       {"Total space", Grouped(report.total_bytes) + " bytes"},
   };
   if (report.host_space) {
-    lines.push_back({"Host file system",
-                     Grouped(static_cast<int64_t>(report.host_space->free_bytes)) +
-                         " of " +
-                         Grouped(static_cast<int64_t>(report.host_space->total_bytes)) +
-                         " bytes free"});
+    lines.push_back(
+        {"Host file system", Grouped(static_cast<int64_t>(report.host_space->free_bytes)) + " of " +
+                                 Grouped(static_cast<int64_t>(report.host_space->total_bytes)) +
+                                 " bytes free"});
   }
   lines.push_back({"Files per directory", Grouped(report.files_per_directory)});
   lines.push_back({"Average file size", Grouped(report.average_file_size) + " bytes"});
@@ -105,7 +104,8 @@ std::string Totals(const SurveyReport& report) {
   size_t width = 0;
   for (const auto& line : lines) width = std::max(width, Width(line.first) + 1);
   std::string text;
-  for (const auto& [label, value] : lines) text += PadRight(label + ":", width) + "  " + value + "\n";
+  for (const auto& [label, value] : lines)
+    text += PadRight(label + ":", width) + "  " + value + "\n";
   return text;
 }
 
@@ -115,8 +115,8 @@ std::string TextReport(const SurveyReport& report) {
   std::string text = Table(report);
   if (std::any_of(report.directories.begin(), report.directories.end(),
                   [](const ReportDirectory& d) { return d.file_limit_reached; })) {
-    text += std::string(1, kLimitMark) +
-            " more than 10,000 files: only the first 10,000 are counted\n";
+    text +=
+        std::string(1, kLimitMark) + " more than 10,000 files: only the first 10,000 are counted\n";
   }
   if (report.walk_limit_reached) {
     text += "The tree holds more directories than the table: the walk stopped at " +

@@ -24,7 +24,8 @@ void AppendUtf8(char32_t c, std::string& out) {
     return;
   }
   const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-  out += static_cast<char>((0xFF00 >> (extra + 1)) | (c >> (6 * extra)));  // 110..., 1110..., 11110...
+  out +=
+      static_cast<char>((0xFF00 >> (extra + 1)) | (c >> (6 * extra)));  // 110..., 1110..., 11110...
   for (int k = extra - 1; k >= 0; --k) out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
 }
 
@@ -63,8 +64,8 @@ std::optional<std::string> LongNameOf(const FatSlot& entry, std::span<const FatS
   std::vector<char16_t> units;
   for (size_t n = 0; n < before.size() && n < kMaxLongNameSlots; ++n) {
     const FatSlot& slot = before[n];
-    if (!IsLongNameSlot(slot) || slot[0] == kDeleted || static_cast<size_t>(slot[0] & kSequenceMask) != n + 1 ||
-        slot[13] != checksum) {
+    if (!IsLongNameSlot(slot) || slot[0] == kDeleted ||
+        static_cast<size_t>(slot[0] & kSequenceMask) != n + 1 || slot[13] != checksum) {
       return std::nullopt;
     }
     for (uint8_t offset : kCharacterOffsets) {
