@@ -47,8 +47,8 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
         continue;
       }
       if (depth + 2 > kMaxLevel) continue;  // too deep to record
-      if (written >= maxRecords) {          // the buffer is full
-        full = true;
+      if (written >= maxRecords) {
+        full = true;  // the buffer is full
         return 0;
       }
       ++visited[depth];

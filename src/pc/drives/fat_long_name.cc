@@ -24,8 +24,8 @@ void AppendUtf8(char32_t c, std::string& out) {
     return;
   }
   const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-  out +=
-      static_cast<char>((0xFF00 >> (extra + 1)) | (c >> (6 * extra)));  // 110..., 1110..., 11110...
+  // The lead byte: 110xxxxx, 1110xxxx or 11110xxx.
+  out += static_cast<char>((0xFF00 >> (extra + 1)) | (c >> (6 * extra)));
   for (int k = extra - 1; k >= 0; --k) out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
 }
 
