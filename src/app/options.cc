@@ -197,7 +197,7 @@ std::string UsageText() {
          "  --snapshots DIR       write a text snapshot of the screen at every key read\n"
          "                        and at the end\n"
          "  --png DIR             write a PNG picture at the same moments\n"
-         "  --report FILE         after the run, the survey as JSON (- for standard output)\n"
+         "  --report FILE         after the run, the survey as JSON (- = standard output)\n"
          "  --report-format F     json (the default) or text, an aligned table\n"
          "  --help                show this text\n"
          "  --version             show the version\n"

@@ -1,10 +1,8 @@
 // The pieces of --report: its options, names as report text, the two writers and the file
 // that appears whole.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -20,14 +18,8 @@
 namespace app {
 namespace {
 
+using testing_support::ReadFile;
 using testing_support::TempDir;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

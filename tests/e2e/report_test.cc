@@ -4,10 +4,8 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,19 +21,13 @@ using json = nlohmann::ordered_json;
 using testing_support::FatImage;
 using testing_support::FatKind;
 using testing_support::HeadlessRun;
+using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::RunHeadless;
 using testing_support::ShellQuote;
 using testing_support::Snapshot;
 using testing_support::TempDir;
 using testing_support::Tmux;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A headless run with --report into `dir`/report.json; the document it wrote.
 struct ReportRun {

@@ -30,10 +30,16 @@ void RunReport::Watch() {
 
 int RunReport::Finish(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive,
                       int status) {
+  if (!file_) return status;
+  status = WriteOrSayWhyNot(result, drive, status);
+  // Watched until here: a signal while the report is gathered or written still says so.
   if (watching_) StopWatchingEndingSignals();
   watching_ = false;
-  if (!file_) return status;
+  return status;
+}
 
+int RunReport::WriteOrSayWhyNot(const std::optional<analyser::SurveyResult>& result,
+                                pc::Drive* drive, int status) {
   // Only a run that ended as a user ends it, with the survey complete, has a report.
   const char* why_not = status == kInterrupted                 ? "the run was interrupted"
                         : status != 0 && status != kKeysUsedUp ? "the run failed"

@@ -31,6 +31,9 @@ class RunReport {
   int Finish(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive, int status);
 
  private:
+  int WriteOrSayWhyNot(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive,
+                       int status);
+
   std::optional<std::string> file_;
   ReportFormat format_;
   ReportSource source_;
