@@ -1,6 +1,5 @@
 // The summary panels beside the table: SPACE ANALYSIS, then AVERAGES with FILE STATISTICS
 // and the caption at the foot of the screen.
-#include <array>
 #include <string>
 
 #include "dos/drive_info.h"
