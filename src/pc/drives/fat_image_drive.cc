@@ -26,8 +26,6 @@ constexpr size_t kCachedChains = 8;
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kStandsForE5 = 0x05;
-constexpr uint8_t kLongNameMask = 0x3F;
-constexpr uint8_t kLongName = 0x0F;
 
 // What function 36h's 16-bit fields hold as they stand.
 constexpr uint32_t kMaxReportedClusters = 65535;
@@ -147,7 +145,7 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
       position = static_cast<uint32_t>(slot);
       return DriveStatus::Error(dos_error::kNoMoreFiles);
     }
-    if (bytes[0] == kDeleted || (bytes[11] & kLongNameMask) == kLongName) continue;
+    if (bytes[0] == kDeleted || IsLongNameAttribute(bytes[11])) continue;
     Decode(bytes, entry);
     position = static_cast<uint32_t>(slot + 1);
     return DriveStatus::Ok();
@@ -184,7 +182,7 @@ std::optional<std::string> FatImageDrive::RealName(DirectoryId parent,
     std::vector<FatSlot> before;
     for (uint64_t n = 1; n <= at && n <= kMaxLongNameSlots; ++n) {
       if (!read(at - n, before.emplace_back())) return std::nullopt;
-      if (!IsLongNameSlot(before.back())) break;
+      if (!IsLongNameAttribute(before.back()[11])) break;
     }
     if (std::optional<std::string> name = LongNameOf(short_entry, before)) return name;
     return LowerCasedName(short_entry, entry.name);

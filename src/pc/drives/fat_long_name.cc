@@ -47,8 +47,8 @@ std::string Utf8Of(const std::vector<char16_t>& units) {
 
 }  // namespace
 
-bool IsLongNameSlot(const FatSlot& slot) {
-  return (slot[11] & kLongNameMask) == kLongName;
+bool IsLongNameAttribute(uint8_t attribute) {
+  return (attribute & kLongNameMask) == kLongName;
 }
 
 uint8_t ShortNameChecksum(const uint8_t* short_name) {
@@ -64,7 +64,7 @@ std::optional<std::string> LongNameOf(const FatSlot& entry, std::span<const FatS
   std::vector<char16_t> units;
   for (size_t n = 0; n < before.size() && n < kMaxLongNameSlots; ++n) {
     const FatSlot& slot = before[n];
-    if (!IsLongNameSlot(slot) || slot[0] == kDeleted ||
+    if (!IsLongNameAttribute(slot[11]) || slot[0] == kDeleted ||
         static_cast<size_t>(slot[0] & kSequenceMask) != n + 1 || slot[13] != checksum) {
       return std::nullopt;
     }

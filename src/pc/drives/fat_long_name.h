@@ -17,8 +17,8 @@ using FatSlot = std::array<uint8_t, 32>;
 /// The most long-name slots a name takes (255 characters).
 inline constexpr size_t kMaxLongNameSlots = 20;
 
-/// True for a slot of attribute 0Fh (a long-name slot).
-bool IsLongNameSlot(const FatSlot& slot);
+/// True for the attribute byte of a long-name slot (0Fh in its low six bits).
+bool IsLongNameAttribute(uint8_t attribute);
 
 /// The checksum that long-name slots carry of the 11-byte short name at `short_name`.
 uint8_t ShortNameChecksum(const uint8_t* short_name);
