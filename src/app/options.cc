@@ -53,6 +53,7 @@ bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor) {
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   bool source_given = false;
   bool options_ended = false;
+  bool report_format_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -95,7 +96,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     }
 
     if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
-        name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png") {
+        name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png" &&
+        name != "--report" && name != "--report-format") {
       *error = "unknown option '" + name + "' (try --help)";
       return false;
     }
@@ -141,6 +143,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = key_error;
         return false;
       }
+    } else if (name == "--report") {
+      if (value.empty()) {
+        *error = "option --report needs a FILE (- for standard output)";
+        return false;
+      }
+      options->report_file = value;
+    } else if (name == "--report-format") {
+      if (value != "json" && value != "text") {
+        *error = "unknown report format '" + value + "' (json or text)";
+        return false;
+      }
+      options->report_format = value == "json" ? ReportFormat::kJson : ReportFormat::kText;
+      report_format_given = true;
     } else if (value.empty()) {
       *error = "option " + name + " needs a folder";
       return false;
@@ -149,6 +164,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else {
       options->png_dir = value;
     }
+  }
+  if (report_format_given && !options->report_file) {
+    *error = "option --report-format needs --report";
+    return false;
   }
   if (source_given && options->source.empty()) {
     *error = "SOURCE is empty";
@@ -178,6 +197,8 @@ std::string UsageText() {
          "  --snapshots DIR       write a text snapshot of the screen at every key read\n"
          "                        and at the end\n"
          "  --png DIR             write a PNG picture at the same moments\n"
+         "  --report FILE         after the run, the survey as JSON (- = standard output)\n"
+         "  --report-format F     json (the default) or text, an aligned table\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "\n"

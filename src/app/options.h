@@ -12,6 +12,9 @@
 
 namespace app {
 
+/// How --report writes the survey.
+enum class ReportFormat { kJson, kText };
+
 /// Everything the command line says.
 struct Options {
   pc::AdapterModel adapter = pc::AdapterModel::kVga;
@@ -26,6 +29,8 @@ struct Options {
   std::vector<std::string> keys;  // key reads from --keys
   std::optional<std::string> snapshots_dir;
   std::optional<std::string> png_dir;
+  std::optional<std::string> report_file;  // "-" is standard output
+  ReportFormat report_format = ReportFormat::kJson;
   bool help = false;
   bool version = false;
 };

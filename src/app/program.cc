@@ -9,6 +9,8 @@
 #include "app/headless_display.h"
 #include "app/options.h"
 #include "app/png/png_snapshot.h"
+#include "app/report/report_file.h"
+#include "app/report/run_report.h"
 #include "app/snapshot_writer.h"
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
@@ -67,6 +69,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   for (const std::optional<std::string>& dir : {options.snapshots_dir, options.png_dir}) {
     if (dir && !MakeFolder(*dir, &error)) return Fail(error);
   }
+  if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
 
   pc::MachineConfig config;
   config.adapter = options.adapter;
@@ -78,22 +81,32 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   machine.dos().SetCurrentDrive(options.start_drive);
 
   SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
+  RunReport report(options);
+  std::optional<analyser::SurveyResult> result;
+  // The analyser's run with `display` as the machine's frontend.
+  auto run_on = [&](pc::Frontend& display) {
+    machine.set_frontend(&display);
+    report.Watch();
+    int status =
+        machine.Run([&result](pc::Machine& pc) { analyser::RunProgramWithResult(pc, result); });
+    machine.set_frontend(nullptr);
+    return status;
+  };
+
+  int status = 0;
   if (options.headless) {
     HeadlessDisplay display(options.keys, recorder);
-    machine.set_frontend(&display);
-    int status = machine.Run(analyser::RunProgram);
-    machine.set_frontend(nullptr);
-    return display.ok() ? status : kSnapshotFailed;
+    status = run_on(display);
+    if (!display.ok()) status = kSnapshotFailed;
+  } else {
+    std::unique_ptr<TerminalDisplay> display =
+        TerminalDisplay::Open(options.keys, recorder, &error);
+    if (!display) return Fail(error);
+    status = run_on(*display);
+    display->Close();
+    if (!display->ok()) status = Fail(display->error());
   }
-
-  std::unique_ptr<TerminalDisplay> display = TerminalDisplay::Open(options.keys, recorder, &error);
-  if (!display) return Fail(error);
-  machine.set_frontend(display.get());
-  int status = machine.Run(analyser::RunProgram);
-  machine.set_frontend(nullptr);
-  display->Close();
-  if (!display->ok()) return Fail(display->error());
-  return status;
+  return report.Finish(result, machine.dos().drive(kDriveC), status);
 }
 
 }  // namespace app

@@ -31,12 +31,18 @@ void RunProgram(pc::Machine& machine) {
   analyser.Run();
 }
 
-Analyser::Analyser(pc::Machine& machine)
+void RunProgramWithResult(pc::Machine& machine, std::optional<SurveyResult>& result) {
+  Analyser analyser(machine, &result);
+  analyser.Run();
+}
+
+Analyser::Analyser(pc::Machine& machine, std::optional<SurveyResult>* result)
     : machine_(machine),
       library_(machine),
       writer_(machine),
       renderer_(machine),
-      survey_(library_, run_) {}
+      survey_(library_, run_),
+      result_(result) {}
 
 void Analyser::Run() {
   // Adapter check.
@@ -66,6 +72,7 @@ void Analyser::Run() {
   survey_.BuildTableTexts();
   ComputePageCount();
   survey_.ScanAllDirectories();
+  if (result_ != nullptr) *result_ = SurveyResultOf(run_);
   EraseMessage();
   ShowListing();
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dos/library.h"
+#include "main/survey_result.h"
 #include "pc/machine.h"
 #include "screen/packed_screen.h"
 #include "screen/text_writer.h"
@@ -17,7 +19,8 @@ namespace analyser {
 /// The main program's state, created at start and kept until the end.
 class Analyser {
  public:
-  explicit Analyser(pc::Machine& machine);
+  /// `result`, when given, receives the survey's figures once the survey is complete.
+  explicit Analyser(pc::Machine& machine, std::optional<SurveyResult>* result = nullptr);
 
   /// The run, in order; never returns (it ends through the console).
   [[noreturn]] void Run();
@@ -51,6 +54,7 @@ class Analyser {
   screen::PackedScreenRenderer renderer_;
   survey::RunState run_;
   survey::Survey survey_;
+  std::optional<SurveyResult>* result_;
 
   int16_t AdapterFlags = 0;
   int16_t driveNumber = 0;

@@ -1,11 +1,10 @@
 // The summary panels beside the table: SPACE ANALYSIS, then AVERAGES with FILE STATISTICS
 // and the caption at the foot of the screen.
-#include <array>
-#include <cmath>
 #include <string>
 
 #include "dos/drive_info.h"
 #include "main/analyser_state.h"
+#include "main/panel_figures.h"
 #include "screen/number_text.h"
 #include "screen/numeric_mask.h"
 
@@ -25,13 +24,6 @@ std::string Caption() {
   return std::string(left, ' ') + text + std::string(kWidth - left - text.size(), ' ');
 }
 
-// A whole-number figure worked out in double precision, rounded down, kept in single
-// precision; 0 when there is nothing to divide by.
-float WholeQuotient(double dividend, double divisor, double addend) {
-  if (divisor == 0.0) return 0.0f;
-  return static_cast<float>(std::floor(dividend / divisor + addend));
-}
-
 std::string Masked(int64_t value, const std::string& mask) {
   return screen::FormatUsing(kFillCode0, screen::NumberText(value), mask);
 }
@@ -40,30 +32,12 @@ std::string Masked(float value, const std::string& mask) {
   return screen::FormatUsing(kFillCode0, screen::SingleNumberText(value), mask);
 }
 
-struct StatisticsRow {
-  const char* caption;
-  survey::FileCategory category;
-};
-
-constexpr std::array<StatisticsRow, 9> kStatisticsRows = {{
-    {" BATCH/EXECUTABLE FILES:", survey::FileCategory::BatchExecutable},
-    {"   TEXT/DOC/ASCII FILES:", survey::FileCategory::TextDocAscii},
-    {"  ZIP/ARC/ARJ/etc FILES:", survey::FileCategory::ArchiveFiles},
-    {"    LOTUS 123 WK* FILES:", survey::FileCategory::Lotus123},
-    {"     LIB/OBJ CODE FILES:", survey::FileCategory::LibObjCode},
-    {"      SOURCE CODE FILES:", survey::FileCategory::SourceCode},
-    {"    BACKUP (.bak) FILES:", survey::FileCategory::BackupFiles},
-    {"          GRAPHIC FILES:", survey::FileCategory::GraphicFiles},
-    {"    MISC/ASSORTED FILES:", survey::FileCategory::MiscAssorted},
-}};
-
 }  // namespace
 
 void Analyser::ShowSpaceAnalysis() {
   screen::FillShadow(writer_, 5, 20, 48, 31);
   screen::FillBox(writer_, 4, 19, 46, 32, 48);
-  float freeShown = std::floor(run_.freePercent);
-  float usedShown = std::floor(run_.usedPercent);
+  const PanelFigures figures = ComputePanelFigures(run_);
 
   auto line = [&](int16_t row, int16_t attribute, const std::string& text) {
     writer_.PrintAt(text, 0, row, kPanelColumn, attribute);
@@ -73,9 +47,9 @@ void Analyser::ShowSpaceAnalysis() {
   line(7, 48, "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
   line(8, 48, "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
   line(10, 63, "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
-  line(11, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(freeShown) + "% (free)");
+  line(11, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
   line(13, 63, "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
-  line(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(usedShown) + "% (used)");
+  line(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
   line(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
   dos::DriveInfo(library_, run_.driveSpec, removable, remote, run_.errorCode);
@@ -83,8 +57,7 @@ void Analyser::ShowSpaceAnalysis() {
 }
 
 void Analyser::ShowAveragesAndStatistics() {
-  float filesPerDirectory = WholeQuotient(run_.totalFiles, run_.entryCount, 1.0);
-  float averageFileSize = WholeQuotient(run_.usedBytes, run_.totalFiles, 0.0);
+  const PanelFigures figures = ComputePanelFigures(run_);
 
   screen::FillShadow(writer_, 24, 44, 48, 31);
   screen::FillBox(writer_, 23, 43, 46, 32, 32);
@@ -93,8 +66,8 @@ void Analyser::ShowAveragesAndStatistics() {
   };
   line(24, 32, "           AVERAGES:            ");
   line(25, 32, kPanelRule);
-  line(26, 46, "  FILES PER DIRECTORY: " + Masked(filesPerDirectory, "######"));
-  line(27, 46, "    AVERAGE FILE SIZE: " + Masked(averageFileSize, "######"));
+  line(26, 46, "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));
+  line(27, 46, "    AVERAGE FILE SIZE: " + Masked(figures.averageFileSize, "######"));
   line(30, 32, "       FILE STATISTICS:         ");
   line(31, 32, kPanelRule);
   int16_t row = 32;

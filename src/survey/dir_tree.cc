@@ -16,9 +16,9 @@ constexpr uint8_t kDirectoryBit = 0x10;
 constexpr int16_t kPathNotFound = 256 + 3;
 
 // The walk itself, between the saving and the restoring of drive and directory. Returns the
-// error code that ends it: 0 when the tree is complete or the buffer is full.
+// error code that ends it: 0 when the tree is complete or the buffer is full (`full` set).
 int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
-             TreeRecord* records, int16_t& written) {
+             TreeRecord* records, int16_t& written, bool& full) {
   // One count per depth: how many subdirectories of the directory at that depth have been
   // entered. Levels 2 to kMaxLevel are entered from depths 0 to kMaxLevel - 2.
   std::array<int16_t, kMaxLevel> visited{};
@@ -47,7 +47,10 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
         continue;
       }
       if (depth + 2 > kMaxLevel) continue;  // too deep to record
-      if (written >= maxRecords) return 0;  // the buffer is full
+      if (written >= maxRecords) {
+        full = true;  // the buffer is full
+        return 0;
+      }
       ++visited[depth];
       const int16_t code = dos_calls::ChangeDirectory(library, name + '\0');
       // A directory that DOS cannot reach by path (its path is too long, or its name is not
@@ -88,12 +91,13 @@ int LevelOf(const std::string& nameLevel) {
 }  // namespace
 
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
-                 TreeRecord* records, int16_t& count, int16_t& errorCode) {
+                 TreeRecord* records, int16_t& count, int16_t& errorCode, bool* bufferFull) {
   dos::CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();
   dos_calls::SetDta(library);
 
   // Only what was saved is put back, so a failed save changes nothing either.
+  bool full = false;
   std::string savedDirectory;
   int savedDrive = 0;
   bool directorySaved = false;
@@ -110,7 +114,7 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
       code = -1;
     } else {
       int16_t written = 0;
-      code = Walk(library, path, maxRecords, records, written);
+      code = Walk(library, path, maxRecords, records, written, full);
       if (code == 0) count = written;
     }
   }
@@ -119,6 +123,7 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
   if (directorySaved) dos_calls::ChangeDirectory(library, "\\" + savedDirectory + '\0');
   trap.Remove();
   errorCode = code;
+  if (bufferFull != nullptr) *bufferFull = full;
 }
 
 std::string NameLevel(const TreeRecord& record) {

@@ -25,9 +25,11 @@ inline constexpr std::size_t kMaxPathLength = 65;
 /// `errorCode` 0; a tree with more directories than the buffer holds stops there and still
 /// succeeds, with count = maxRecords. Otherwise `errorCode` is -1 for a path over 65 characters or
 /// the code of the operation that failed, and `count` is left alone. The current drive and
-/// directory are restored on every way out.
+/// directory are restored on every way out. When `bufferFull` is given, it tells whether the
+/// walk met a directory that the buffer had no room for.
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
-                 TreeRecord* records, int16_t& count, int16_t& errorCode);
+                 TreeRecord* records, int16_t& count, int16_t& errorCode,
+                 bool* bufferFull = nullptr);
 
 /// The record's 12-byte name followed by the number text of its level: "DOS          2".
 std::string NameLevel(const TreeRecord& record);

@@ -68,6 +68,11 @@ struct RunState {
 
   // The number of records ReadDirTree wrote; stays 0 when the walk fails.
   int16_t recordCount = 0;
+
+  // The limits the survey met, which the screen does not show: the tree held more
+  // directories than the table, or a directory more plain files than the scan looks at.
+  bool walkLimitReached = false;
+  std::array<bool, kTableSize> fileLimitReached{};
   // The error code that every service call of the run writes.
   int16_t errorCode = 0;
 

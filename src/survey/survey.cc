@@ -20,7 +20,7 @@ void Survey::SetDriveTexts() {
 
 void Survey::CollectDirectoryTree() {
   ReadDirTree(library_, state_.rootPath, kMaxRecords, &state_.record[1], state_.recordCount,
-              state_.errorCode);
+              state_.errorCode, &state_.walkLimitReached);
   TreeRecord& root = state_.record[0];
   root.name.fill(' ');
   std::copy_n(state_.rootPath.begin(), std::min<std::size_t>(10, state_.rootPath.size()),
@@ -73,10 +73,23 @@ void Survey::ScanDirectory(int16_t entry) {
     CountFile();
     ClassifyFile();
   }
+  s.fileLimitReached[entry] = s.dirFiles == kMaxFiles && FileBeyondLimit();
 
   BuildLabel(entry);
   s.filesText[entry] = screen::NumberText(s.dirFiles);
   s.bytesText[entry] = screen::NumberText(s.dirBytes);
+}
+
+bool Survey::FileBeyondLimit() {
+  // A search of its own work buffers, so that nothing the run keeps changes.
+  RunState& s = state_;
+  int16_t attribute = s.attribute;
+  std::string timeText = s.timeText, dateText = s.dateText, fileName = s.fileName;
+  uint32_t size = 0;
+  const int16_t op = 2;
+  int16_t errorCode = 0;
+  FindFile(library_, attribute, timeText, dateText, size, s.pattern, fileName, op, errorCode);
+  return errorCode == 0;
 }
 
 void Survey::CountFile() {

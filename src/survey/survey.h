@@ -36,6 +36,10 @@ class Survey {
   /// builds its label and stores filesText and bytesText.
   void ScanDirectory(int16_t entry);
 
+  /// After a directory's 10,000th file: whether its search finds one more. Changes nothing
+  /// of the run's state.
+  bool FileBeyondLimit();
+
   /// Adds the file just found to dirBytes, dirFiles and totalFiles.
   void CountFile();
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,32 @@ TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
   uint64_t before = other->host_reads();
   List(*other, top[0].child);
   EXPECT_EQ(before + 1, other->host_reads());
+}
+
+TEST(HostFolderDrive, GivesTheHostNameBehindEveryDosName) {
+  TempDir dir;
+  for (const char* name : {"Program Files", "readme", "README", "caf\xC3\xA9", "bad\xFF"}) {
+    dir.Folder(std::string("top/") + name);
+  }
+  dir.File("top/Long Name.text", 1);
+  auto drive = Open(dir);
+  const DirectoryId top = Enter(*drive, drive->Root(), "TOP");
+  EXPECT_EQ("top", drive->RealName(drive->Root(), "TOP"));
+  std::map<std::string, std::string> real;
+  for (const DirEntry& entry : List(*drive, top)) {
+    if (entry.name != "." && entry.name != "..") {
+      real[entry.name] = drive->RealName(top, entry.name).value_or("?");
+    }
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"PROGRA~1", "Program Files"},
+                                                {"README", "README"},
+                                                {"README~1", "readme"},
+                                                {"CAF_~1", "caf\xC3\xA9"},
+                                                {"BAD_~1", "bad\xFF"},
+                                                {"LONGNA~1.TEX", "Long Name.text"}}),
+            real);
+  EXPECT_EQ(std::nullopt, drive->RealName(top, "NOSUCH"));
+  EXPECT_EQ(std::nullopt, drive->RealName(top, "."));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -38,6 +39,13 @@ std::filesystem::path TempDir::Folder(const std::string& relative) {
   std::filesystem::path folder = path_ / relative;
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 int RunCommand(const std::string& command, std::string* output) {

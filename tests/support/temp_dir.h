@@ -26,6 +26,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 /// Runs a shell command; returns its exit status and fills `output` with its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 

@@ -212,7 +212,11 @@ TEST(SurveyTest, SeesAtMostTenThousandFilesOfADirectory) {
     ASSERT_NE(-1, entry) << path;
     EXPECT_EQ(" 10000", run.state.filesText[entry]) << path;
     EXPECT_EQ(" 10000", run.state.bytesText[entry]) << path;
+    // Only the directory with a file beyond the limit says it met it.
+    EXPECT_EQ(std::string(path) == "MORE", run.state.fileLimitReached[entry]) << path;
   }
+  EXPECT_FALSE(run.state.fileLimitReached[0]);
+  EXPECT_FALSE(run.state.walkLimitReached);
   EXPECT_EQ(20000, run.state.totalFiles);
   EXPECT_EQ(20000, run.Count(FileCategory::TextDocAscii));
 }
@@ -248,6 +252,15 @@ TEST(SurveyTest, HugeTreesFillTheTableAndStop) {
   EXPECT_EQ(static_cast<int16_t>(kTableSize), many.state.entryCount);
   EXPECT_EQ(270, many.state.totalFiles);
   EXPECT_EQ(" 1", many.state.filesText[kTableSize - 1]);
+  EXPECT_TRUE(many.state.walkLimitReached);
+
+  // A tree that fills the table exactly meets no limit.
+  TempDir full;
+  for (int i = 0; i < kMaxRecords; ++i) full.Folder("d" + std::to_string(1000 + i));
+  SurveyRun exact(HostDrive(full.path().string()));
+  exact.Collect();
+  EXPECT_EQ(static_cast<int16_t>(kTableSize), exact.state.entryCount);
+  EXPECT_FALSE(exact.state.walkLimitReached);
 
   TempDir tall;
   std::string chain = "x";

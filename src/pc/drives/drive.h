@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -102,6 +103,15 @@ class Drive {
 
   /// Function 36h's figures.
   virtual DriveStatus FreeSpace(DiskSpace& space) = 0;
+
+  /// The name on the medium of the entry `dos_name` (as ReadEntry gives it) in `parent`, when
+  /// it has one besides its DOS name: a host folder's host name, its bytes as they are; a FAT
+  /// entry's long name in UTF-8, or its short name in the lower case that its flags ask for.
+  /// Nothing when there is no such entry or no other name.
+  virtual std::optional<std::string> RealName(DirectoryId /*parent*/,
+                                              const std::string& /*dos_name*/) {
+    return std::nullopt;
+  }
 
   /// Any access at all: the empty floppy answers "drive not ready" here.
   virtual DriveStatus Ready() { return DriveStatus::Ok(); }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/drives/fat_long_name.h"
 #include "pc/drives/fat_volume.h"
 
 namespace pc {
@@ -25,8 +26,6 @@ constexpr size_t kCachedChains = 8;
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kStandsForE5 = 0x05;
-constexpr uint8_t kLongNameMask = 0x3F;
-constexpr uint8_t kLongName = 0x0F;
 
 // What function 36h's 16-bit fields hold as they stand.
 constexpr uint32_t kMaxReportedClusters = 65535;
@@ -69,11 +68,16 @@ class FatImageDrive : public Drive {
 
   DriveStatus FreeSpace(DiskSpace& space) override;
 
+  /// The long name of `dos_name` in `parent`, from the long-name slots before its entry; else
+  /// its short name in lower case where its flags say so.
+  std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
+
   bool remote() const override { return options_.remote; }
 
  private:
   bool IsFixedRoot(DirectoryId dir) const { return geometry_.fat_bits != 32 && dir == kFixedRoot; }
   const Chain& ChainOf(DirectoryId dir);
+  uint64_t SlotOffset(const Chain* chain, uint64_t slot) const;
   void Decode(const uint8_t* slot, DirEntry& entry) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
 
@@ -131,12 +135,8 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   slots = std::min<uint64_t>(slots, kMaxDirectoryEntries);
 
   for (uint64_t slot = position; slot < slots; ++slot) {
-    uint64_t at = chain == nullptr
-                      ? geometry_.root_offset() + slot * kEntryBytes
-                      : geometry_.cluster_offset(chain->clusters[slot / entries_per_cluster]) +
-                            (slot % entries_per_cluster) * kEntryBytes;
     uint8_t bytes[kEntryBytes];
-    DriveStatus status = volume_->Read(at, sizeof bytes, bytes);
+    DriveStatus status = volume_->Read(SlotOffset(chain, slot), sizeof bytes, bytes);
     if (!status.ok()) {
       position = static_cast<uint32_t>(slot);
       return status;
@@ -145,7 +145,7 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
       position = static_cast<uint32_t>(slot);
       return DriveStatus::Error(dos_error::kNoMoreFiles);
     }
-    if (bytes[0] == kDeleted || (bytes[11] & kLongNameMask) == kLongName) continue;
+    if (bytes[0] == kDeleted || IsLongNameAttribute(bytes[11])) continue;
     Decode(bytes, entry);
     position = static_cast<uint32_t>(slot + 1);
     return DriveStatus::Ok();
@@ -154,6 +154,40 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   // A chain cut short by a failed FAT read ends with that error rather than a quiet end.
   if (chain != nullptr && !chain->end.ok() && slots < kMaxDirectoryEntries) return chain->end;
   return DriveStatus::Error(dos_error::kNoMoreFiles);
+}
+
+// Where slot `slot` of a directory lies: in the fixed root (no chain) or in its chain, which
+// holds the slot.
+uint64_t FatImageDrive::SlotOffset(const Chain* chain, uint64_t slot) const {
+  if (chain == nullptr) return geometry_.root_offset() + slot * kEntryBytes;
+  uint64_t entries_per_cluster = geometry_.cluster_bytes() / kEntryBytes;
+  return geometry_.cluster_offset(chain->clusters[slot / entries_per_cluster]) +
+         (slot % entries_per_cluster) * kEntryBytes;
+}
+
+std::optional<std::string> FatImageDrive::RealName(DirectoryId parent,
+                                                   const std::string& dos_name) {
+  uint32_t position = 0;
+  DirEntry entry;
+  while (ReadEntry(parent, position, entry).ok()) {
+    if (entry.name != dos_name || entry.attributes == attr::kVolumeLabel) continue;
+    // The entry is the slot before `position`; the slots before it may spell its long name.
+    const Chain* chain = IsFixedRoot(parent) ? nullptr : &ChainOf(parent);
+    auto read = [&](uint64_t slot, FatSlot& bytes) {
+      return volume_->Read(SlotOffset(chain, slot), bytes.size(), bytes.data()).ok();
+    };
+    const uint64_t at = position - 1;
+    FatSlot short_entry;
+    if (!read(at, short_entry)) return std::nullopt;
+    std::vector<FatSlot> before;
+    for (uint64_t n = 1; n <= at && n <= kMaxLongNameSlots; ++n) {
+      if (!read(at - n, before.emplace_back())) return std::nullopt;
+      if (!IsLongNameAttribute(before.back()[11])) break;
+    }
+    if (std::optional<std::string> name = LongNameOf(short_entry, before)) return name;
+    return LowerCasedName(short_entry, entry.name);
+  }
+  return std::nullopt;
 }
 
 DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {

@@ -432,6 +432,16 @@ DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::stri
   return DriveStatus::Ok();
 }
 
+std::optional<std::string> HostFolderDrive::RealName(DirectoryId parent,
+                                                     const std::string& dos_name) {
+  Listing* listing = GetListing(parent);
+  if (listing == nullptr) return std::nullopt;
+  for (const Entry& entry : listing->entries) {
+    if (entry.dos_name == dos_name) return entry.host_name;
+  }
+  return std::nullopt;
+}
+
 DriveStatus HostFolderDrive::FreeSpace(DiskSpace& space) {
   struct statvfs figures {};
   if (fstatvfs(root_fd_, &figures) != 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ class HostFolderDrive : public Drive {
   DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus FreeSpace(DiskSpace& space) override;
+  /// The host name behind `dos_name`, looked up in the listing of `parent`.
+  std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
   bool remote() const override { return remote_; }
 
   /// How many times a host directory has been read; a listing served from the cache does

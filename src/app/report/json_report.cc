@@ -1,0 +1,69 @@
+// Writing the JSON report.
+#include "app/report/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+namespace {
+
+// Keys in the order they are set, so the document reads as the report is laid out.
+using Json = nlohmann::ordered_json;
+
+Json Source(const SurveyReport& report) {
+  return {{"path", report.source_path},
+          {"kind", SourceKindName(report.kind)},
+          {"dos_version", report.dos_version},
+          {"drive", std::string(1, report.drive)}};
+}
+
+Json Volume(const SurveyReport& report) {
+  Json volume = {{"free_bytes", report.free_bytes},
+                 {"total_bytes", report.total_bytes},
+                 {"used_bytes", report.used_bytes}};
+  if (report.host_space) {
+    volume["host"] = {{"free_bytes", report.host_space->free_bytes},
+                      {"total_bytes", report.host_space->total_bytes}};
+  }
+  return volume;
+}
+
+Json Directory(const ReportDirectory& directory) {
+  return {{"index", directory.index},
+          {"level", directory.level},
+          {"dos_path", directory.dos_path},
+          {"real_path", directory.real_path ? Json(*directory.real_path) : Json(nullptr)},
+          {"files", directory.files},
+          {"bytes", directory.bytes},
+          {"file_limit_reached", directory.file_limit_reached}};
+}
+
+Json Totals(const SurveyReport& report) {
+  Json categories = Json::object();
+  for (const auto& [name, count] : report.categories) categories[name] = count;
+  return {{"directories", report.total_directories},
+          {"files", report.total_files},
+          {"categories", categories},
+          {"average_file_size", report.average_file_size},
+          {"files_per_directory", report.files_per_directory},
+          {"free_percent", report.free_percent},
+          {"used_percent", report.used_percent}};
+}
+
+}  // namespace
+
+std::string JsonReport(const SurveyReport& report) {
+  Json document = {{"format", "dirsurvey-report"}, {"version", 1}};
+  document["source"] = Source(report);
+  document["volume"] = Volume(report);
+  Json directories = Json::array();
+  for (const ReportDirectory& directory : report.directories) {
+    directories.push_back(Directory(directory));
+  }
+  document["directories"] = std::move(directories);
+  document["totals"] = Totals(report);
+  document["walk_limit_reached"] = report.walk_limit_reached;
+  // Every text is UTF-8 already; a stray byte would be replaced rather than throw.
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace app

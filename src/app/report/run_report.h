@@ -1,0 +1,43 @@
+// The --report of one run: written when the run ends by `q` or by a used-up key script; for
+// any other end, a line on standard error that says why there is none.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "app/report/survey_report.h"
+#include "main/survey_result.h"
+#include "pc/drives/drive.h"
+
+namespace app {
+
+/// Call sequence: construct from the options, Watch() just before the machine runs (once the
+/// display has set up its own signal handling), Finish() once the run has ended. Does nothing
+/// without --report.
+class RunReport {
+ public:
+  explicit RunReport(const Options& options);
+  ~RunReport();
+  RunReport(const RunReport&) = delete;
+  RunReport& operator=(const RunReport&) = delete;
+
+  /// From now until Finish, a signal that ends the process says first that no report comes.
+  void Watch();
+
+  /// The run has ended with exit status `status`, the survey's figures in `result` if it got
+  /// that far, drive C: being `drive`. Writes the report, or says why not. Returns the status
+  /// to exit with: `status`, or 2 when the report cannot be written.
+  int Finish(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive, int status);
+
+ private:
+  int WriteOrSayWhyNot(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive,
+                       int status);
+
+  std::optional<std::string> file_;
+  ReportFormat format_;
+  ReportSource source_;
+  bool watching_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// The survey report: what --report writes, gathered when a run has ended from the analyser's
+// result, the drive that mapped the names and the host's own figures, as UTF-8 text and
+// whole numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main/survey_result.h"
+#include "pc/drives/drive.h"
+
+namespace app {
+
+/// What SOURCE is.
+enum class SourceKind { kFolder, kImage, kBlockDevice };
+
+/// "folder", "image", "block device".
+const char* SourceKindName(SourceKind kind);
+
+/// Drive C:'s source as the command line gave it.
+struct ReportSource {
+  std::string path;  // as given
+  SourceKind kind = SourceKind::kFolder;
+  uint8_t dos_major = 0;
+  uint8_t dos_minor = 0;
+};
+
+/// The source at `path` (which mounted): a folder, a block device or else an image file.
+ReportSource ReportSourceOf(const std::string& path, uint8_t dos_major, uint8_t dos_minor);
+
+/// One directory of the table.
+struct ReportDirectory {
+  int index = 0;
+  int level = 0;
+  std::string dos_path;                  // "C:\UTIL\BIN"
+  std::optional<std::string> real_path;  // "util/bin", "." for the root; nothing if not found
+  int64_t files = 0;
+  int64_t bytes = 0;
+  bool file_limit_reached = false;
+};
+
+/// A host file system's own space figures.
+struct HostSpace {
+  uint64_t free_bytes = 0;  // what an unprivileged user may still fill
+  uint64_t total_bytes = 0;
+};
+
+/// Everything a report says.
+struct SurveyReport {
+  std::string source_path;  // as given, its bytes escaped as names are
+  SourceKind kind = SourceKind::kFolder;
+  std::string dos_version;  // "6.22"
+  char drive = 'C';
+
+  int64_t free_bytes = 0;  // as function 36h reported them to the program
+  int64_t total_bytes = 0;
+  int64_t used_bytes = 0;
+  std::optional<HostSpace> host_space;  // for a host folder
+
+  std::vector<ReportDirectory> directories;  // in table order
+
+  int64_t total_directories = 0;
+  int64_t total_files = 0;
+  std::array<std::pair<std::string, int64_t>, survey::kCategoryCount> categories;  // panel order
+  int64_t average_file_size = 0;
+  int64_t files_per_directory = 0;
+  int64_t free_percent = 0;  // as the panel shows it
+  int64_t used_percent = 0;
+  bool walk_limit_reached = false;
+};
+
+/// The report of the survey `result` of drive `drive`, which holds `source`.
+SurveyReport GatherReport(const ReportSource& source, const analyser::SurveyResult& result,
+                          pc::Drive& drive);
+
+}  // namespace app

@@ -1,0 +1,15 @@
+// The report as plain text for people: an aligned table of the directories (DOS path, real
+// path, files, bytes) with the totals below it.
+#pragma once
+
+#include <string>
+
+#include "app/report/survey_report.h"
+
+namespace app {
+
+/// The report as an aligned table and its totals, UTF-8, one directory a line. A control
+/// character in a name shows as \xNN, so that no name can break a line.
+std::string TextReport(const SurveyReport& report);
+
+}  // namespace app
