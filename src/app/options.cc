@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
+#include "pc/printable_text.h"
 
 namespace app {
 namespace {
@@ -57,11 +58,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg.size() > 1 && arg[0] == '-' && !options_ended) {
-        *error = "unknown option '" + arg + "' (try --help)";
+        *error = "unknown option '" + pc::PrintableText(arg) + "' (try --help)";
         return false;
       }
       if (source_given) {
-        *error = "more than one SOURCE: '" + options->source + "' and '" + arg + "'";
+        *error = "more than one SOURCE: '" + pc::PrintableText(options->source) + "' and '" +
+                 pc::PrintableText(arg) + "'";
         return false;
       }
       options->source = arg;
@@ -96,7 +98,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 
     if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
         name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png") {
-      *error = "unknown option '" + name + "' (try --help)";
+      *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
       return false;
     }
     std::string value;
@@ -112,7 +114,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     if (name == "--adapter") {
       std::optional<pc::AdapterModel> model = pc::ParseAdapterModel(value);
       if (!model) {
-        *error = "unknown adapter '" + value + "' (one of " + pc::AdapterModelNames() + ")";
+        *error = "unknown adapter '" + pc::PrintableText(value) + "' (one of " +
+                 pc::AdapterModelNames() + ")";
         return false;
       }
       options->adapter = *model;
@@ -120,7 +123,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       char letter = value.size() == 1 ? value[0] : '\0';
       if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
       if (letter < 'A' || letter > 'Z') {
-        *error = "bad drive letter '" + value + "' for --start-drive (A to Z)";
+        *error = "bad drive letter '" + pc::PrintableText(value) + "' for --start-drive (A to Z)";
         return false;
       }
       options->start_drive = letter - 'A';
@@ -132,13 +135,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->second_source = value;
     } else if (name == "--dos-version") {
       if (!ParseDosVersion(value, &options->dos_major, &options->dos_minor)) {
-        *error = "bad DOS version '" + value + "' (X.Y, such as 3.30 or 6.22)";
+        *error = "bad DOS version '" + pc::PrintableText(value) + "' (X.Y, such as 3.30 or 6.22)";
         return false;
       }
     } else if (name == "--keys") {
       std::string key_error;
       if (!ParseKeyScript(value, &options->keys, &key_error)) {
-        *error = key_error;
+        *error = pc::PrintableText(key_error);
         return false;
       }
     } else if (value.empty()) {

@@ -2,9 +2,7 @@
 #include "app/program.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/headless_display.h"
 #include "app/options.h"
@@ -24,15 +22,6 @@ constexpr int kDriveD = 3;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dirsurvey: %s\n", message.c_str());
   return kUsageError;
-}
-
-// Creates `dir` when it is missing; false with `error` set when it cannot be made.
-bool MakeFolder(const std::string& dir, std::string* error) {
-  std::error_code failure;
-  std::filesystem::create_directories(dir, failure);
-  if (!failure && std::filesystem::is_directory(dir, failure)) return true;
-  *error = dir + ": " + (failure ? failure.message() : "not a directory");
-  return false;
 }
 
 }  // namespace
@@ -64,9 +53,9 @@ int RunDirsurvey(const std::vector<std::string>& args) {
       !OpenSource(*options.second_source, {options.writable, false}, &drive_d, &error)) {
     return Fail(error);
   }
-  for (const std::optional<std::string>& dir : {options.snapshots_dir, options.png_dir}) {
-    if (dir && !MakeFolder(*dir, &error)) return Fail(error);
-  }
+  // The snapshot folders too, before anything is drawn.
+  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
+  if (!recorder.Prepare(&error)) return Fail(error);
 
   pc::MachineConfig config;
   config.adapter = options.adapter;
@@ -77,7 +66,6 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (drive_d) machine.dos().Mount(kDriveD, std::move(drive_d));
   machine.dos().SetCurrentDrive(options.start_drive);
 
-  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
   if (options.headless) {
     HeadlessDisplay display(options.keys, recorder);
     machine.set_frontend(&display);

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "pc/printable_text.h"
 #include "support/temp_dir.h"
 
 namespace app {
@@ -84,6 +85,23 @@ TEST(OptionsTest, BadArgumentsAreRefusedWithAReason) {
     EXPECT_FALSE(ParseOptions(args, &options, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
     EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+// What the user typed is shown with its control bytes and malformed UTF-8 escaped, so a
+// reason stays one line and nothing in it reaches the terminal as a command.
+TEST(OptionsTest, UserTextInAReasonIsShownEscaped) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--adapter", "vga\n\x1B[2J"}, {"--start-drive", "\x1B"}, {"--dos-version", "6\n22"},
+      {"--keys", "<\x1B[31m>"},      {"--adapter", "\xFF\xFE"}, {"-\n"},
+      {"--\x1B]0;title\x07"},        {"one", "two\nthree"},
+  };
+  for (const auto& args : cases) {
+    Options options;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(args, &options, &error)) << args[0];
+    EXPECT_EQ(pc::PrintableText(error), error);
+    EXPECT_NE(std::string::npos, error.find("\\x")) << error;
   }
 }
 

@@ -55,4 +55,23 @@ TEST(SourceTest, UnmountableSourcesAreOneLineAndStatusTwo) {
   }
 }
 
+// A SOURCE whose name holds a newline or escape sequences is named with them escaped: the
+// reason is still one line, and nothing of the name acts on the terminal.
+TEST(SourceTest, HostileNamesAreShownEscaped) {
+  TempDir dir;
+  const std::string hostile = "two\nlines\x1B[31m\xFF";
+  const std::string shown = "two\\x0Alines\\x1B[31m\\xFF";
+  std::string text = dir.File(hostile + ".img", "no boot sector here").string();
+  std::string missing = (dir.path() / hostile).string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{text}, {missing}, {"--d", missing, dir.Folder("tree").string()}}) {
+    HeadlessRun run = RunHeadless(args, "x");
+    EXPECT_EQ(2, run.status) << run.error_output;
+    EXPECT_NE(std::string::npos, run.error_output.find(shown)) << run.error_output;
+    EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
+        << run.error_output;
+    EXPECT_EQ(std::string::npos, run.error_output.find('\x1B')) << run.error_output;
+  }
+}
+
 }  // namespace
