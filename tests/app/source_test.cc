@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "support/fat_image.h"
+#include "support/file_fingerprint.h"
 #include "support/headless_run.h"
+#include "support/loop_device.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,6 +74,28 @@ TEST(SourceTest, HostileNamesAreShownEscaped) {
         << run.error_output;
     EXPECT_EQ(std::string::npos, run.error_output.find('\x1B')) << run.error_output;
   }
+}
+
+// A block device holding a FAT volume is surveyed as its image is, and never written.
+TEST(SourceTest, BlockDeviceIsSurveyedAsItsImage) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Mkdir("DOCS");
+  image.Copy("DOCS/LETTER.TXT", 3000);
+  testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
+  HeadlessRun from_image = RunHeadless({image.path()}, "q");
+  ASSERT_EQ(0, from_image.status) << from_image.error_output;
+  testing_support::LoopDevice device(image.path());
+  if (device.path().empty()) GTEST_SKIP() << device.why();
+
+  HeadlessRun from_device = RunHeadless({device.path()}, "q");
+  EXPECT_EQ(0, from_device.status) << from_device.error_output;
+  EXPECT_EQ("", from_device.error_output);
+  ASSERT_EQ(from_image.snapshots.size(), from_device.snapshots.size());
+  for (size_t i = 0; i < from_image.snapshots.size(); ++i) {
+    EXPECT_EQ(from_image.snapshots[i].rows, from_device.snapshots[i].rows) << i;
+  }
+  EXPECT_EQ(before, testing_support::FingerprintOf(image.path()));
 }
 
 }  // namespace

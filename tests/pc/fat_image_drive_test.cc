@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "support/fat_image.h"
+#include "support/file_fingerprint.h"
+#include "support/loop_device.h"
 #include "support/temp_dir.h"
 
 namespace pc {
@@ -492,6 +494,34 @@ TEST(FatImageDrive, ImageShrunkAfterMountGivesSectorNotFound) {
             drive->ReadEntry(drive->Root(), position, entry).critical);
   DiskSpace space;
   EXPECT_EQ(critical_error::kSectorNotFound, drive->FreeSpace(space).critical);
+}
+
+// A block device holding a FAT volume (here a read-only loop device over an image) mounts as
+// the image does, opened read-only; its size comes from the device.
+TEST(FatImageDrive, BlockDeviceMountsLikeItsImage) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16, true);
+  image.Mkdir("SUB");
+  image.Copy("SUB/FILE.TXT", 5000);
+  image.Copy("README.TXT", 12);
+  testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
+  testing_support::LoopDevice device(image.path());
+  if (device.path().empty()) GTEST_SKIP() << device.why();
+
+  std::string error;
+  std::unique_ptr<Drive> drive = OpenFatImage(device.path(), {}, &error);
+  ASSERT_NE(nullptr, drive) << error;
+  std::vector<DirEntry> root = ReadAll(*drive, drive->Root());
+  EXPECT_EQ(Describe(image.List("")), Describe(root));
+  const DirEntry* sub = Find(root, "SUB");
+  ASSERT_NE(nullptr, sub);
+  EXPECT_EQ(Describe(image.List("SUB")), Describe(ReadAll(*drive, sub->child)));
+  DiskSpace space;
+  ASSERT_TRUE(drive->FreeSpace(space).ok());
+  EXPECT_EQ(image.FreeBytes(),
+            uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector);
+  drive.reset();
+  EXPECT_EQ(before, testing_support::FingerprintOf(image.path()));
 }
 
 }  // namespace
