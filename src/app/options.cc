@@ -15,25 +15,6 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
-// `list` ("a, b, c") as lines of at most `width` columns, each indented by `indent`, broken
-// after a comma.
-std::string WrapList(const std::string& list, size_t indent, size_t width) {
-  std::string text, line;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t comma = list.find(", ", start);
-    std::string item = list.substr(start, comma == std::string::npos ? comma : comma + 1 - start);
-    start = comma == std::string::npos ? list.size() : comma + 2;
-    if (!line.empty() && indent + line.size() + 1 + item.size() > width) {
-      text += std::string(indent, ' ') + line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + item;
-  }
-  if (!line.empty()) text += std::string(indent, ' ') + line + "\n";
-  return text;
-}
-
 }  // namespace
 
 bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor) {
@@ -55,7 +36,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   bool source_given = false;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
+    if (!options_ended && arg == "-h") arg = "--help";  // the usual short forms
+    if (!options_ended && arg == "-V") arg = "--version";
     if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg.size() > 1 && arg[0] == '-' && !options_ended) {
         *error = "unknown option '" + pc::PrintableText(arg) + "' (try --help)";
@@ -160,32 +143,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   return true;
 }
 
-std::string UsageText() {
-  return "usage: dirsurvey [OPTIONS] [SOURCE]\n"
-         "\n"
-         "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a\n"
-         "directory, or a file holding a FAT image (default: the current directory).\n"
-         "\n"
-         "options:\n"
-         "  --adapter MODEL       display adapter (default vga):\n" +
-         WrapList(pc::AdapterModelNames(), 24, 80) +
-         "  --start-drive LETTER  the drive current when the program starts (default C)\n"
-         "  --d SOURCE            a second drive D:, directory or image\n"
-         "  --dos-version X.Y     what DOS reports as its version (default 6.22)\n"
-         "  --remote              report C: as a network drive\n"
-         "  --writable            allow writes to host-folder drives\n"
-         "  --headless            no terminal: keys come from --keys\n"
-         "  --keys SCRIPT         keys to type, in order; special keys are written\n"
-         "                        <up> <down> <left> <right> <home> <end> <pgup> <pgdn>\n"
-         "                        <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>\n"
-         "  --snapshots DIR       write a text snapshot of the screen at every key read\n"
-         "                        and at the end\n"
-         "  --png DIR             write a PNG picture at the same moments\n"
-         "  --help                show this text\n"
-         "  --version             show the version\n"
-         "\n"
-         "exit status: the program's own (0), 2 for a bad option or SOURCE, 3 when the key\n"
-         "script is used up, 130 after Ctrl-C\n";
+std::vector<OptionHelp> OptionHelpTable() {
+  return {
+      {"--adapter MODEL", "display adapter (default vga): " + pc::AdapterModelNames()},
+      {"--start-drive LETTER", "the drive current when the program starts (default C)"},
+      {"--d SOURCE", "a second drive D:, directory or image"},
+      {"--dos-version X.Y", "what DOS reports as its version (default 6.22)"},
+      {"--remote", "report C: as a network drive"},
+      {"--writable", "allow writes to host-folder drives"},
+      {"--headless", "no terminal: keys come from --keys"},
+      {"--keys SCRIPT",
+       "keys to type, in order; special keys are written <up> <down> <left> <right> <home> "
+       "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>"},
+      {"--snapshots DIR", "write a text snapshot of the screen at every key read and at the end"},
+      {"--png DIR", "write a PNG picture at the same moments"},
+      {"-h, --help", "show the help text and exit"},
+      {"-V, --version", "show the version and exit"},
+  };
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/snapshot_writer.h"
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
+#include "app/usage_text.h"
 #include "main/analyser.h"
 #include "pc/machine.h"
 
