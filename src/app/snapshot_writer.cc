@@ -116,10 +116,8 @@ bool WriteAll(int fd, const std::string& content, std::string* reason) {
   return true;
 }
 
-// Checks that a file can be made in the folder, and removes the snapshot files with
-// `extension` that an earlier run left there (regular files only, never through a link).
-bool ReadyFolder(int dir_fd, const std::filesystem::path& dir, const std::string& extension,
-                 std::string* error) {
+// Checks that a file can be made in the folder.
+bool CheckWritable(int dir_fd, const std::filesystem::path& dir, std::string* error) {
   const std::string probe = TemporaryName("probe");
   int fd = CreateFresh(dir_fd, probe);
   if (fd < 0) {
@@ -128,7 +126,13 @@ bool ReadyFolder(int dir_fd, const std::filesystem::path& dir, const std::string
   }
   close(fd);
   unlinkat(dir_fd, probe.c_str(), 0);
+  return true;
+}
 
+// Removes the snapshot files with `extension` that an earlier run left in the folder: regular
+// files only, never through a link.
+bool RemoveEarlierSnapshots(int dir_fd, const std::filesystem::path& dir,
+                            const std::string& extension, std::string* error) {
   int listing_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   DIR* listing = listing_fd < 0 ? nullptr : fdopendir(listing_fd);
   if (listing == nullptr) {
@@ -136,6 +140,7 @@ bool ReadyFolder(int dir_fd, const std::filesystem::path& dir, const std::string
     *error = "cannot read the folder " + Shown(dir) + ": " + Reason(errno);
     return false;
   }
+  rewinddir(listing);  // the copy shares the folder's read position
   std::vector<std::string> earlier;
   errno = 0;
   while (const dirent* entry = readdir(listing)) {
@@ -204,15 +209,17 @@ SnapshotRecorder::~SnapshotRecorder() {
 }
 
 bool SnapshotRecorder::Prepare(std::string* error) {
-  if (text_dir_ && text_fd_ < 0) {
-    text_fd_ = OpenFolder(*text_dir_, true, error);
-    if (text_fd_ < 0 || !ReadyFolder(text_fd_, *text_dir_, ".txt", error)) return false;
+  // Both folders are checked before anything is removed from either.
+  if (text_dir_ && text_fd_ < 0 && (text_fd_ = OpenFolder(*text_dir_, true, error)) < 0) {
+    return false;
   }
-  if (png_dir_ && png_fd_ < 0) {
-    png_fd_ = OpenFolder(*png_dir_, true, error);
-    if (png_fd_ < 0 || !ReadyFolder(png_fd_, *png_dir_, ".png", error)) return false;
+  if (png_dir_ && png_fd_ < 0 && (png_fd_ = OpenFolder(*png_dir_, true, error)) < 0) {
+    return false;
   }
-  return true;
+  if (text_dir_ && !CheckWritable(text_fd_, *text_dir_, error)) return false;
+  if (png_dir_ && !CheckWritable(png_fd_, *png_dir_, error)) return false;
+  return (!text_dir_ || RemoveEarlierSnapshots(text_fd_, *text_dir_, ".txt", error)) &&
+         (!png_dir_ || RemoveEarlierSnapshots(png_fd_, *png_dir_, ".png", error));
 }
 
 bool SnapshotRecorder::Record(const pc::Machine& machine, std::string* error) {

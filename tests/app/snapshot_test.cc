@@ -199,29 +199,31 @@ TEST(SnapshotTest, BinaryReplacesPlantedLinksAndRemovesAnEarlierRunsFiles) {
 }
 
 // A folder that cannot be made or written in is one line and status 2 before anything is
-// drawn: the other folder stays empty.
+// drawn: the other folder gets nothing, and keeps what an earlier run left in it.
 TEST(SnapshotTest, BinaryRefusesAnUnusableFolderBeforeTheRun) {
+  namespace fs = std::filesystem;
   TempDir dir;
   std::string file = dir.File("file", "a file, not a folder").string();
   std::vector<std::string> unusable = {file, file + "/below", "/proc"};
   if (geteuid() != 0) {  // permissions do not stop root
-    std::filesystem::path locked = dir.Folder("locked");
-    std::filesystem::permissions(
-        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    fs::path locked = dir.Folder("locked");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     unusable.push_back(locked.string());
   }
+  fs::path other = dir.Folder("other");
+  dir.File("other/snap-007.txt", "an earlier run's");
+  dir.File("other/snap-007.png", "an earlier run's");
   for (const std::string& folder : unusable) {
     for (const char* option : {"--snapshots", "--png"}) {
-      std::string other = (dir.path() / "other").string();
       const char* other_option = std::string(option) == "--png" ? "--snapshots" : "--png";
       testing_support::HeadlessRun run = testing_support::RunHeadless(
-          {other_option, other, option, folder, dir.Folder("tree").string()}, "q");
+          {other_option, other.string(), option, folder, dir.Folder("tree").string()}, "q");
       EXPECT_EQ(2, run.status) << folder;
       EXPECT_EQ(0u, run.error_output.find("dirsurvey: ")) << run.error_output;
       EXPECT_NE(std::string::npos, run.error_output.find(folder)) << run.error_output;
       EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
           << run.error_output;
-      EXPECT_TRUE(!std::filesystem::exists(other) || std::filesystem::is_empty(other))
+      EXPECT_EQ(2, std::distance(fs::directory_iterator(other), fs::directory_iterator()))
           << folder << " " << option;
     }
   }
