@@ -546,7 +546,8 @@ std::string ListingOf(Drive& drive, const std::string& path) {
   DirectoryId id = drive.Root();
   for (size_t start = 0; start < path.size();) {
     size_t slash = std::min(path.find('/', start), path.size());
-    const DirEntry* child = Find(ReadAll(drive, id), path.substr(start, slash - start));
+    std::vector<DirEntry> entries = ReadAll(drive, id);
+    const DirEntry* child = Find(entries, path.substr(start, slash - start));
     if (child == nullptr || !child->enterable) return "";
     id = child->child;
     start = slash + 1;
