@@ -162,7 +162,8 @@ std::string UsageText() {
 }
 
 std::string ManualPage() {
-  std::string page = ".TH DIRSURVEY 1 \"\" \"dirsurvey " DIRSURVEY_VERSION "\" \"User Commands\"\n.nh\n";
+  std::string page =
+      ".TH DIRSURVEY 1 \"\" \"dirsurvey " DIRSURVEY_VERSION "\" \"User Commands\"\n.nh\n";
   page += ".SH NAME\ndirsurvey \\- " + Roff(kSummary) + "\n";
   page += ".SH SYNOPSIS\n.B dirsurvey\n[\\fIOPTIONS\\fR] [\\fISOURCE\\fR]\n";
   page += ".SH DESCRIPTION\n" + Roff(kSource) + "\n.PP\n" + Roff(kDescription) + "\n";
