@@ -1,5 +1,8 @@
 // libFuzzer target: mounts arbitrary bytes as a FAT image and walks every directory it can
 // reach, then asks for the free space. Damaged or hostile images must neither crash nor hang.
+// An input of odd length is the start of a larger image: the file is padded with zeros (a
+// sparse tail) to 64 MiB, so that large volumes, FAT32 among them, are in reach of small
+// inputs; an input of even length is the whole file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ssize_t n = write(fd, data + written, size - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
+  }
+  constexpr off_t kPaddedSize = off_t{64} << 20;
+  if (size % 2 == 1 && static_cast<off_t>(size) < kPaddedSize && ftruncate(fd, kPaddedSize) != 0) {
+    close(fd);
+    return 0;
   }
   std::string error;
   std::unique_ptr<pc::Drive> drive =

@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
+#include "pc/printable_text.h"
 
 namespace app {
 namespace {
@@ -12,25 +13,6 @@ bool IsDigits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-// `list` ("a, b, c") as lines of at most `width` columns, each indented by `indent`, broken
-// after a comma.
-std::string WrapList(const std::string& list, size_t indent, size_t width) {
-  std::string text, line;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t comma = list.find(", ", start);
-    std::string item = list.substr(start, comma == std::string::npos ? comma : comma + 1 - start);
-    start = comma == std::string::npos ? list.size() : comma + 2;
-    if (!line.empty() && indent + line.size() + 1 + item.size() > width) {
-      text += std::string(indent, ' ') + line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + item;
-  }
-  if (!line.empty()) text += std::string(indent, ' ') + line + "\n";
-  return text;
 }
 
 }  // namespace
@@ -55,14 +37,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   bool options_ended = false;
   bool report_format_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
+    if (!options_ended && arg == "-h") arg = "--help";  // the usual short forms
+    if (!options_ended && arg == "-V") arg = "--version";
     if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg.size() > 1 && arg[0] == '-' && !options_ended) {
-        *error = "unknown option '" + arg + "' (try --help)";
+        *error = "unknown option '" + pc::PrintableText(arg) + "' (try --help)";
         return false;
       }
       if (source_given) {
-        *error = "more than one SOURCE: '" + options->source + "' and '" + arg + "'";
+        *error = "more than one SOURCE: '" + pc::PrintableText(options->source) + "' and '" +
+                 pc::PrintableText(arg) + "'";
         return false;
       }
       options->source = arg;
@@ -98,7 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
         name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png" &&
         name != "--report" && name != "--report-format") {
-      *error = "unknown option '" + name + "' (try --help)";
+      *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
       return false;
     }
     std::string value;
@@ -114,7 +99,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     if (name == "--adapter") {
       std::optional<pc::AdapterModel> model = pc::ParseAdapterModel(value);
       if (!model) {
-        *error = "unknown adapter '" + value + "' (one of " + pc::AdapterModelNames() + ")";
+        *error = "unknown adapter '" + pc::PrintableText(value) + "' (one of " +
+                 pc::AdapterModelNames() + ")";
         return false;
       }
       options->adapter = *model;
@@ -122,7 +108,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       char letter = value.size() == 1 ? value[0] : '\0';
       if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
       if (letter < 'A' || letter > 'Z') {
-        *error = "bad drive letter '" + value + "' for --start-drive (A to Z)";
+        *error = "bad drive letter '" + pc::PrintableText(value) + "' for --start-drive (A to Z)";
         return false;
       }
       options->start_drive = letter - 'A';
@@ -134,13 +120,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->second_source = value;
     } else if (name == "--dos-version") {
       if (!ParseDosVersion(value, &options->dos_major, &options->dos_minor)) {
-        *error = "bad DOS version '" + value + "' (X.Y, such as 3.30 or 6.22)";
+        *error = "bad DOS version '" + pc::PrintableText(value) + "' (X.Y, such as 3.30 or 6.22)";
         return false;
       }
     } else if (name == "--keys") {
       std::string key_error;
       if (!ParseKeyScript(value, &options->keys, &key_error)) {
-        *error = key_error;
+        *error = pc::PrintableText(key_error);
         return false;
       }
     } else if (name == "--report") {
@@ -151,7 +137,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->report_file = value;
     } else if (name == "--report-format") {
       if (value != "json" && value != "text") {
-        *error = "unknown report format '" + value + "' (json or text)";
+        *error = "unknown report format '" + pc::PrintableText(value) + "' (json or text)";
         return false;
       }
       options->report_format = value == "json" ? ReportFormat::kJson : ReportFormat::kText;
@@ -176,34 +162,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   return true;
 }
 
-std::string UsageText() {
-  return "usage: dirsurvey [OPTIONS] [SOURCE]\n"
-         "\n"
-         "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a\n"
-         "directory, or a file holding a FAT image (default: the current directory).\n"
-         "\n"
-         "options:\n"
-         "  --adapter MODEL       display adapter (default vga):\n" +
-         WrapList(pc::AdapterModelNames(), 24, 80) +
-         "  --start-drive LETTER  the drive current when the program starts (default C)\n"
-         "  --d SOURCE            a second drive D:, directory or image\n"
-         "  --dos-version X.Y     what DOS reports as its version (default 6.22)\n"
-         "  --remote              report C: as a network drive\n"
-         "  --writable            allow writes to host-folder drives\n"
-         "  --headless            no terminal: keys come from --keys\n"
-         "  --keys SCRIPT         keys to type, in order; special keys are written\n"
-         "                        <up> <down> <left> <right> <home> <end> <pgup> <pgdn>\n"
-         "                        <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>\n"
-         "  --snapshots DIR       write a text snapshot of the screen at every key read\n"
-         "                        and at the end\n"
-         "  --png DIR             write a PNG picture at the same moments\n"
-         "  --report FILE         after the run, the survey as JSON (- = standard output)\n"
-         "  --report-format F     json (the default) or text, an aligned table\n"
-         "  --help                show this text\n"
-         "  --version             show the version\n"
-         "\n"
-         "exit status: the program's own (0), 2 for a bad option or SOURCE, 3 when the key\n"
-         "script is used up, 130 after Ctrl-C\n";
+std::vector<OptionHelp> OptionHelpTable() {
+  return {
+      {"--adapter MODEL", "display adapter (default vga): " + pc::AdapterModelNames()},
+      {"--start-drive LETTER", "the drive current when the program starts (default C)"},
+      {"--d SOURCE", "a second drive D:, directory or image"},
+      {"--dos-version X.Y", "what DOS reports as its version (default 6.22)"},
+      {"--remote", "report C: as a network drive"},
+      {"--writable", "allow writes to host-folder drives"},
+      {"--headless", "no terminal: keys come from --keys"},
+      {"--keys SCRIPT",
+       "keys to type, in order; special keys are written <up> <down> <left> <right> <home> "
+       "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>"},
+      {"--snapshots DIR", "write a text snapshot of the screen at every key read and at the end"},
+      {"--png DIR", "write a PNG picture at the same moments"},
+      {"-h, --help", "show the help text and exit"},
+      {"-V, --version", "show the version and exit"},
+  };
 }
 
 }  // namespace app

@@ -43,7 +43,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 /// Parses a DOS version "X.Y" or "X.YY" (3.1 and 3.10 are both 3.10); false when it is not one.
 bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor);
 
-/// The --help text.
-std::string UsageText();
+/// One option as --help and the manual page describe it.
+struct OptionHelp {
+  std::string names;  // as typed, a value by its name: "--keys SCRIPT", "-h, --help"
+  std::string text;   // what it does, in lower case and without a final stop
+};
+
+/// Every option, in the order --help and the manual page list them: a new option is one
+/// entry here (and its case in ParseOptions).
+std::vector<OptionHelp> OptionHelpTable();
 
 }  // namespace app

@@ -2,9 +2,7 @@
 #include "app/program.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/headless_display.h"
 #include "app/options.h"
@@ -14,6 +12,7 @@
 #include "app/snapshot_writer.h"
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
+#include "app/usage_text.h"
 #include "main/analyser.h"
 #include "pc/machine.h"
 
@@ -26,15 +25,6 @@ constexpr int kDriveD = 3;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dirsurvey: %s\n", message.c_str());
   return kUsageError;
-}
-
-// Creates `dir` when it is missing; false with `error` set when it cannot be made.
-bool MakeFolder(const std::string& dir, std::string* error) {
-  std::error_code failure;
-  std::filesystem::create_directories(dir, failure);
-  if (!failure && std::filesystem::is_directory(dir, failure)) return true;
-  *error = dir + ": " + (failure ? failure.message() : "not a directory");
-  return false;
 }
 
 }  // namespace
@@ -66,9 +56,9 @@ int RunDirsurvey(const std::vector<std::string>& args) {
       !OpenSource(*options.second_source, {options.writable, false}, &drive_d, &error)) {
     return Fail(error);
   }
-  for (const std::optional<std::string>& dir : {options.snapshots_dir, options.png_dir}) {
-    if (dir && !MakeFolder(*dir, &error)) return Fail(error);
-  }
+  // The snapshot folders and the report's too, before anything is drawn.
+  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
+  if (!recorder.Prepare(&error)) return Fail(error);
   if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
 
   pc::MachineConfig config;
@@ -80,7 +70,6 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (drive_d) machine.dos().Mount(kDriveD, std::move(drive_d));
   machine.dos().SetCurrentDrive(options.start_drive);
 
-  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
   RunReport report(options);
   std::optional<analyser::SurveyResult> result;
   // The analyser's run with `display` as the machine's frontend.

@@ -24,13 +24,25 @@ std::string FormatSnapshot(const pc::ScreenImage& image, int bells);
 /// "snap-001" and so on: the file name, without extension, of snapshot `number`.
 std::string SnapshotName(int number);
 
-/// Writes the numbered snapshots of one run into the folders it was given.
+/// Writes the numbered snapshots of one run into the folders it was given. Each file is
+/// written under a temporary name and renamed into place, so a link planted in a folder is
+/// replaced, never written through.
 class SnapshotRecorder {
  public:
   /// Text snapshots go to `text_dir`, pictures drawn by `png` to `png_dir` (each when given).
   SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
                    std::optional<std::filesystem::path> png_dir = std::nullopt,
                    const PngSnapshot* png = nullptr);
+  ~SnapshotRecorder();
+  SnapshotRecorder(const SnapshotRecorder&) = delete;
+  SnapshotRecorder& operator=(const SnapshotRecorder&) = delete;
+
+  /// Readies the folders before the run: makes a missing one (and its parents), checks that
+  /// a file can be made in it, and removes the snap-NNN.txt (or .png) files an earlier run
+  /// left there, regular files only (a link of that name is left alone; the run replaces it
+  /// if it gets that far). Returns false with a one-line `error` naming the folder or file.
+  /// Without it, Record writes into folders that already exist.
+  bool Prepare(std::string* error);
 
   /// True when there is something to write.
   bool active() const { return text_dir_.has_value() || (png_dir_ && png_ != nullptr); }
@@ -48,6 +60,8 @@ class SnapshotRecorder {
   std::optional<std::filesystem::path> text_dir_;
   std::optional<std::filesystem::path> png_dir_;
   const PngSnapshot* png_;
+  int text_fd_ = -1;  // the folders, once open: every file lands in the folder first opened
+  int png_fd_ = -1;
   int bells_ = 0;
   int written_ = 0;
 };

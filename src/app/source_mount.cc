@@ -1,4 +1,4 @@
-// Opening a source as a drive: a directory is a host folder, anything else that can be read
+// Opening a source as a drive: a directory is a host folder, a regular file or a block device
 // is put to the FAT image reader, which checks its content.
 #include "app/source_mount.h"
 
@@ -7,15 +7,17 @@
 
 #include "pc/drives/fat_image_drive.h"
 #include "pc/drives/host_folder_drive.h"
+#include "pc/printable_text.h"
 
 namespace app {
 
 bool OpenSource(const std::string& path, const SourceOptions& options,
                 std::unique_ptr<pc::Drive>* drive, std::string* error) {
+  const std::string shown = pc::PrintableText(path);
   std::error_code failure;
   std::filesystem::file_status status = std::filesystem::status(path, failure);
   if (failure) {
-    *error = path + ": " + failure.message();
+    *error = shown + ": " + failure.message();
     return false;
   }
   std::string reason;
@@ -28,7 +30,7 @@ bool OpenSource(const std::string& path, const SourceOptions& options,
   }
   if (*drive) return true;
   // The drives' reasons may already name the path; name it once.
-  *error = reason.find(path) == std::string::npos ? path + ": " + reason : reason;
+  *error = reason.find(shown) == std::string::npos ? shown + ": " + reason : reason;
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "pc/printable_text.h"
 #include "support/temp_dir.h"
 
 namespace app {
@@ -46,6 +47,13 @@ TEST(OptionsTest, EveryOptionInBothForms) {
 
 TEST(OptionsTest, SourceAfterDoubleDashMayStartWithADash) {
   EXPECT_EQ("-odd", Parse({"--", "-odd"}).source);
+  EXPECT_EQ("-h", Parse({"--", "-h"}).source);
+}
+
+TEST(OptionsTest, ShortFormsOfHelpAndVersion) {
+  EXPECT_TRUE(Parse({"-h"}).help);
+  EXPECT_TRUE(Parse({"-V"}).version);
+  EXPECT_FALSE(Parse({"-h"}).version);
 }
 
 TEST(OptionsTest, DosVersions) {
@@ -87,6 +95,23 @@ TEST(OptionsTest, BadArgumentsAreRefusedWithAReason) {
   }
 }
 
+// What the user typed is shown with its control bytes and malformed UTF-8 escaped, so a
+// reason stays one line and nothing in it reaches the terminal as a command.
+TEST(OptionsTest, UserTextInAReasonIsShownEscaped) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--adapter", "vga\n\x1B[2J"}, {"--start-drive", "\x1B"}, {"--dos-version", "6\n22"},
+      {"--keys", "<\x1B[31m>"},      {"--adapter", "\xFF\xFE"}, {"-\n"},
+      {"--\x1B]0;title\x07"},        {"one", "two\nthree"},
+  };
+  for (const auto& args : cases) {
+    Options options;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(args, &options, &error)) << args[0];
+    EXPECT_EQ(pc::PrintableText(error), error);
+    EXPECT_NE(std::string::npos, error.find("\\x")) << error;
+  }
+}
+
 // The real binary: a bad option is one line on standard error and status 2.
 TEST(OptionsTest, BinaryRefusesBadOptionsWithOneLineAndStatusTwo) {
   testing_support::TempDir dir;
@@ -104,11 +129,17 @@ TEST(OptionsTest, BinaryRefusesBadOptionsWithOneLineAndStatusTwo) {
 }
 
 TEST(OptionsTest, BinaryHelpAndVersion) {
-  std::string out;
-  EXPECT_EQ(0, testing_support::RunCommand(std::string(DIRSURVEY_BINARY) + " --version", &out));
+  const std::string binary = DIRSURVEY_BINARY;
+  std::string out, short_out;
+  EXPECT_EQ(0, testing_support::RunCommand(binary + " --version", &out));
   EXPECT_EQ("dirsurvey " DIRSURVEY_VERSION "\n", out);
+  EXPECT_EQ(0, testing_support::RunCommand(binary + " -V", &short_out));
+  EXPECT_EQ(out, short_out);
   out.clear();
-  EXPECT_EQ(0, testing_support::RunCommand(std::string(DIRSURVEY_BINARY) + " --help", &out));
+  short_out.clear();
+  EXPECT_EQ(0, testing_support::RunCommand(binary + " --help", &out));
+  EXPECT_EQ(0, testing_support::RunCommand(binary + " -h", &short_out));
+  EXPECT_EQ(out, short_out);
   EXPECT_NE(std::string::npos, out.find("--start-drive LETTER"));
   // Every line fits an 80-column terminal, the list of adapters included.
   std::istringstream lines(out);
@@ -116,6 +147,19 @@ TEST(OptionsTest, BinaryHelpAndVersion) {
   for (const char* model : {"vga-mono,", "vga+mono,", "mda,", "vga+hercules\n"}) {
     EXPECT_NE(std::string::npos, out.find(model)) << model;
   }
+  // The keys, and two examples.
+  for (const char* key : {"\n  m ", "\n  q ", "\n  Ctrl-C "}) {
+    EXPECT_NE(std::string::npos, out.find(key)) << key;
+  }
+  size_t examples = out.find("\nexamples:\n");
+  ASSERT_NE(std::string::npos, examples);
+  int count = 0;
+  for (size_t at = out.find("\n  dirsurvey ", examples);
+       at != std::string::npos && at < out.find("\n\n", examples + 1);
+       at = out.find("\n  dirsurvey ", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(2, count);
 }
 
 }  // namespace

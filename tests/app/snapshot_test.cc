@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <set>
 
 #include "app/headless_display.h"
 #include "pc/machine.h"
@@ -145,6 +148,85 @@ TEST(SnapshotTest, BinaryWritesPicturesBesideTheText) {
   EXPECT_FALSE(
       std::filesystem::exists(std::filesystem::path(pictures) /
                               (SnapshotName(static_cast<int>(run.snapshots.size()) + 1) + ".png")));
+}
+
+std::string Content(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of an earlier run, with links planted in it: the run replaces the links it would
+// write through, removes the earlier run's snapshot files, and leaves everything else alone.
+TEST(SnapshotTest, BinaryReplacesPlantedLinksAndRemovesAnEarlierRunsFiles) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::path snaps = dir.Folder("snaps");
+  fs::path text_target = dir.File("outside/target.txt", "precious");
+  fs::path picture_target = dir.File("outside/target.png", "precious too");
+  fs::path other_target = dir.File("outside/other.txt", "left alone");
+  fs::create_symlink(text_target, snaps / "snap-001.txt");
+  fs::create_symlink(picture_target, snaps / "snap-002.png");
+  fs::create_symlink(other_target, snaps / "snap-052.txt");
+  dir.File("snaps/snap-050.txt", "an earlier run's");
+  dir.File("snaps/snap-051.png", "an earlier run's");
+  dir.File("snaps/snap-notes.txt", "not a snapshot");
+  dir.Folder("snaps/snap-060.txt");
+
+  testing_support::HeadlessRun run =
+      testing_support::RunHeadless({"--adapter", "cga", "--snapshots", snaps.string(), "--png",
+                                    snaps.string(), dir.Folder("tree").string()},
+                                   "x");
+  ASSERT_EQ(0, run.status) << run.error_output;
+
+  EXPECT_EQ("precious", Content(text_target));
+  EXPECT_EQ("precious too", Content(picture_target));
+  EXPECT_EQ("left alone", Content(other_target));
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(snaps)) {
+    names.insert(entry.path().filename().string());
+  }
+  // Two snapshots (the refusal's key read and the end), no temporaries left behind.
+  EXPECT_EQ((std::set<std::string>{"snap-001.txt", "snap-001.png", "snap-002.txt", "snap-002.png",
+                                   "snap-052.txt", "snap-060.txt", "snap-notes.txt"}),
+            names);
+  for (const char* name : {"snap-001.txt", "snap-002.png"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(snaps / name))) << name;
+  }
+  EXPECT_NE(std::string::npos, Content(snaps / "snap-001.txt").find("bells: 0"));
+  EXPECT_EQ("\x89PNG", Content(snaps / "snap-002.png").substr(0, 4));
+  EXPECT_TRUE(fs::is_symlink(snaps / "snap-052.txt"));
+  EXPECT_TRUE(fs::is_directory(snaps / "snap-060.txt"));
+}
+
+// A folder that cannot be made or written in is one line and status 2 before anything is
+// drawn: the other folder gets nothing, and keeps what an earlier run left in it.
+TEST(SnapshotTest, BinaryRefusesAnUnusableFolderBeforeTheRun) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  std::string file = dir.File("file", "a file, not a folder").string();
+  std::vector<std::string> unusable = {file, file + "/below", "/proc"};
+  if (geteuid() != 0) {  // permissions do not stop root
+    fs::path locked = dir.Folder("locked");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    unusable.push_back(locked.string());
+  }
+  fs::path other = dir.Folder("other");
+  dir.File("other/snap-007.txt", "an earlier run's");
+  dir.File("other/snap-007.png", "an earlier run's");
+  for (const std::string& folder : unusable) {
+    for (const char* option : {"--snapshots", "--png"}) {
+      const char* other_option = std::string(option) == "--png" ? "--snapshots" : "--png";
+      testing_support::HeadlessRun run = testing_support::RunHeadless(
+          {other_option, other.string(), option, folder, dir.Folder("tree").string()}, "q");
+      EXPECT_EQ(2, run.status) << folder;
+      EXPECT_EQ(0u, run.error_output.find("dirsurvey: ")) << run.error_output;
+      EXPECT_NE(std::string::npos, run.error_output.find(folder)) << run.error_output;
+      EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
+          << run.error_output;
+      EXPECT_EQ(2, std::distance(fs::directory_iterator(other), fs::directory_iterator()))
+          << folder << " " << option;
+    }
+  }
 }
 
 TEST(SnapshotTest, BinaryRefusesAMissingSource) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "support/fat_image.h"
+#include "support/file_fingerprint.h"
 #include "support/headless_run.h"
+#include "support/loop_device.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,6 +55,47 @@ TEST(SourceTest, UnmountableSourcesAreOneLineAndStatusTwo) {
         << run.error_output;
     EXPECT_TRUE(run.snapshots.empty()) << named;
   }
+}
+
+// A SOURCE whose name holds a newline or escape sequences is named with them escaped: the
+// reason is still one line, and nothing of the name acts on the terminal.
+TEST(SourceTest, HostileNamesAreShownEscaped) {
+  TempDir dir;
+  const std::string hostile = "two\nlines\x1B[31m\xFF";
+  const std::string shown = "two\\x0Alines\\x1B[31m\\xFF";
+  std::string text = dir.File(hostile + ".img", "no boot sector here").string();
+  std::string missing = (dir.path() / hostile).string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{text}, {missing}, {"--d", missing, dir.Folder("tree").string()}}) {
+    HeadlessRun run = RunHeadless(args, "x");
+    EXPECT_EQ(2, run.status) << run.error_output;
+    EXPECT_NE(std::string::npos, run.error_output.find(shown)) << run.error_output;
+    EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
+        << run.error_output;
+    EXPECT_EQ(std::string::npos, run.error_output.find('\x1B')) << run.error_output;
+  }
+}
+
+// A block device holding a FAT volume is surveyed as its image is, and never written.
+TEST(SourceTest, BlockDeviceIsSurveyedAsItsImage) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Mkdir("DOCS");
+  image.Copy("DOCS/LETTER.TXT", 3000);
+  testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
+  HeadlessRun from_image = RunHeadless({image.path()}, "q");
+  ASSERT_EQ(0, from_image.status) << from_image.error_output;
+  testing_support::LoopDevice device(image.path());
+  if (device.path().empty()) GTEST_SKIP() << device.why();
+
+  HeadlessRun from_device = RunHeadless({device.path()}, "q");
+  EXPECT_EQ(0, from_device.status) << from_device.error_output;
+  EXPECT_EQ("", from_device.error_output);
+  ASSERT_EQ(from_image.snapshots.size(), from_device.snapshots.size());
+  for (size_t i = 0; i < from_image.snapshots.size(); ++i) {
+    EXPECT_EQ(from_image.snapshots[i].rows, from_device.snapshots[i].rows) << i;
+  }
+  EXPECT_EQ(before, testing_support::FingerprintOf(image.path()));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <utility>
 
 #include "support/fat_image.h"
+#include "support/file_fingerprint.h"
+#include "support/loop_device.h"
 #include "support/temp_dir.h"
 
 namespace pc {
@@ -492,6 +495,181 @@ TEST(FatImageDrive, ImageShrunkAfterMountGivesSectorNotFound) {
             drive->ReadEntry(drive->Root(), position, entry).critical);
   DiskSpace space;
   EXPECT_EQ(critical_error::kSectorNotFound, drive->FreeSpace(space).critical);
+}
+
+// A block device holding a FAT volume (here a read-only loop device over an image) mounts as
+// the image does, opened read-only; its size comes from the device.
+TEST(FatImageDrive, BlockDeviceMountsLikeItsImage) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16, true);
+  image.Mkdir("SUB");
+  image.Copy("SUB/FILE.TXT", 5000);
+  image.Copy("README.TXT", 12);
+  testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
+  testing_support::LoopDevice device(image.path());
+  if (device.path().empty()) GTEST_SKIP() << device.why();
+
+  std::string error;
+  std::unique_ptr<Drive> drive = OpenFatImage(device.path(), {}, &error);
+  ASSERT_NE(nullptr, drive) << error;
+  std::vector<DirEntry> root = ReadAll(*drive, drive->Root());
+  EXPECT_EQ(Describe(image.List("")), Describe(root));
+  const DirEntry* sub = Find(root, "SUB");
+  ASSERT_NE(nullptr, sub);
+  EXPECT_EQ(Describe(image.List("SUB")), Describe(ReadAll(*drive, sub->child)));
+  DiskSpace space;
+  ASSERT_TRUE(drive->FreeSpace(space).ok());
+  EXPECT_EQ(image.FreeBytes(),
+            uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector);
+  drive.reset();
+  EXPECT_EQ(before, testing_support::FingerprintOf(image.path()));
+}
+
+// What a damaged image gives: a refusal whose reason starts with `reason`, or a volume on
+// which directory `path` ("" for the root, "A/B" below it) lists `listing` and then ends.
+struct Outcome {
+  std::string reason;
+  std::string path;
+  std::string listing;
+};
+
+Outcome Refused(const std::string& reason) {
+  return {reason, "", ""};
+}
+Outcome Lists(const std::string& path, const std::string& listing) {
+  return {"", path, listing};
+}
+
+// The listing of `path` on a mounted drive, entered one directory at a time; "" when a part
+// of the path is missing or the listing does not end with "no more files".
+std::string ListingOf(Drive& drive, const std::string& path) {
+  DirectoryId id = drive.Root();
+  for (size_t start = 0; start < path.size();) {
+    size_t slash = std::min(path.find('/', start), path.size());
+    std::vector<DirEntry> entries = ReadAll(drive, id);
+    const DirEntry* child = Find(entries, path.substr(start, slash - start));
+    if (child == nullptr || !child->enterable) return "";
+    id = child->child;
+    start = slash + 1;
+  }
+  DriveStatus end;
+  std::string listing = Describe(ReadAll(drive, id, &end));
+  return end.dos_error == dos_error::kNoMoreFiles ? listing : "";
+}
+
+// An MBR entry: type, first sector, sector count.
+std::string PartitionEntry(uint8_t type, uint32_t first, uint32_t count) {
+  std::string entry(16, '\0');
+  entry[4] = static_cast<char>(type);
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = static_cast<char>(first >> (8 * i));
+    entry[12 + i] = static_cast<char>(count >> (8 * i));
+  }
+  return entry;
+}
+
+// Hostile images drawn from real ones: each gives its outcome, and not one byte of the image
+// changes (nor its size or modification time).
+TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
+  using Make = std::function<Outcome(FatImage&)>;
+  struct Case {
+    const char* what;
+    FatKind kind;
+    bool mbr;
+    Make make;
+  };
+  constexpr uint8_t kExtended = 0x05, kExtendedLba = 0x0F;
+  // Sector 1 as an extended boot record whose link entry leads back to itself.
+  auto self_linked_ebr = [](FatImage& image) {
+    image.Patch(512 + 0x1BE + 16, PartitionEntry(kExtended, 0, 1));
+    image.Patch(512 + 0x1FE, "\x55\xAA");
+  };
+  const Case cases[] = {
+      {"an extended partition linked to itself, before the FAT partition", FatKind::Fat16, true,
+       [&](FatImage& image) {
+         image.Copy("FOUND.TXT", 3);
+         self_linked_ebr(image);
+         std::string fat = image.Read(0x1BE, 16);
+         image.Patch(0x1BE, PartitionEntry(kExtendedLba, 1, 1) + fat);
+         return Lists("", "FOUND.TXT 3\n");
+       }},
+      {"only an extended partition, linked to itself", FatKind::Floppy12, true,
+       [&](FatImage& image) {
+         self_linked_ebr(image);
+         image.Patch(0x1BE, PartitionEntry(kExtended, 1, 1));
+         return Refused("no FAT volume found");
+       }},
+      {"a directory chain that leads to cluster 1", FatKind::Floppy12, false,
+       [](FatImage& image) {
+         image.Mkdir("SUB");
+         image.Copy("SUB/A.TXT", 1);
+         std::string listing = Describe(image.List("SUB"));
+         Layout l = LayoutOf(image);
+         std::unique_ptr<Drive> drive = Mount(image);
+         SetFatEntry(image, l, Find(ReadAll(*drive, drive->Root()), "SUB")->child, 1);
+         return Lists("SUB", listing);
+       }},
+      {"a FAT16 boot sector with a FAT size of 0", FatKind::Fat16, false,
+       [](FatImage& image) {
+         image.PatchU16(0x16, 0);  // then the FAT32 field is read: the boot code's bytes
+         return Refused("volume of 40960 sectors has no data area");
+       }},
+      {"a FAT32 boot sector with a FAT size of 0", FatKind::Fat32, false,
+       [](FatImage& image) {
+         image.PatchU32(0x24, 0);
+         return Refused("FAT of 0 sectors is too small for ");
+       }},
+      {"two directories on the same clusters, one inside itself", FatKind::Fat16, false,
+       [](FatImage& image) {
+         image.Mkdir("A");
+         image.Mkdir("B");
+         image.Mkdir("A/LOOP");
+         image.Copy("A/IN_A.TXT", 5);
+         std::string listing = Describe(image.List("A"));
+         Layout l = LayoutOf(image);
+         std::string a =
+             image.Read(FindSlot(image, l.root(), l.root_entries * 32, "A          ") + 0x1A, 2);
+         image.Patch(FindSlot(image, l.root(), l.root_entries * 32, "B          ") + 0x1A, a);
+         uint32_t a_cluster = Le(a, 0, 2);
+         image.Patch(FindSlot(image, l.cluster(a_cluster), 512, "LOOP       ") + 0x1A, a);
+         return Lists("B/LOOP/LOOP", listing);
+       }},
+      {"a FAT32 boot sector that claims 2 TiB, in a sparse file", FatKind::Fat32, false,
+       [](FatImage& image) {
+         // 2^32 - 1 sectors of 512 bytes in 32 KiB clusters, with FATs large enough for them:
+         // the root directory (cluster 2) then lies half a gigabyte into the file.
+         Layout l = LayoutOf(image);
+         const uint64_t sectors = 0xFFFFFFFF;
+         const uint64_t fat_sectors = (((sectors - l.reserved) / 64 + 2) * 4 + 511) / 512;
+         image.Patch(0x0D, "\x40");
+         image.PatchU32(0x20, static_cast<uint32_t>(sectors));
+         image.PatchU32(0x24, static_cast<uint32_t>(fat_sectors));
+         image.PatchU32(0x2C, 2);
+         uint64_t root = (l.reserved + l.fats * fat_sectors) * 512;
+         image.Patch(root, std::string("HUGE    TXT\x20", 12) + std::string(16, '\0') +
+                               std::string("\x07\0\0\0", 4) + std::string(32, '\0'));
+         image.Truncate(uint64_t{2} << 40);
+         return Lists("", "HUGE.TXT 7\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    FatImage image = FatImage::Make(dir.path().string(), c.kind, c.mbr);
+    Outcome expected = c.make(image);
+    testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
+    std::string error;
+    std::unique_ptr<Drive> drive = OpenFatImage(image.path(), {}, &error);
+    if (!expected.reason.empty()) {
+      EXPECT_EQ(nullptr, drive);
+      EXPECT_EQ(0u, error.find(expected.reason)) << error;
+    } else {
+      ASSERT_NE(nullptr, drive) << error;
+      EXPECT_EQ(expected.listing, ListingOf(*drive, expected.path));
+      drive.reset();
+    }
+    EXPECT_EQ(before, testing_support::FingerprintOf(image.path()));
+  }
 }
 
 }  // namespace

@@ -13,17 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "pc/printable_text.h"
+
 namespace app {
 namespace {
-
-// A path as one line of a message, whatever bytes it holds.
-std::string Shown(const std::string& path) {
-  std::string shown = path;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 std::filesystem::path FolderOf(const std::string& target) {
   std::filesystem::path folder = std::filesystem::path(target).parent_path();
@@ -50,11 +43,11 @@ bool CheckReportTarget(const std::string& target, std::string* error) {
   std::error_code failure;
   const std::filesystem::path folder = FolderOf(target);
   if (!std::filesystem::is_directory(folder, failure)) {
-    *error = "cannot write the report " + Shown(target) + ": no folder " + Shown(folder.string());
+    *error = "cannot write the report " + pc::PrintableText(target) + ": no folder " + pc::PrintableText(folder.string());
     return false;
   }
   if (std::filesystem::is_directory(std::filesystem::symlink_status(target, failure))) {
-    *error = "cannot write the report " + Shown(target) + ": it is a folder";
+    *error = "cannot write the report " + pc::PrintableText(target) + ": it is a folder";
     return false;
   }
   return true;
@@ -92,7 +85,7 @@ bool WriteReportFile(const std::string& target, const std::string& text, std::st
   }
   if (!ok) {
     if (fd >= 0) unlink(temporary.data());
-    *error = "cannot write the report " + Shown(target) + ": " + std::strerror(failure);
+    *error = "cannot write the report " + pc::PrintableText(target) + ": " + std::strerror(failure);
   }
   return ok;
 }

@@ -13,9 +13,9 @@ struct FatImageOptions {
   bool remote = false;  // report the drive as a network drive
 };
 
-/// Opens the image at `path` read-only and mounts its FAT volume. Returns nullptr with a
-/// one-line reason in `error` when the file cannot be read, holds no FAT volume, or the
-/// volume's boot sector fails a mount check.
+/// Opens the image at `path` (a file or a block device) read-only and mounts its FAT volume.
+/// Returns nullptr with a one-line reason in `error` when the image cannot be read, holds no
+/// FAT volume, or the volume's boot sector fails a mount check.
 ///
 /// Directory ids: 0 is the fixed root of a FAT12/16 volume; every other directory (the FAT32
 /// root included) is its first cluster, and 1 stands for a directory entry whose cluster is

@@ -2,12 +2,16 @@
 #include "pc/drives/fat_volume.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "pc/printable_text.h"
 
 namespace pc {
 namespace {
@@ -50,6 +54,29 @@ bool ReadExactly(int fd, uint64_t offset, size_t size, uint8_t* out, int* error)
       return false;
     }
     done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The size of the open image: a regular file's length, or a block device's size from the
+// kernel (a USB stick, an SD card, a loop device); false with a reason for anything else.
+bool ImageSize(int fd, uint64_t* size, std::string* reason) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) {
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
+  if (!S_ISBLK(info.st_mode)) {
+    *reason = "neither a regular file nor a block device";
+    return false;
+  }
+  if (ioctl(fd, BLKGETSIZE64, size) != 0) {
+    *reason = std::string("cannot get the device's size: ") + std::strerror(errno);
+    return false;
   }
   return true;
 }
@@ -152,19 +179,20 @@ bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t fil
 }
 
 std::unique_ptr<FatVolume> FatVolume::Open(const std::string& path, std::string* error) {
-  // Non-blocking, so that a FIFO cannot stall the open; anything but a regular file is refused.
+  // Read-only and non-blocking, so that a FIFO cannot stall the open; anything but a regular
+  // file or a block device is refused.
+  const std::string shown = PrintableText(path);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+    *error = "cannot open " + shown + ": " + std::strerror(errno);
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = "cannot read " + path + ": not a regular file";
+  uint64_t file_size = 0;
+  if (!ImageSize(fd, &file_size, error)) {
+    *error = "cannot read " + shown + ": " + *error;
     close(fd);
     return nullptr;
   }
-  uint64_t file_size = static_cast<uint64_t>(info.st_size);
 
   FatGeometry geometry;
   std::string reason;
@@ -194,7 +222,7 @@ std::unique_ptr<FatVolume> FatVolume::Open(const std::string& path, std::string*
       }
     }
   } else if (read_error != 0) {
-    failure = "cannot read " + path + ": " + std::strerror(read_error);
+    failure = "cannot read " + shown + ": " + std::strerror(read_error);
   }
   close(fd);
   *error = failure;

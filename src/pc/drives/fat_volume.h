@@ -52,9 +52,10 @@ bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t fil
 /// failure) critical error.
 class FatVolume {
  public:
-  /// Opens `path` read-only and finds the volume: the whole image when its first sector is a
-  /// FAT boot sector, else the first primary MBR partition of a FAT type whose boot sector
-  /// passes the checks. Returns nullptr with a one-line reason.
+  /// Opens `path`, a regular file or a block device, read-only (it is never written) and
+  /// finds the volume: the whole image when its first sector is a FAT boot sector, else the
+  /// first primary MBR partition of a FAT type whose boot sector passes the checks. Returns
+  /// nullptr with a one-line reason.
   static std::unique_ptr<FatVolume> Open(const std::string& path, std::string* error);
 
   ~FatVolume();

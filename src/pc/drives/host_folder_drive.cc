@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "pc/drives/host_names.h"
+#include "pc/printable_text.h"
 
 namespace pc {
 namespace {
@@ -132,11 +133,7 @@ std::unique_ptr<HostFolderDrive> HostFolderDrive::Open(const std::string& path,
                                                        std::string* error) {
   auto fail = [&](const std::string& reason) {
     if (error != nullptr) {
-      std::string shown = path;  // one line, whatever bytes the path holds
-      for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-      }
-      *error = shown + ": " + reason;
+      *error = PrintableText(path) + ": " + reason;  // one line, whatever bytes the path holds
     }
     return nullptr;
   };

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Makes the Debian package build/release/dirsurvey_VERSION_ARCH.deb: a release build, then
+# cpack -G DEB, which installs the stripped binary and the manual page into the package and
+# has dpkg-shlibdeps find the libraries it needs. Install it with
+#   sudo apt install ./build/release/dirsurvey_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+dirsurvey_install_missing "${DIRSURVEY_PACKAGES[@]}" dpkg-dev
+dirsurvey_build release
+(cd build/release && cpack -G DEB)
+ls build/release/dirsurvey_*.deb
