@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "dos/error_code.h"
+
 namespace dos {
 namespace {
 constexpr uint8_t kCriticalErrorVector = 0x24;
@@ -31,14 +33,14 @@ void CriticalErrorTrap::Remove() {
   machine_.SetVector(kCriticalErrorVector, kept_);
 }
 
-int16_t CriticalErrorTrap::Map(const pc::Registers& after) {
+int16_t CriticalErrorTrap::Map(const DosResult& result) {
   if (recorded_ != 0) {
     int16_t code = recorded_;
     if (shared_) recorded_ = 0;
     return code;
   }
-  if (after.carry) return static_cast<int16_t>(256 + after.ax);
-  return 0;
+  if (result.failed) return error_code::FromDosError(result.dos_error);
+  return error_code::kSuccess;
 }
 
 Library::Library(pc::Machine& machine)
@@ -66,20 +68,8 @@ std::string Library::ReadString(pc::FarPointer at, size_t max) const {
   return out;
 }
 
-pc::Registers Library::AskCurrentDirectory(uint8_t drive) {
-  pc::FarPointer buffer = directory_buffer();
-  pc::Registers r;
-  r.set_ah(0x47);
-  r.set_dl(drive);
-  r.ds = buffer.segment;
-  r.si = buffer.offset;
-  machine_.Int21(r);
-  return r;
-}
-
-void Library::CopyDirectory(std::string& out) const {
-  std::string text = ReadString(directory_buffer(), kDirectorySize);
-  text += '\0';
+void CopyDirectory(const std::string& directory, std::string& out) {
+  const std::string text = directory + '\0';
   std::copy_n(text.begin(), std::min(text.size(), out.size()), out.begin());
 }
 

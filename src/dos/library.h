@@ -10,6 +10,12 @@
 
 namespace dos {
 
+/// How DOS ended one request: done, or failed (carry set) with a DOS error number.
+struct DosResult {
+  bool failed = false;
+  uint16_t dos_error = 0;
+};
+
 /// Segment of the program's data in the emulated memory, where the library's buffers lie.
 inline constexpr uint16_t kDataSegment = 0x2000;
 
@@ -33,9 +39,9 @@ class CriticalErrorTrap {
   void ClearRecord() { recorded_ = 0; }
   int16_t recorded() const { return recorded_; }
 
-  /// The ErrorCode of an interrupt 21h call that has returned `after`: the recorded
-  /// critical-error code if any, else 256 + the DOS error when carry is set, else 0.
-  int16_t Map(const pc::Registers& after);
+  /// The ErrorCode of a request that ended as `result`: the recorded critical-error code if
+  /// any, else 256 + the DOS error when the request failed, else 0.
+  int16_t Map(const DosResult& result);
 
  private:
   pc::Machine& machine_;
@@ -72,15 +78,6 @@ class Library {
   /// Reads up to `max` bytes from emulated memory, stopping before a NUL.
   std::string ReadString(pc::FarPointer at, size_t max) const;
 
-  /// Asks DOS (function 47h) for the current directory of `drive` (0 = current, 1 = A:) into
-  /// the directory buffer; returns the registers as DOS left them.
-  pc::Registers AskCurrentDirectory(uint8_t drive);
-
-  /// Copies the directory that function 47h left in the directory buffer, and its NUL, into
-  /// the first characters of `out`; the rest of `out` stays as it was, and nothing goes past
-  /// its end.
-  void CopyDirectory(std::string& out) const;
-
   static constexpr uint16_t kStringSize = 256;
   static constexpr uint16_t kDirectorySize = 64;
 
@@ -93,5 +90,10 @@ class Library {
   CriticalErrorTrap shared_trap_;
   CriticalErrorTrap dir_op_trap_;
 };
+
+/// Copies `directory` and a NUL into the first characters of `out`, as function 47h writes a
+/// directory into a caller's string: the rest of `out` stays as it was, and nothing goes past
+/// its end.
+void CopyDirectory(const std::string& directory, std::string& out);
 
 }  // namespace dos

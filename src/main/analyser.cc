@@ -51,7 +51,7 @@ void Analyser::Run() {
   dirOpPath.assign(65, ' ');
 
   // Drive check.
-  int16_t op = 2;
+  int16_t op = dos::dir_op::kChangeDirectory;
   driveNumber = 0;
   dos::DirOp(library_, op, driveNumber, dirOpPath, run_.errorCode);
   if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);

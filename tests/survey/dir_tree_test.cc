@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "dos/error_code.h"
 #include "support/fat_image.h"
 #include "support/temp_dir.h"
 #include "survey_machine.h"
 
 namespace survey {
 namespace {
+
+namespace error_code = dos::error_code;
 
 using testing_support::FatImage;
 using testing_support::FatKind;
@@ -173,9 +176,9 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
     int16_t errorCode;
   };
   const Case cases[] = {
-      {"C:\\" + std::string(62, 'A') + '\0', -1},   // 66 characters with the zero byte
-      {std::string("C:\\NOWHERE\0", 11), 256 + 3},  // path not found
-      {std::string("A:\\\0", 4), 2},                // the empty floppy: drive not ready
+      {"C:\\" + std::string(62, 'A') + '\0', error_code::kPathTooLong},  // 66 with the zero byte
+      {std::string("C:\\NOWHERE\0", 11), error_code::kPathNotFound},
+      {std::string("A:\\\0", 4), error_code::kDriveNotReady},  // the empty floppy
   };
   for (const Case& c : cases) {
     int16_t count = 99;
@@ -193,7 +196,7 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
   int16_t errorCode = 0;
   ReadDirTree(pc.library(), "C:\\" + std::string(61, 'A') + '\0', 4, records.data(), count,
               errorCode);
-  EXPECT_NE(-1, errorCode);
+  EXPECT_NE(error_code::kPathTooLong, errorCode);
 }
 
 TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "dos/dos_calls.h"
 #include "dos/library.h"
 #include "pc/drives/fat_image_drive.h"
 #include "pc/drives/host_folder_drive.h"
 #include "pc/machine.h"
-#include "survey/dos_calls.h"
 
 namespace survey {
 
@@ -42,18 +42,18 @@ class SurveyMachine {
 
   /// The current drive, 0 = A:.
   int CurrentDrive() {
-    int drive = -1;
-    EXPECT_EQ(0, dos_calls::CurrentDrive(library_, drive));
+    uint8_t drive = 0xFF;
+    EXPECT_EQ(0, library_.shared_trap().Map(dos::calls::CurrentDrive(library_, drive)));
     return drive;
   }
   /// The current directory of the current drive, without leading backslash.
   std::string CurrentDirectory() {
     std::string directory = "?";
-    EXPECT_EQ(0, dos_calls::CurrentDirectory(library_, directory));
+    EXPECT_EQ(0, library_.shared_trap().Map(dos::calls::CurrentDirectory(library_, 0, directory)));
     return directory;
   }
   void ChangeDirectory(const std::string& path) {
-    ASSERT_EQ(0, dos_calls::ChangeDirectory(library_, path + '\0')) << path;
+    ASSERT_FALSE(dos::calls::ChangeDirectory(library_, path + '\0').failed) << path;
   }
 
  private:
