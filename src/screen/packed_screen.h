@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "screen/display_buffer.h"
 
 namespace screen {
 

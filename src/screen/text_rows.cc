@@ -1,23 +1,18 @@
 // SetTextRows and ClearToEnd, through the video BIOS and its data area.
 #include "screen/text_rows.h"
 
+#include "screen/display_buffer.h"
+
 namespace screen {
 namespace {
 
 constexpr uint8_t kEnhancedColourDisplay = 9;
 constexpr uint8_t kCursorEmulationOff = 0x01;
 
-uint8_t CurrentMode(pc::Machine& machine) {
-  pc::Registers r;
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  return r.al();
-}
-
 // Sets the current mode again: a cleared screen with the mode's 25 rows.
 void ResetMode(pc::Machine& machine) {
   pc::Registers r;
-  r.set_al(CurrentMode(machine));
+  r.set_al(AskVideoMode(machine).mode);
   r.set_ah(0x00);
   machine.Int10(r);
 }
@@ -25,17 +20,14 @@ void ResetMode(pc::Machine& machine) {
 }  // namespace
 
 void SetTextRows(pc::Machine& machine, const int16_t& rows) {
-  pc::Registers r;
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  machine.Int10(r);
-  if (r.bl() > 3 || r.cl() != kEnhancedColourDisplay) return;
+  const EgaInformation ega = AskEgaInformation(machine);
+  if (ega.memoryCode > 3 || ega.switches != kEnhancedColourDisplay) return;
 
   if (rows == 25) {
     ResetMode(machine);
   } else if (rows == 43 || rows == 50) {
     ResetMode(machine);
-    r = {};
+    pc::Registers r;
     r.ax = 0x1112;  // ROM 8x8 font into block 0, rows recalculated
     machine.Int10(r);
     pc::Memory& memory = machine.memory();
@@ -51,13 +43,11 @@ void SetTextRows(pc::Machine& machine, const int16_t& rows) {
 }
 
 void ClearToEnd(pc::Machine& machine) {
-  pc::Registers r;
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  int columns = r.ah();
-  uint8_t page = r.bh();
+  const VideoMode video = AskVideoMode(machine);
+  const int columns = video.columns;
+  const uint8_t page = video.page;
 
-  r = {};
+  pc::Registers r;
   r.ax = 0x0800;
   r.set_bh(page);
   machine.Int10(r);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "screen/display_buffer.h"
 
 namespace screen {
 
@@ -29,15 +30,12 @@ class TextWriter {
   // ends the text. Cells outside the display buffer are not written.
   void Store(const std::string& text, int16_t page, int16_t row, int16_t column,
              int16_t attribute, bool stop_at_zero);
-  // Chooses the display buffer and the retrace-wait flag on the first write.
+  // Chooses the display buffer and the retrace wait on the first write.
   void FindDisplayBuffer();
-  // Waits for the start of a display retrace on the CRT status port.
-  void WaitForRetrace(uint16_t status_port);
 
   pc::Machine& machine_;
   bool decided_ = false;
-  uint16_t segment_ = pc::kColourTextSegment;
-  bool no_retrace_wait_ = false;
+  DisplayBuffer buffer_;
 };
 
 /// Blanks in `attribute` over rows top..bottom, `width` cells from column `left`, page 0.

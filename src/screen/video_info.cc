@@ -2,13 +2,14 @@
 // calls, word tests of the two text memories, and the Hercules retrace bit, in that order.
 #include "screen/video_info.h"
 
+#include "screen/display_buffer.h"
+
 namespace screen {
 namespace {
 
 constexpr uint16_t kTestValue = 0x55AA;
 constexpr uint16_t kPastFirstPage = 0x0FA0;
 constexpr uint16_t kHerculesTestOffset = 0x7FFE;
-constexpr uint8_t kMonoEquipmentBits = 0x30;
 constexpr int kHerculesBatches = 256;
 constexpr int kHerculesBatchReads = 64;
 
@@ -37,28 +38,24 @@ bool HerculesRetraceToggles(pc::Ports& ports) {
 void VideoInfo(pc::Machine& machine, int16_t& mode, int16_t& columns, int16_t& rows,
                int16_t& memory, int16_t& flags) {
   pc::Memory& ram = machine.memory();
-  uint16_t equipment = ram.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
-  flags = (equipment & kMonoEquipmentBits) != kMonoEquipmentBits ? kColourEquipmentFlag : 0;
+  flags = EquipmentIsMonochrome(machine) ? 0 : kColourEquipmentFlag;
 
   pc::Registers r;
   r.ax = 0x1A00;
   machine.Int10(r);
   if (r.al() == 0x1A && (r.bl() == 7 || r.bl() == 8)) flags += kVgaColourFlag;
 
-  r = {};
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  machine.Int10(r);
-  if (r.bl() == 0x10) {
+  const EgaInformation ega = AskEgaInformation(machine);
+  if (!ega.answered) {
     rows = 0;
   } else {
-    if (r.bh() != 0) {
+    if (ega.monochrome) {
       // A VGA whose EGA information says monochrome: 10h + 10h moves the finding to 20h.
       flags += (flags & kVgaColourFlag) ? kVgaColourFlag : kEgaMonoFlag;
     } else if (!(flags & kVgaColourFlag)) {
       flags += kEgaColourFlag;
     }
-    memory = static_cast<int16_t>((r.bl() + 1) * 64);
+    memory = static_cast<int16_t>((ega.memoryCode + 1) * 64);
     r = {};
     r.ax = 0x1130;
     machine.Int10(r);
@@ -74,11 +71,9 @@ void VideoInfo(pc::Machine& machine, int16_t& mode, int16_t& columns, int16_t& r
     flags += kColourMemoryFlag;
   }
 
-  r = {};
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  mode = r.al();
-  columns = r.ah();
+  const VideoMode video = AskVideoMode(machine);
+  mode = video.mode;
+  columns = video.columns;
 
   if (!mono_adapter_found && HerculesRetraceToggles(machine.ports())) {
     bool answers = MemoryAnswers(ram, pc::kMonoTextSegment, kHerculesTestOffset);
