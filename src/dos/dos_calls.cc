@@ -2,13 +2,11 @@
 // disk transfer area.
 #include "dos/dos_calls.h"
 
-#include "pc/kernel/dta.h"
-
 namespace dos::calls {
 namespace {
 
 DosResult Request(Library& library, pc::Registers& r) {
-  library.machine().Int21(r);
+  library.platform().Int21(r);
   return {r.carry, r.ax};
 }
 
@@ -98,16 +96,16 @@ std::string Found::Name() const {
 
 Found ReadFound(Library& library) {
   const pc::FarPointer dta = library.dta();
-  const pc::Memory& memory = library.machine().memory();
+  const pc::Platform& platform = library.platform();
   auto at = [&](uint16_t field) { return static_cast<uint16_t>(dta.offset + field); };
   Found found;
-  found.attribute = memory.Read8(dta.segment, at(pc::dta::kAttribute));
-  found.time = memory.Read16(dta.segment, at(pc::dta::kTime));
-  found.date = memory.Read16(dta.segment, at(pc::dta::kDate));
-  found.size = memory.Read16(dta.segment, at(pc::dta::kFileSize)) |
-               uint32_t{memory.Read16(dta.segment, at(pc::dta::kFileSize + 2))} << 16;
+  found.attribute = platform.Read8(dta.segment, at(pc::dta::kAttribute));
+  found.time = platform.Read16(dta.segment, at(pc::dta::kTime));
+  found.date = platform.Read16(dta.segment, at(pc::dta::kDate));
+  found.size = platform.Read16(dta.segment, at(pc::dta::kFileSize)) |
+               uint32_t{platform.Read16(dta.segment, at(pc::dta::kFileSize + 2))} << 16;
   for (uint16_t i = 0; i < found.nameField.size(); ++i) {
-    found.nameField[i] = static_cast<char>(memory.Read8(dta.segment, at(pc::dta::kName + i)));
+    found.nameField[i] = static_cast<char>(platform.Read8(dta.segment, at(pc::dta::kName + i)));
   }
   return found;
 }

@@ -1,4 +1,4 @@
-// What the DOS library services share: the machine, the critical-error traps, the
+// What the DOS library services share: the machine's face, the critical-error traps, the
 // search-result buffer (the disk transfer area) and the buffers in the program's memory
 // through which strings go to and from DOS.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 
 namespace dos {
 
@@ -24,9 +24,9 @@ inline constexpr uint16_t kDataSegment = 0x2000;
 class CriticalErrorTrap {
  public:
   /// A shared trap installs only when it is not installed already, and its record is reset
-  /// each time a result is mapped. The handler is registered with the machine here, so the
-  /// trap must stay where it is while the machine lives.
-  CriticalErrorTrap(pc::Machine& machine, bool shared);
+  /// each time a result is mapped. The handler is registered with the platform here, so the
+  /// trap must stay where it is while the platform lives.
+  CriticalErrorTrap(pc::Platform& platform, bool shared);
   CriticalErrorTrap(const CriticalErrorTrap&) = delete;
   CriticalErrorTrap& operator=(const CriticalErrorTrap&) = delete;
 
@@ -44,7 +44,7 @@ class CriticalErrorTrap {
   int16_t Map(const DosResult& result);
 
  private:
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   bool shared_;
   int depth_ = 0;  // installs not yet removed; the outermost pair keeps and restores
   pc::FarPointer kept_{};
@@ -55,11 +55,11 @@ class CriticalErrorTrap {
 /// The library's shared runtime.
 class Library {
  public:
-  explicit Library(pc::Machine& machine);
+  explicit Library(pc::Platform& platform);
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  pc::Machine& machine() { return machine_; }
+  pc::Platform& platform() { return platform_; }
   /// The copy of the trap that DiskInfo, FindFile and ReadDirTree share.
   CriticalErrorTrap& shared_trap() { return shared_trap_; }
   /// DirOp's own copy.
@@ -86,7 +86,7 @@ class Library {
   static constexpr uint16_t kDirectoryOffset = 0x0040;
   static constexpr uint16_t kStringOffset = 0x0100;
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   CriticalErrorTrap shared_trap_;
   CriticalErrorTrap dir_op_trap_;
 };

@@ -1,11 +1,11 @@
 // The analyser's run, from the adapter check to the return to DOS.
 #pragma once
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 
 namespace analyser {
 
-/// Runs the analyser on `machine` until it ends the program (through the console).
-void RunProgram(pc::Machine& machine);
+/// Runs the analyser on `platform` until it ends the program (through the console).
+void RunProgram(pc::Platform& platform);
 
 }  // namespace analyser

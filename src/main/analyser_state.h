@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/library.h"
-#include "pc/machine.h"
+#include "pc/platform.h"
 #include "screen/packed_screen.h"
 #include "screen/text_writer.h"
 #include "survey/run_state.h"
@@ -17,7 +17,7 @@ namespace analyser {
 /// The main program's state, created at start and kept until the end.
 class Analyser {
  public:
-  explicit Analyser(pc::Machine& machine);
+  explicit Analyser(pc::Platform& platform);
 
   /// The run, in order; never returns (it ends through the console).
   [[noreturn]] void Run();
@@ -45,7 +45,7 @@ class Analyser {
   void ShowSpaceAnalysis();
   void ShowAveragesAndStatistics();
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   dos::Library library_;
   screen::TextWriter writer_;
   screen::PackedScreenRenderer renderer_;

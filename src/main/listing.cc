@@ -122,7 +122,7 @@ void Analyser::PagePrompt() {
     keyText = WaitForKey();
     if (keyText == "q") LeaveProgram();
     if (keyText == "m") return;
-    machine_.console().Bell();
+    platform_.Bell();
   }
 }
 
@@ -135,7 +135,7 @@ void Analyser::FinalPrompt() {
       tableRow = kFirstTableRow;
       return;
     }
-    machine_.console().Bell();
+    platform_.Bell();
   }
 }
 

@@ -13,11 +13,11 @@ constexpr int kRetracePolls = 1 << 16;
 
 }  // namespace
 
-EgaInformation AskEgaInformation(pc::Machine& machine) {
+EgaInformation AskEgaInformation(pc::Platform& platform) {
   pc::Registers r;
   r.ax = 0x1200;
   r.bx = 0x0010;
-  machine.Int10(r);
+  platform.Int10(r);
   EgaInformation info;
   info.answered = r.bl() != 0x10;
   info.monochrome = r.bh() != 0;
@@ -26,35 +26,33 @@ EgaInformation AskEgaInformation(pc::Machine& machine) {
   return info;
 }
 
-VideoMode AskVideoMode(pc::Machine& machine) {
+VideoMode AskVideoMode(pc::Platform& platform) {
   pc::Registers r;
   r.ax = 0x0F00;
-  machine.Int10(r);
+  platform.Int10(r);
   return {r.al(), r.ah(), r.bh()};
 }
 
-bool EquipmentIsMonochrome(const pc::Machine& machine) {
-  const uint16_t equipment = machine.memory().Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
+bool EquipmentIsMonochrome(const pc::Platform& platform) {
+  const uint16_t equipment = platform.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
   return (equipment & kMonoEquipmentBits) == kMonoEquipmentBits;
 }
 
-DisplayBuffer ChooseDisplayBuffer(pc::Machine& machine) {
-  if (EquipmentIsMonochrome(machine)) return {pc::kMonoTextSegment, false};
-  return {pc::kColourTextSegment, !AskEgaInformation(machine).answered};
+DisplayBuffer ChooseDisplayBuffer(pc::Platform& platform) {
+  if (EquipmentIsMonochrome(platform)) return {pc::kMonoTextSegment, false};
+  return {pc::kColourTextSegment, !AskEgaInformation(platform).answered};
 }
 
-uint16_t CrtStatusPort(const pc::Machine& machine) {
-  return static_cast<uint16_t>(machine.memory().Read16(pc::kBiosDataSegment, pc::bda::kCrtcBase) +
-                               6);
+uint16_t CrtStatusPort(const pc::Platform& platform) {
+  return static_cast<uint16_t>(platform.Read16(pc::kBiosDataSegment, pc::bda::kCrtcBase) + 6);
 }
 
-void WaitForRetrace(pc::Machine& machine, uint16_t statusPort) {
-  pc::Ports& ports = machine.ports();
+void WaitForRetrace(pc::Platform& platform, uint16_t statusPort) {
   // Out of any retrace first, then catch the start of the next one. On the real machine
   // interrupts are off from here to the store; nothing interrupts this one.
-  for (int i = 0; i < kRetracePolls && (ports.In(statusPort) & kRetraceBit) != 0; ++i) {
+  for (int i = 0; i < kRetracePolls && (platform.In(statusPort) & kRetraceBit) != 0; ++i) {
   }
-  for (int i = 0; i < kRetracePolls && (ports.In(statusPort) & kRetraceBit) == 0; ++i) {
+  for (int i = 0; i < kRetracePolls && (platform.In(statusPort) & kRetraceBit) == 0; ++i) {
   }
 }
 

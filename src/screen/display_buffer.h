@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 
 namespace screen {
 
@@ -16,7 +16,7 @@ struct EgaInformation {
   uint8_t memoryCode = 0x10;  // 0-3: 64 KiB to 256 KiB; 10h when nothing answered
   uint8_t switches = 0;       // switch setting; 9 = enhanced colour display
 };
-EgaInformation AskEgaInformation(pc::Machine& machine);
+EgaInformation AskEgaInformation(pc::Platform& platform);
 
 /// The answer of the get-video-mode call (interrupt 10h, AH = 0Fh).
 struct VideoMode {
@@ -24,10 +24,10 @@ struct VideoMode {
   uint8_t columns = 0;
   uint8_t page = 0;  // the active page
 };
-VideoMode AskVideoMode(pc::Machine& machine);
+VideoMode AskVideoMode(pc::Platform& platform);
 
 /// Whether bits 5-4 of the BIOS equipment word name the 80x25 monochrome initial mode.
-bool EquipmentIsMonochrome(const pc::Machine& machine);
+bool EquipmentIsMonochrome(const pc::Platform& platform);
 
 /// The text buffer the services write into, and whether each cell must wait for a retrace.
 struct DisplayBuffer {
@@ -37,13 +37,13 @@ struct DisplayBuffer {
 /// The monochrome buffer when the equipment word says so (no retrace wait); otherwise the
 /// colour buffer, with a retrace wait only when no EGA or VGA answers its information call
 /// (a CGA, whose memory snows when written during the display).
-DisplayBuffer ChooseDisplayBuffer(pc::Machine& machine);
+DisplayBuffer ChooseDisplayBuffer(pc::Platform& platform);
 
 /// The CRT status port: the CRT controller base port that the BIOS keeps, plus 6.
-uint16_t CrtStatusPort(const pc::Machine& machine);
+uint16_t CrtStatusPort(const pc::Platform& platform);
 
 /// Waits until bit 0 of `statusPort` is clear, then until it is set: the start of a retrace.
 /// A port that never changes (no card answering) gives up rather than hang the machine.
-void WaitForRetrace(pc::Machine& machine, uint16_t statusPort);
+void WaitForRetrace(pc::Platform& platform, uint16_t statusPort);
 
 }  // namespace screen

@@ -18,17 +18,17 @@ uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
 
 }  // namespace
 
-PackedScreenRenderer::PackedScreenRenderer(pc::Machine& machine)
-    : machine_(machine), work_(kWorkBufferBytes, 0) {}
+PackedScreenRenderer::PackedScreenRenderer(pc::Platform& platform)
+    : platform_(platform), work_(kWorkBufferBytes, 0) {}
 
 void PackedScreenRenderer::DecideState() {
   if (decided_) return;
   decided_ = true;
-  const DisplayBuffer buffer = ChooseDisplayBuffer(machine_);
+  const DisplayBuffer buffer = ChooseDisplayBuffer(platform_);
   segment_ = buffer.segment;
   // A CGA, whose memory is written between retraces.
-  if (buffer.retraceWait) retrace_port_ = CrtStatusPort(machine_);
-  screen_width_ = AskVideoMode(machine_).columns;
+  if (buffer.retraceWait) retrace_port_ = CrtStatusPort(platform_);
+  screen_width_ = AskVideoMode(platform_).columns;
 }
 
 size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t at, size_t first,
@@ -86,9 +86,8 @@ size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t
 }
 
 void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int height) {
-  pc::Memory& memory = machine_.memory();
   // Rows on the screen: the EGA/VGA BIOS keeps rows - 1; older adapters leave it 0 (25 rows).
-  uint8_t last_row = memory.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
+  uint8_t last_row = platform_.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
   int screen_rows = last_row == 0 ? 25 : last_row + 1;
   int screen_width = screen_width_;
   size_t cells = std::min<size_t>(static_cast<size_t>(width) * height, kMaxCells);
@@ -107,13 +106,13 @@ void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int heig
     std::span<const uint8_t> source(work_.data() + (static_cast<size_t>(r) * width + from) * 2,
                                     static_cast<size_t>(bytes));
     if (retrace_port_ == 0) {
-      memory.WriteBlock(segment_, static_cast<uint16_t>(offset), source);
+      platform_.WriteBlock(segment_, static_cast<uint16_t>(offset), source);
       continue;
     }
     for (size_t i = 0; i < source.size(); i += 2) {
-      WaitForRetrace(machine_, retrace_port_);
-      memory.Write16(segment_, static_cast<uint16_t>(offset + i),
-                     static_cast<uint16_t>(source[i] | (source[i + 1] << 8)));
+      WaitForRetrace(platform_, retrace_port_);
+      platform_.Write16(segment_, static_cast<uint16_t>(offset + i),
+                        static_cast<uint16_t>(source[i] | (source[i + 1] << 8)));
     }
   }
 }

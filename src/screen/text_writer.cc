@@ -9,7 +9,7 @@ constexpr int64_t kPageStride = 4096;
 
 }  // namespace
 
-TextWriter::TextWriter(pc::Machine& machine) : machine_(machine) {}
+TextWriter::TextWriter(pc::Platform& platform) : platform_(platform) {}
 
 void TextWriter::PrintAt(const std::string& text, const int16_t& page, const int16_t& row,
                          const int16_t& column, const int16_t& attribute) {
@@ -25,14 +25,13 @@ void TextWriter::WriteCellsAt(const std::string& characters, const int16_t& page
 
 void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16_t column,
                        int16_t attribute, bool stop_at_zero) {
-  pc::Memory& memory = machine_.memory();
-  int64_t columns = memory.Read16(pc::kBiosDataSegment, pc::bda::kColumns);
+  int64_t columns = platform_.Read16(pc::kBiosDataSegment, pc::bda::kColumns);
   int64_t offset = page * kPageStride + ((row - 1) * columns + (column - 1)) * 2;
   FindDisplayBuffer();
   if (text.empty()) return;
 
   const bool wait = buffer_.retraceWait;
-  const uint16_t status_port = wait ? CrtStatusPort(machine_) : 0;
+  const uint16_t status_port = wait ? CrtStatusPort(platform_) : 0;
   uint8_t attribute_byte = static_cast<uint8_t>(attribute & 0xFF);
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
@@ -41,9 +40,9 @@ void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16
     // start (a row or column far to the top left) are not written either.
     if (offset + 1 >= static_cast<int64_t>(pc::kTextWindowBytes)) break;
     if (offset >= 0) {
-      if (wait) WaitForRetrace(machine_, status_port);
-      memory.Write16(buffer_.segment, static_cast<uint16_t>(offset),
-                     static_cast<uint16_t>((attribute_byte << 8) | code));
+      if (wait) WaitForRetrace(platform_, status_port);
+      platform_.Write16(buffer_.segment, static_cast<uint16_t>(offset),
+                        static_cast<uint16_t>((attribute_byte << 8) | code));
     }
     offset += 2;
   }
@@ -52,7 +51,7 @@ void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16
 void TextWriter::FindDisplayBuffer() {
   if (decided_) return;
   decided_ = true;
-  buffer_ = ChooseDisplayBuffer(machine_);
+  buffer_ = ChooseDisplayBuffer(platform_);
 }
 
 void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,

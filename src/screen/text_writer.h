@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 #include "screen/display_buffer.h"
 
 namespace screen {
@@ -13,7 +13,7 @@ namespace screen {
 /// Writes cells into text page 0-3 of the display buffer it finds on its first write.
 class TextWriter {
  public:
-  explicit TextWriter(pc::Machine& machine);
+  explicit TextWriter(pc::Platform& platform);
 
   /// Writes `text` into consecutive cells from (row, column), both from 1, of `page`, each
   /// with the attribute's low byte. Pages outside 0..3 and empty texts write nothing.
@@ -33,7 +33,7 @@ class TextWriter {
   // Chooses the display buffer and the retrace wait on the first write.
   void FindDisplayBuffer();
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   bool decided_ = false;
   DisplayBuffer buffer_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/drives/host_folder_drive.h"
+#include "pc/machine.h"
 #include "pc/video/screen_capture.h"
 #include "support/temp_dir.h"
 

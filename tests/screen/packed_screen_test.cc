@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "screen/text_rows.h"
 
 namespace screen {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pc/machine.h"
+
 namespace {
 
 using pc::AdapterModel;
