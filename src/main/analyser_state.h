@@ -38,12 +38,17 @@ class Analyser {
   void WriteTableLine();
   void PagePrompt();
   void FinalPrompt();
+  // What both prompts do: draw the box, then read keys until `m` (`q` leaves the program,
+  // any other key sounds the bell).
   void DrawPrompt();
   void DrawArrow();
+  void AwaitMore();
 
   // The summary panels (summary_panels.cc).
   void ShowSpaceAnalysis();
   void ShowAveragesAndStatistics();
+  // Writes one line of a panel at row `row` of the panels' column.
+  void PanelLine(int16_t row, int16_t attribute, const std::string& text);
 
   pc::Platform& platform_;
   dos::Library library_;

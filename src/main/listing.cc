@@ -118,23 +118,20 @@ void Analyser::DrawArrow() {
 
 void Analyser::PagePrompt() {
   DrawPrompt();
-  for (;;) {
-    keyText = WaitForKey();
-    if (keyText == "q") LeaveProgram();
-    if (keyText == "m") return;
-    platform_.Bell();
-  }
+  AwaitMore();
 }
 
 void Analyser::FinalPrompt() {
   DrawPrompt();
+  AwaitMore();
+  tableRow = kFirstTableRow;
+}
+
+void Analyser::AwaitMore() {
   for (;;) {
     keyText = WaitForKey();
     if (keyText == "q") LeaveProgram();
-    if (keyText == "m") {
-      tableRow = kFirstTableRow;
-      return;
-    }
+    if (keyText == "m") return;
     platform_.Bell();
   }
 }
