@@ -81,7 +81,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (options.headless) {
     HeadlessDisplay display(options.keys, recorder);
     machine.set_frontend(&display);
-    int status = machine.Run(analyser::RunProgram);
+    int status = machine.Run(main_program::RunProgram);
     machine.set_frontend(nullptr);
     return display.ok() ? status : kSnapshotFailed;
   }
@@ -89,7 +89,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   std::unique_ptr<TerminalDisplay> display = TerminalDisplay::Open(options.keys, recorder, &error);
   if (!display) return Fail(error);
   machine.set_frontend(display.get());
-  int status = machine.Run(analyser::RunProgram);
+  int status = machine.Run(main_program::RunProgram);
   machine.set_frontend(nullptr);
   display->Close();
   if (!display->ok()) return Fail(display->error());

@@ -1,4 +1,6 @@
-// What the DOS library services share: the machine's face, the critical-error traps, the
+// The DOS service layer: the requests, the critical-error traps, DirOp, DiskInfo, DriveInfo.
+//
+// What the library services share: the machine's face, the critical-error traps, the
 // search-result buffer (the disk transfer area) and the buffers in the program's memory
 // through which strings go to and from DOS.
 #pragma once

@@ -10,7 +10,7 @@
 #include "screen/text_rows.h"
 #include "screen/video_info.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr char kVgaMessage[] = "THIS PROGRAM REQUIRES A VGA CARD !!!!";
@@ -118,4 +118,4 @@ void Analyser::LeaveProgram() {
   platform_.End(0);
 }
 
-}  // namespace analyser
+}  // namespace main_program

@@ -12,7 +12,7 @@
 #include "survey/run_state.h"
 #include "survey/survey.h"
 
-namespace analyser {
+namespace main_program {
 
 /// The main program's state, created at start and kept until the end.
 class Analyser {
@@ -75,4 +75,4 @@ class Analyser {
   int16_t remote = 0;
 };
 
-}  // namespace analyser
+}  // namespace main_program

@@ -6,7 +6,7 @@
 #include "main/analyser_state.h"
 #include "screen/numeric_mask.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr int kFirstPageEnd = 38;  // page 1 shows the indices 0 to 38
@@ -136,4 +136,4 @@ void Analyser::AwaitMore() {
   }
 }
 
-}  // namespace analyser
+}  // namespace main_program

@@ -9,7 +9,7 @@
 #include "screen/number_text.h"
 #include "screen/numeric_mask.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr int16_t kPanelColumn = 46;
@@ -108,4 +108,4 @@ void Analyser::PanelLine(int16_t row, int16_t attribute, const std::string& text
   writer_.PrintAt(text, 0, row, kPanelColumn, attribute);
 }
 
-}  // namespace analyser
+}  // namespace main_program

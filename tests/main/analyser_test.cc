@@ -24,7 +24,7 @@ struct TestMachine {
     machine.dos().Mount(2, pc::OpenHostFolder(folder, {}, &error));
     machine.dos().SetCurrentDrive(start_drive);
   }
-  int Run() { return machine.Run(analyser::RunProgram); }
+  int Run() { return machine.Run(main_program::RunProgram); }
   pc::Machine machine;
 };
 
