@@ -2,12 +2,14 @@
 #include "dos/dir_op.h"
 
 #include "dos/error_code.h"
-#include "dos_fixture.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class DirOpTest : public DosLibraryTest {
+using testing_support::kDriveC;
+
+class DirOpTest : public testing_support::MemoryDriveTest {
  protected:
   struct Result {
     int16_t drive;

@@ -3,12 +3,12 @@
 
 #include "dos/dos_calls.h"
 #include "dos/error_code.h"
-#include "dos_fixture.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class DiskInfoTest : public DosLibraryTest {
+class DiskInfoTest : public testing_support::MemoryDriveTest {
  protected:
   struct Result {
     int16_t error = -99;

@@ -2,12 +2,14 @@
 #include "dos/drive_info.h"
 
 #include "dos/error_code.h"
-#include "dos_fixture.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class DriveInfoTest : public DosLibraryTest {
+using testing_support::kDriveC;
+
+class DriveInfoTest : public testing_support::MemoryDriveTest {
  protected:
   struct Result {
     int16_t removable = 77;

@@ -3,12 +3,12 @@
 
 #include "dos/dos_calls.h"
 #include "dos/error_code.h"
-#include "dos_fixture.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class LibraryTest : public DosLibraryTest {
+class LibraryTest : public testing_support::MemoryDriveTest {
  protected:
   // Raises "drive not ready" on A: through a change of directory.
   DosResult TouchFloppy() { return calls::ChangeDirectory(library_, "A:\\"); }

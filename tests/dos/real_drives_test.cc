@@ -15,21 +15,16 @@
 #include "pc/drives/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
 
 namespace dos {
 namespace {
 
-constexpr int kDriveC = 2;
-
 class RealDriveTest : public ::testing::Test {
  protected:
-  RealDriveTest() : library_(machine_) { machine_.dos().SetCurrentDrive(kDriveC); }
-
-  void Mount(std::unique_ptr<pc::Drive> drive) {
-    ASSERT_NE(nullptr, drive);
-    machine_.dos().Mount(kDriveC, std::move(drive));
-  }
+  // The drive goes into C: once the test has filled it.
+  void Mount(std::unique_ptr<pc::Drive> drive) { pc_.MountC(std::move(drive)); }
 
   // The names that find first and find next return, through the library's DTA.
   std::vector<std::string> FindAll(const std::string& pattern, uint8_t attributes) {
@@ -53,8 +48,9 @@ class RealDriveTest : public ::testing::Test {
   }
 
   testing_support::TempDir temp_;
-  pc::Machine machine_;
-  Library library_;
+  testing_support::MachineWithC pc_;
+  pc::Machine& machine_ = pc_.machine();
+  Library& library_ = pc_.library();
 };
 
 TEST_F(RealDriveTest, HostFolderListsWalksAndRefusesWrites) {

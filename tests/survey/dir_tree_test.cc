@@ -9,16 +9,19 @@
 
 #include "dos/error_code.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
-#include "survey_machine.h"
 
 namespace survey {
 namespace {
 
 namespace error_code = dos::error_code;
 
+using testing_support::FatDrive;
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::HostDrive;
+using testing_support::MachineWithC;
 using testing_support::TempDir;
 
 const std::string kRoot("C:\\\0", 4);
@@ -120,7 +123,7 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
   image.CopyText("FILE.TXT", "plain files make no record");
   image.CopyText("UTIL\\SRC\\MAIN.BAS", "10 PRINT");
 
-  SurveyMachine pc(FatDrive(image.path()));
+  MachineWithC pc(FatDrive(image.path()));
   pc.ChangeDirectory("\\UTIL\\BIN");
   std::array<TreeRecord, 20> records{};
   int16_t count = -1;
@@ -144,7 +147,7 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
 TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   TempDir dir;
   dir.File("ONLY.TXT", 5);
-  SurveyMachine empty(HostDrive(dir.path().string()));
+  MachineWithC empty(HostDrive(dir.path().string()));
   TreeRecord record{};
   int16_t count = -1;
   int16_t errorCode = -7;
@@ -155,7 +158,7 @@ TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   TempDir tree;
   tree.Folder("a/b/c");
   tree.Folder("z");
-  SurveyMachine pc(HostDrive(tree.path().string()));
+  MachineWithC pc(HostDrive(tree.path().string()));
   std::array<TreeRecord, 5> records{};
   ReadDirTree(pc.library(), std::string("c:\\A\0", 5), 5, records.data(), count, errorCode);
   EXPECT_EQ(0, errorCode);
@@ -167,7 +170,7 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
   TempDir dir;
   dir.Folder("sub/deeper");
   dir.Folder("other");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   pc.ChangeDirectory("\\SUB");
   std::array<TreeRecord, 4> records{};
 
@@ -207,7 +210,7 @@ TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
     dir.Folder(name);
   }
   dir.Folder("d000/inner");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   // One record more than the walk may write, to see that it stays untouched.
   std::vector<TreeRecord> records(kMaxRecords + 1, Record("SENTINEL", 99));
   int16_t count = -1;
@@ -240,7 +243,7 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
   for (int i = 1; i < 70; ++i) chain += "/x";
   dir.Folder(chain);
   dir.Folder("y");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   std::vector<TreeRecord> records(200);
   int16_t count = -1;
   int16_t errorCode = -7;

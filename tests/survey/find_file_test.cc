@@ -10,16 +10,19 @@
 
 #include "dos/error_code.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
-#include "survey_machine.h"
 
 namespace survey {
 namespace {
 
 namespace error_code = dos::error_code;
 
+using testing_support::FatDrive;
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::HostDrive;
+using testing_support::MachineWithC;
 using testing_support::TempDir;
 
 // Sets a host file's modification time to a local date and time.
@@ -57,7 +60,7 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   TempDir dir;
   SetTime(dir.File("A.TXT", 100).string(), 1990, 7, 4, 23, 59, 58);
   SetTime(dir.File("B.DAT", 2048).string(), 2000, 1, 2, 3, 4, 6);
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
 
   Search s;
   s.pattern = std::string("C:\\*.*\0", 7);
@@ -102,7 +105,7 @@ TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
   image.Copy("NOARC.TXT", 4);
   image.Attrib("NOARC.TXT", "-a");
   image.Label("VOLUME");
-  SurveyMachine pc(FatDrive(image.path()));
+  MachineWithC pc(FatDrive(image.path()));
 
   // The attribute of one file is the search attribute of the next search, as in the scan.
   Search s;
@@ -119,7 +122,7 @@ TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
 
 TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
   TempDir dir;
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   const pc::FarPointer vector = pc.machine().Vector(0x24);
 
   struct Case {
