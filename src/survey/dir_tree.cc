@@ -126,10 +126,16 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
     }
   }
 
-  if (driveSaved) calls::SelectDrive(library, savedDrive);
-  if (directorySaved) calls::ChangeDirectory(library, "\\" + savedDirectory + '\0');
+  // Both are put back even when one fails; a walk that succeeded reports the first failure.
+  int16_t restored = error_code::kSuccess;
+  if (driveSaved) restored = Mapped(library, calls::SelectDrive(library, savedDrive));
+  if (directorySaved) {
+    const int16_t back =
+        Mapped(library, calls::ChangeDirectory(library, "\\" + savedDirectory + '\0'));
+    if (restored == error_code::kSuccess) restored = back;
+  }
   trap.Remove();
-  errorCode = code;
+  errorCode = code != error_code::kSuccess ? code : restored;
 }
 
 std::string NameLevel(const TreeRecord& record) {

@@ -10,6 +10,7 @@
 #include "dos/error_code.h"
 #include "support/fat_image.h"
 #include "support/machine_with_c.h"
+#include "support/memory_drive.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -262,6 +263,57 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
   for (int i = 0; i < chainRecords; ++i) EXPECT_EQ(i + 2, records[8 + i].level);
   EXPECT_EQ(2, pc.CurrentDrive());
   EXPECT_EQ("", pc.CurrentDirectory());
+}
+
+TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
+  // The walk itself is whole; what fails is putting back the directory it started from,
+  // which was removed behind DOS's back, or whose drive no longer answers.
+  using testing_support::kDriveC;
+  using testing_support::MemoryDrive;
+  constexpr int kDriveD = 3;
+  struct Case {
+    const char* what;
+    int startDrive;     // the walk starts in \START of this drive (0 = A:)
+    bool startRemoved;  // else the start drive stops answering
+    int16_t errorCode;
+    std::vector<std::string> walked;
+  };
+  const Case cases[] = {
+      {"start directory removed", kDriveC, true, error_code::kPathNotFound, {"KEPT:2"}},
+      {"start drive not ready", kDriveD, false, error_code::kDriveNotReady, {"KEPT:2", "START:2"}},
+  };
+  for (const Case& c : cases) {
+    auto drive = std::make_unique<MemoryDrive>();
+    drive->AddDirectory("KEPT");
+    drive->AddDirectory("START");
+    MemoryDrive* start = drive.get();
+    MachineWithC pc(std::move(drive));
+    if (c.startDrive != kDriveC) {
+      auto other = std::make_unique<MemoryDrive>();
+      other->AddDirectory("START");
+      start = other.get();
+      pc.machine().dos().Mount(c.startDrive, std::move(other));
+    }
+    pc.machine().dos().SetCurrentDrive(c.startDrive);
+    pc.ChangeDirectory("\\START");
+    if (c.startRemoved) {
+      ASSERT_TRUE(start->RemoveDirectory(start->Root(), "START").ok());
+    } else {
+      start->set_read_status(pc::DriveStatus::Critical(pc::critical_error::kDriveNotReady));
+    }
+    const pc::FarPointer vector = pc.machine().Vector(0x24);
+
+    std::array<TreeRecord, 4> records{};
+    int16_t count = -1;
+    int16_t errorCode = 0;
+    ReadDirTree(pc.library(), kRoot, 4, records.data(), count, errorCode);
+    EXPECT_EQ(c.errorCode, errorCode) << c.what;
+    // The tree as walked is kept: its records are sound.
+    EXPECT_EQ(c.walked, Listing(records.data(), count)) << c.what;
+    EXPECT_EQ(c.startDrive, pc.CurrentDrive()) << c.what;
+    EXPECT_EQ(0, pc.prompts()) << c.what;
+    EXPECT_EQ(vector, pc.machine().Vector(0x24)) << c.what;
+  }
 }
 
 }  // namespace
