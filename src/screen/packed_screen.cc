@@ -27,7 +27,7 @@ void PackedScreenRenderer::DecideState() {
   const DisplayBuffer buffer = ChooseDisplayBuffer(platform_);
   segment_ = buffer.segment;
   // A CGA, whose memory is written between retraces.
-  if (buffer.retraceWait) retrace_port_ = CrtStatusPort(platform_);
+  if (buffer.retrace_wait) retrace_port_ = CrtStatusPort(platform_);
   screen_width_ = AskVideoMode(platform_).columns;
 }
 

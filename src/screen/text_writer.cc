@@ -30,7 +30,7 @@ void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16
   FindDisplayBuffer();
   if (text.empty()) return;
 
-  const bool wait = buffer_.retraceWait;
+  const bool wait = buffer_.retrace_wait;
   const uint16_t status_port = wait ? CrtStatusPort(platform_) : 0;
   uint8_t attribute_byte = static_cast<uint8_t>(attribute & 0xFF);
   for (char c : text) {

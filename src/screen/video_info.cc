@@ -54,7 +54,7 @@ void VideoInfo(pc::Platform& platform, int16_t& mode, int16_t& columns, int16_t&
     } else if (!(flags & kVgaColourFlag)) {
       flags += kEgaColourFlag;
     }
-    memory = static_cast<int16_t>((ega.memoryCode + 1) * 64);
+    memory = static_cast<int16_t>((ega.memory_code + 1) * 64);
     r = {};
     r.ax = 0x1130;
     platform.Int10(r);
