@@ -41,8 +41,8 @@ class Analyser {
   // What both prompts do: draw the box, then read keys until `m` (`q` leaves the program,
   // any other key sounds the bell).
   void DrawPrompt();
-  void DrawArrow();
   void AwaitMore();
+  void DrawArrow();
 
   // The summary panels (summary_panels.cc).
   void ShowSpaceAnalysis();
