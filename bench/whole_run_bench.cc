@@ -33,7 +33,7 @@ void RunOnce(std::unique_ptr<pc::Drive> drive) {
   machine.dos().Mount(2, std::move(drive));
   machine.dos().SetCurrentDrive(2);
   machine.console().TypeAhead("q");
-  benchmark::DoNotOptimize(machine.Run(analyser::RunProgram));
+  benchmark::DoNotOptimize(machine.Run(main_program::RunProgram));
 }
 
 void BM_WholeRunOnHostFolder(benchmark::State& state) {

@@ -71,13 +71,13 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   machine.dos().SetCurrentDrive(options.start_drive);
 
   RunReport report(options);
-  std::optional<analyser::SurveyResult> result;
+  std::optional<main_program::SurveyResult> result;
   // The analyser's run with `display` as the machine's frontend.
   auto run_on = [&](pc::Frontend& display) {
     machine.set_frontend(&display);
     report.Watch();
     int status =
-        machine.Run([&result](pc::Machine& pc) { analyser::RunProgramWithResult(pc, result); });
+        machine.Run([&result](pc::Machine& pc) { main_program::RunProgramWithResult(pc, result); });
     machine.set_frontend(nullptr);
     return status;
   };

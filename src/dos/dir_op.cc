@@ -1,60 +1,48 @@
 // DirOp, under its own copy of the critical-error trap.
 #include "dos/dir_op.h"
 
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
+
 namespace dos {
 
 void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int16_t& errorCode) {
-  pc::Machine& machine = library.machine();
   CriticalErrorTrap& trap = library.dir_op_trap();
   trap.Install();
-  uint8_t drive_number = static_cast<uint8_t>(drive & 0xFF);
+  const uint8_t drive_number = static_cast<uint8_t>(drive & 0xFF);
 
-  auto path_request = [&](uint8_t function) {
-    pc::FarPointer at = library.PutString(path);
-    pc::Registers r;
-    r.set_ah(function);
-    r.ds = at.segment;
-    r.dx = at.offset;
+  // Each request runs with a cleared record, so that only its own critical error counts.
+  auto request = [&](DosResult (*call)(Library&, const std::string&)) {
     trap.ClearRecord();
-    machine.Int21(r);
-    errorCode = trap.Map(r);
+    errorCode = trap.Map(call(library, path));
   };
 
   switch (op) {
-    case dir_op::kChangeDirectory: {
+    case dir_op::kChangeDirectory:
       if (drive_number != 0) {
-        pc::Registers select;
-        select.set_ah(0x0E);
-        select.set_dl(static_cast<uint8_t>(drive_number - 1));
         trap.ClearRecord();
-        machine.Int21(select);
+        calls::SelectDrive(library, static_cast<uint8_t>(drive_number - 1));
       }
       if (trap.recorded() != 0) {
         errorCode = trap.recorded();
       } else {
-        path_request(0x3B);
+        request(calls::ChangeDirectory);
       }
       break;
-    }
-    case dir_op::kMakeDirectory:
-      path_request(0x39);
-      break;
-    case dir_op::kRemoveDirectory:
-      path_request(0x3A);
-      break;
+    case dir_op::kMakeDirectory: request(calls::MakeDirectory); break;
+    case dir_op::kRemoveDirectory: request(calls::RemoveDirectory); break;
     default: {
       trap.ClearRecord();
-      pc::Registers r = library.AskCurrentDirectory(drive_number);
-      errorCode = trap.Map(r);
-      if (errorCode == 0) library.CopyDirectory(path);
+      std::string directory;
+      errorCode = trap.Map(calls::CurrentDirectory(library, drive_number, directory));
+      if (errorCode == error_code::kSuccess) CopyDirectory(directory, path);
       break;
     }
   }
 
-  pc::Registers current;
-  current.set_ah(0x19);
-  machine.Int21(current);
-  drive = static_cast<int16_t>(current.al() + 1);
+  uint8_t current = 0;
+  calls::CurrentDrive(library, current);
+  drive = static_cast<int16_t>(current + 1);
   trap.Remove();
 }
 

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 
+#include "dos/error_code.h"
+
 namespace dos {
 namespace {
 constexpr uint8_t kCriticalErrorVector = 0x24;
 constexpr uint8_t kAnswerFail = 3;
 }  // namespace
 
-CriticalErrorTrap::CriticalErrorTrap(pc::Machine& machine, bool shared)
-    : machine_(machine), shared_(shared) {
-  handler_ = machine_.InstallCallback([this](pc::Registers& r) {
+CriticalErrorTrap::CriticalErrorTrap(pc::Platform& platform, bool shared)
+    : platform_(platform), shared_(shared) {
+  handler_ = platform_.InstallCallback([this](pc::Registers& r) {
     recorded_ = static_cast<int16_t>(r.di & 0xFF);
     r.set_al(kAnswerFail);
   });
@@ -20,66 +22,54 @@ CriticalErrorTrap::CriticalErrorTrap(pc::Machine& machine, bool shared)
 
 void CriticalErrorTrap::Install() {
   if (depth_++ == 0) {
-    kept_ = machine_.Vector(kCriticalErrorVector);
-    machine_.SetVector(kCriticalErrorVector, handler_);
+    kept_ = platform_.Vector(kCriticalErrorVector);
+    platform_.SetVector(kCriticalErrorVector, handler_);
   }
   recorded_ = 0;
 }
 
 void CriticalErrorTrap::Remove() {
   if (depth_ == 0 || --depth_ > 0) return;
-  machine_.SetVector(kCriticalErrorVector, kept_);
+  platform_.SetVector(kCriticalErrorVector, kept_);
 }
 
-int16_t CriticalErrorTrap::Map(const pc::Registers& after) {
+int16_t CriticalErrorTrap::Map(const DosResult& result) {
   if (recorded_ != 0) {
     int16_t code = recorded_;
     if (shared_) recorded_ = 0;
     return code;
   }
-  if (after.carry) return static_cast<int16_t>(256 + after.ax);
-  return 0;
+  if (result.failed) return error_code::FromDosError(result.dos_error);
+  return error_code::kSuccess;
 }
 
-Library::Library(pc::Machine& machine)
-    : machine_(machine), shared_trap_(machine, true), dir_op_trap_(machine, false) {}
+Library::Library(pc::Platform& platform)
+    : platform_(platform), shared_trap_(platform, true), dir_op_trap_(platform, false) {}
 
 pc::FarPointer Library::PutString(const std::string& text, int slot) {
   pc::FarPointer at{kDataSegment,
                     static_cast<uint16_t>(kStringOffset + (slot == 1 ? kStringSize : 0))};
   size_t length = std::min({text.find('\0'), text.size(), size_t{kStringSize - 1}});
-  pc::Memory& memory = machine_.memory();
   for (size_t i = 0; i < length; ++i) {
-    memory.Write8(at.segment, static_cast<uint16_t>(at.offset + i), static_cast<uint8_t>(text[i]));
+    platform_.Write8(at.segment, static_cast<uint16_t>(at.offset + i),
+                     static_cast<uint8_t>(text[i]));
   }
-  memory.Write8(at.segment, static_cast<uint16_t>(at.offset + length), 0);
+  platform_.Write8(at.segment, static_cast<uint16_t>(at.offset + length), 0);
   return at;
 }
 
 std::string Library::ReadString(pc::FarPointer at, size_t max) const {
   std::string out;
   for (size_t i = 0; i < max; ++i) {
-    uint8_t c = machine_.memory().Read8(at.segment, static_cast<uint16_t>(at.offset + i));
+    uint8_t c = platform_.Read8(at.segment, static_cast<uint16_t>(at.offset + i));
     if (c == 0) break;
     out += static_cast<char>(c);
   }
   return out;
 }
 
-pc::Registers Library::AskCurrentDirectory(uint8_t drive) {
-  pc::FarPointer buffer = directory_buffer();
-  pc::Registers r;
-  r.set_ah(0x47);
-  r.set_dl(drive);
-  r.ds = buffer.segment;
-  r.si = buffer.offset;
-  machine_.Int21(r);
-  return r;
-}
-
-void Library::CopyDirectory(std::string& out) const {
-  std::string text = ReadString(directory_buffer(), kDirectorySize);
-  text += '\0';
+void CopyDirectory(const std::string& directory, std::string& out) {
+  const std::string text = directory + '\0';
   std::copy_n(text.begin(), std::min(text.size(), out.size()), out.begin());
 }
 

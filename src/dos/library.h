@@ -1,4 +1,6 @@
-// What the DOS library services share: the machine, the critical-error traps, the
+// The DOS service layer: the requests, the critical-error traps, DirOp, DiskInfo, DriveInfo.
+//
+// What the library services share: the machine's face, the critical-error traps, the
 // search-result buffer (the disk transfer area) and the buffers in the program's memory
 // through which strings go to and from DOS.
 #pragma once
@@ -6,9 +8,15 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 
 namespace dos {
+
+/// How DOS ended one request: done, or failed (carry set) with a DOS error number.
+struct DosResult {
+  bool failed = false;
+  uint16_t dos_error = 0;
+};
 
 /// Segment of the program's data in the emulated memory, where the library's buffers lie.
 inline constexpr uint16_t kDataSegment = 0x2000;
@@ -18,9 +26,9 @@ inline constexpr uint16_t kDataSegment = 0x2000;
 class CriticalErrorTrap {
  public:
   /// A shared trap installs only when it is not installed already, and its record is reset
-  /// each time a result is mapped. The handler is registered with the machine here, so the
-  /// trap must stay where it is while the machine lives.
-  CriticalErrorTrap(pc::Machine& machine, bool shared);
+  /// each time a result is mapped. The handler is registered with the platform here, so the
+  /// trap must stay where it is while the platform lives.
+  CriticalErrorTrap(pc::Platform& platform, bool shared);
   CriticalErrorTrap(const CriticalErrorTrap&) = delete;
   CriticalErrorTrap& operator=(const CriticalErrorTrap&) = delete;
 
@@ -33,12 +41,12 @@ class CriticalErrorTrap {
   void ClearRecord() { recorded_ = 0; }
   int16_t recorded() const { return recorded_; }
 
-  /// The ErrorCode of an interrupt 21h call that has returned `after`: the recorded
-  /// critical-error code if any, else 256 + the DOS error when carry is set, else 0.
-  int16_t Map(const pc::Registers& after);
+  /// The ErrorCode of a request that ended as `result`: the recorded critical-error code if
+  /// any, else 256 + the DOS error when the request failed, else 0.
+  int16_t Map(const DosResult& result);
 
  private:
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   bool shared_;
   int depth_ = 0;  // installs not yet removed; the outermost pair keeps and restores
   pc::FarPointer kept_{};
@@ -49,11 +57,11 @@ class CriticalErrorTrap {
 /// The library's shared runtime.
 class Library {
  public:
-  explicit Library(pc::Machine& machine);
+  explicit Library(pc::Platform& platform);
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  pc::Machine& machine() { return machine_; }
+  pc::Platform& platform() { return platform_; }
   /// The copy of the trap that DiskInfo, FindFile and ReadDirTree share.
   CriticalErrorTrap& shared_trap() { return shared_trap_; }
   /// DirOp's own copy.
@@ -72,15 +80,6 @@ class Library {
   /// Reads up to `max` bytes from emulated memory, stopping before a NUL.
   std::string ReadString(pc::FarPointer at, size_t max) const;
 
-  /// Asks DOS (function 47h) for the current directory of `drive` (0 = current, 1 = A:) into
-  /// the directory buffer; returns the registers as DOS left them.
-  pc::Registers AskCurrentDirectory(uint8_t drive);
-
-  /// Copies the directory that function 47h left in the directory buffer, and its NUL, into
-  /// the first characters of `out`; the rest of `out` stays as it was, and nothing goes past
-  /// its end.
-  void CopyDirectory(std::string& out) const;
-
   static constexpr uint16_t kStringSize = 256;
   static constexpr uint16_t kDirectorySize = 64;
 
@@ -89,9 +88,14 @@ class Library {
   static constexpr uint16_t kDirectoryOffset = 0x0040;
   static constexpr uint16_t kStringOffset = 0x0100;
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   CriticalErrorTrap shared_trap_;
   CriticalErrorTrap dir_op_trap_;
 };
+
+/// Copies `directory` and a NUL into the first characters of `out`, as function 47h writes a
+/// directory into a caller's string: the rest of `out` stays as it was, and nothing goes past
+/// its end.
+void CopyDirectory(const std::string& directory, std::string& out);
 
 }  // namespace dos

@@ -10,7 +10,7 @@
 #include "screen/text_rows.h"
 #include "screen/video_info.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr char kVgaMessage[] = "THIS PROGRAM REQUIRES A VGA CARD !!!!";
@@ -26,28 +26,28 @@ float Percent(int32_t part, int32_t whole) {
 
 }  // namespace
 
-void RunProgram(pc::Machine& machine) {
-  Analyser analyser(machine);
+void RunProgram(pc::Platform& platform) {
+  Analyser analyser(platform);
   analyser.Run();
 }
 
-void RunProgramWithResult(pc::Machine& machine, std::optional<SurveyResult>& result) {
-  Analyser analyser(machine, &result);
+void RunProgramWithResult(pc::Platform& platform, std::optional<SurveyResult>& result) {
+  Analyser analyser(platform, &result);
   analyser.Run();
 }
 
-Analyser::Analyser(pc::Machine& machine, std::optional<SurveyResult>* result)
-    : machine_(machine),
-      library_(machine),
-      writer_(machine),
-      renderer_(machine),
+Analyser::Analyser(pc::Platform& platform, std::optional<SurveyResult>* result)
+    : platform_(platform),
+      library_(platform),
+      writer_(platform),
+      renderer_(platform),
       survey_(library_, run_),
       result_(result) {}
 
 void Analyser::Run() {
   // Adapter check.
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
-  screen::VideoInfo(machine_, mode, columns, rows, memory, AdapterFlags);
+  screen::VideoInfo(platform_, mode, columns, rows, memory, AdapterFlags);
   if (AdapterFlags != 32 && AdapterFlags != 144 && AdapterFlags != 146) {
     RefuseToRun(kVgaMessage, 12);
   }
@@ -57,7 +57,7 @@ void Analyser::Run() {
   dirOpPath.assign(65, ' ');
 
   // Drive check.
-  int16_t op = 2;
+  int16_t op = dos::dir_op::kChangeDirectory;
   driveNumber = 0;
   dos::DirOp(library_, op, driveNumber, dirOpPath, run_.errorCode);
   if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);
@@ -78,22 +78,21 @@ void Analyser::Run() {
 }
 
 void Analyser::RefuseToRun(const std::string& message, int16_t column) {
-  pc::Console& console = machine_.console();
-  console.ClearScreen();
+  platform_.ClearScreen();
   writer_.PrintAt(message, 0, 10, column, kMessageAttribute);
   WaitForKey();
-  console.ClearScreen();
-  console.End(0);
+  platform_.ClearScreen();
+  platform_.End(0);
 }
 
 std::string Analyser::WaitForKey() {
   std::string key;
-  while (key.empty()) key = machine_.console().ReadKey();
+  while (key.empty()) key = platform_.ReadKey();
   return key;
 }
 
 void Analyser::ShowPleaseWait() {
-  screen::SetTextRows(machine_, 50);
+  screen::SetTextRows(platform_, 50);
   screen::ShowPleaseWaitScreen(renderer_, 0, 0);
 }
 
@@ -119,12 +118,11 @@ void Analyser::EraseMessage() {
 }
 
 void Analyser::LeaveProgram() {
-  pc::Console& console = machine_.console();
-  screen::ClearToEnd(machine_);
-  screen::SetTextRows(machine_, 25);
-  console.SetColours(7, 0);
-  console.ClearScreen();
-  console.End(0);
+  screen::ClearToEnd(platform_);
+  screen::SetTextRows(platform_, 25);
+  platform_.SetColours(7, 0);
+  platform_.ClearScreen();
+  platform_.End(0);
 }
 
-}  // namespace analyser
+}  // namespace main_program

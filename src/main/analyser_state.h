@@ -8,19 +8,19 @@
 
 #include "dos/library.h"
 #include "main/survey_result.h"
-#include "pc/machine.h"
+#include "pc/platform.h"
 #include "screen/packed_screen.h"
 #include "screen/text_writer.h"
 #include "survey/run_state.h"
 #include "survey/survey.h"
 
-namespace analyser {
+namespace main_program {
 
 /// The main program's state, created at start and kept until the end.
 class Analyser {
  public:
   /// `result`, when given, receives the survey's figures once the survey is complete.
-  explicit Analyser(pc::Machine& machine, std::optional<SurveyResult>* result = nullptr);
+  explicit Analyser(pc::Platform& platform, std::optional<SurveyResult>* result = nullptr);
 
   /// The run, in order; never returns (it ends through the console).
   [[noreturn]] void Run();
@@ -41,14 +41,19 @@ class Analyser {
   void WriteTableLine();
   void PagePrompt();
   void FinalPrompt();
+  // What both prompts do: draw the box, then read keys until `m` (`q` leaves the program,
+  // any other key sounds the bell).
   void DrawPrompt();
+  void AwaitMore();
   void DrawArrow();
 
   // The summary panels (summary_panels.cc).
   void ShowSpaceAnalysis();
   void ShowAveragesAndStatistics();
+  // Writes one line of a panel at row `row` of the panels' column.
+  void PanelLine(int16_t row, int16_t attribute, const std::string& text);
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   dos::Library library_;
   screen::TextWriter writer_;
   screen::PackedScreenRenderer renderer_;
@@ -74,4 +79,4 @@ class Analyser {
   int16_t remote = 0;
 };
 
-}  // namespace analyser
+}  // namespace main_program

@@ -6,7 +6,7 @@
 #include "main/analyser_state.h"
 #include "screen/numeric_mask.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr int kFirstPageEnd = 38;  // page 1 shows the indices 0 to 38
@@ -118,25 +118,22 @@ void Analyser::DrawArrow() {
 
 void Analyser::PagePrompt() {
   DrawPrompt();
-  for (;;) {
-    keyText = WaitForKey();
-    if (keyText == "q") LeaveProgram();
-    if (keyText == "m") return;
-    machine_.console().Bell();
-  }
+  AwaitMore();
 }
 
 void Analyser::FinalPrompt() {
   DrawPrompt();
+  AwaitMore();
+  tableRow = kFirstTableRow;
+}
+
+void Analyser::AwaitMore() {
   for (;;) {
     keyText = WaitForKey();
     if (keyText == "q") LeaveProgram();
-    if (keyText == "m") {
-      tableRow = kFirstTableRow;
-      return;
-    }
-    machine_.console().Bell();
+    if (keyText == "m") return;
+    platform_.Bell();
   }
 }
 
-}  // namespace analyser
+}  // namespace main_program

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 // A whole-number figure worked out in double precision, rounded down, kept in single
@@ -24,4 +24,4 @@ PanelFigures ComputePanelFigures(const survey::RunState& run) {
   return figures;
 }
 
-}  // namespace analyser
+}  // namespace main_program

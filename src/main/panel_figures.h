@@ -6,7 +6,7 @@
 
 #include "survey/run_state.h"
 
-namespace analyser {
+namespace main_program {
 
 /// The panels' own figures: whole numbers kept in single precision, as the panels show them.
 struct PanelFigures {
@@ -38,4 +38,4 @@ inline constexpr std::array<StatisticsRow, survey::kCategoryCount> kStatisticsRo
     {"    MISC/ASSORTED FILES:", survey::FileCategory::MiscAssorted},
 }};
 
-}  // namespace analyser
+}  // namespace main_program

@@ -8,7 +8,7 @@
 #include "screen/number_text.h"
 #include "screen/numeric_mask.h"
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 constexpr int16_t kPanelColumn = 46;
@@ -39,21 +39,19 @@ void Analyser::ShowSpaceAnalysis() {
   screen::FillBox(writer_, 4, 19, 46, 32, 48);
   const PanelFigures figures = ComputePanelFigures(run_);
 
-  auto line = [&](int16_t row, int16_t attribute, const std::string& text) {
-    writer_.PrintAt(text, 0, row, kPanelColumn, attribute);
-  };
-  line(5, 48, "         SPACE ANALYSIS:");
-  line(6, 48, kPanelRule);
-  line(7, 48, "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
-  line(8, 48, "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
-  line(10, 63, "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
-  line(11, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
-  line(13, 63, "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
-  line(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
-  line(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
+  PanelLine(5, 48, "         SPACE ANALYSIS:");
+  PanelLine(6, 48, kPanelRule);
+  PanelLine(7, 48, "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
+  PanelLine(8, 48, "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
+  PanelLine(10, 63, "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
+  PanelLine(11, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
+  PanelLine(13, 63, "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
+  PanelLine(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
+  PanelLine(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
   dos::DriveInfo(library_, run_.driveSpec, removable, remote, run_.errorCode);
-  line(18, 49, remote != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
+  PanelLine(18, 49,
+            remote != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
 }
 
 void Analyser::ShowAveragesAndStatistics() {
@@ -61,19 +59,16 @@ void Analyser::ShowAveragesAndStatistics() {
 
   screen::FillShadow(writer_, 24, 44, 48, 31);
   screen::FillBox(writer_, 23, 43, 46, 32, 32);
-  auto line = [&](int16_t row, int16_t attribute, const std::string& text) {
-    writer_.PrintAt(text, 0, row, kPanelColumn, attribute);
-  };
-  line(24, 32, "           AVERAGES:            ");
-  line(25, 32, kPanelRule);
-  line(26, 46, "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));
-  line(27, 46, "    AVERAGE FILE SIZE: " + Masked(figures.averageFileSize, "######"));
-  line(30, 32, "       FILE STATISTICS:         ");
-  line(31, 32, kPanelRule);
+  PanelLine(24, 32, "           AVERAGES:            ");
+  PanelLine(25, 32, kPanelRule);
+  PanelLine(26, 46, "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));
+  PanelLine(27, 46, "    AVERAGE FILE SIZE: " + Masked(figures.averageFileSize, "######"));
+  PanelLine(30, 32, "       FILE STATISTICS:         ");
+  PanelLine(31, 32, kPanelRule);
   int16_t row = 32;
   for (const StatisticsRow& statistic : kStatisticsRows) {
     int64_t count = run_.categoryCount[static_cast<size_t>(statistic.category)];
-    line(row++, 47, statistic.caption + Masked(count, "#####"));
+    PanelLine(row++, 47, statistic.caption + Masked(count, "#####"));
   }
 
   const std::string blank(31, ' ');
@@ -82,4 +77,8 @@ void Analyser::ShowAveragesAndStatistics() {
   writer_.PrintAt(blank, 0, 49, 47, 9);
 }
 
-}  // namespace analyser
+void Analyser::PanelLine(int16_t row, int16_t attribute, const std::string& text) {
+  writer_.PrintAt(text, 0, row, kPanelColumn, attribute);
+}
+
+}  // namespace main_program

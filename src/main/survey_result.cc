@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace analyser {
+namespace main_program {
 namespace {
 
 // The value of a number text: " 42" is 42, "-7" is -7; an empty text is 0.
@@ -40,4 +40,4 @@ SurveyResult SurveyResultOf(const survey::RunState& run) {
   return result;
 }
 
-}  // namespace analyser
+}  // namespace main_program

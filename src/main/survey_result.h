@@ -11,7 +11,7 @@
 #include "main/panel_figures.h"
 #include "survey/run_state.h"
 
-namespace analyser {
+namespace main_program {
 
 /// The figures of one complete survey.
 struct SurveyResult {
@@ -38,4 +38,4 @@ struct SurveyResult {
 /// The result of the survey that `run` holds once every directory is scanned.
 SurveyResult SurveyResultOf(const survey::RunState& run);
 
-}  // namespace analyser
+}  // namespace main_program

@@ -30,34 +30,29 @@ AdapterTraits TraitsOf(AdapterModel model) {
   switch (model) {
     case AdapterModel::kVga:
       t.colour_memory = t.ega_bios = t.vga_bios = true;
-      t.font_rows = 50;
       t.scan_lines = 400;
       t.display_code = 8;
       break;
     case AdapterModel::kVgaMono:
       t.mono_memory = t.mono_status_port = t.ega_bios = t.vga_bios = true;
       t.mono_display = t.equipment_mono = true;
-      t.font_rows = 50;
       t.scan_lines = 400;
       t.display_code = 7;
       break;
     case AdapterModel::kVgaPlusMono:
       t.colour_memory = t.ega_bios = t.vga_bios = true;
       t.mono_memory = t.mono_memory_4k = t.mono_status_port = true;
-      t.font_rows = 50;
       t.scan_lines = 400;
       t.display_code = 8;
       t.alternate_code = 1;
       break;
     case AdapterModel::kEga:
       t.colour_memory = t.ega_bios = true;
-      t.font_rows = 43;
       t.scan_lines = 350;
       break;
     case AdapterModel::kEgaMono:
       t.mono_memory = t.mono_status_port = t.ega_bios = true;
       t.mono_display = t.equipment_mono = true;
-      t.font_rows = 43;
       t.scan_lines = 350;
       break;
     case AdapterModel::kCga:
@@ -74,7 +69,6 @@ AdapterTraits TraitsOf(AdapterModel model) {
     case AdapterModel::kVgaPlusHercules:
       t.colour_memory = t.ega_bios = t.vga_bios = true;
       t.mono_memory = t.hercules = t.mono_status_port = true;
-      t.font_rows = 50;
       t.scan_lines = 400;
       t.display_code = 8;
       t.alternate_code = 1;

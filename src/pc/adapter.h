@@ -33,8 +33,7 @@ struct AdapterTraits {
   bool vga_bios = false;         // answers INT 10h function 1A00h
   bool mono_display = false;     // the EGA/VGA drives a monochrome display
   bool equipment_mono = false;   // equipment word bits 5-4 = 11b
-  int font_rows = 25;            // rows after loading the 8x8 font (43 EGA, 50 VGA)
-  int scan_lines = 200;          // scan lines of a text screen: 400 VGA, 350 EGA and MDA
+  int scan_lines = 200;          // of a text screen (400 VGA, 350 EGA, MDA): rows = lines / cell
   uint8_t display_code = 0;      // function 1A00h: active display (7 or 8 on a VGA)
   uint8_t alternate_code = 0;    // function 1A00h: the other card (1 = monochrome)
 };

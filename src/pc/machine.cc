@@ -76,4 +76,41 @@ void Machine::Tick() {
   frontend_->Refresh(*this);
 }
 
+uint8_t Machine::Read8(uint16_t segment, uint16_t offset) const {
+  return memory_.Read8(segment, offset);
+}
+uint16_t Machine::Read16(uint16_t segment, uint16_t offset) const {
+  return memory_.Read16(segment, offset);
+}
+void Machine::Write8(uint16_t segment, uint16_t offset, uint8_t value) {
+  memory_.Write8(segment, offset, value);
+}
+void Machine::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
+  memory_.Write16(segment, offset, value);
+}
+void Machine::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) {
+  memory_.WriteBlock(segment, offset, bytes);
+}
+uint8_t Machine::In(uint16_t port) {
+  return ports_.In(port);
+}
+void Machine::Out(uint16_t port, uint8_t value) {
+  ports_.Out(port, value);
+}
+void Machine::ClearScreen() {
+  console_.ClearScreen();
+}
+void Machine::SetColours(int foreground, int background) {
+  console_.SetColours(foreground, background);
+}
+std::string Machine::ReadKey() {
+  return console_.ReadKey();
+}
+void Machine::Bell() {
+  console_.Bell();
+}
+void Machine::EndProgram(int exit_code) {
+  console_.End(exit_code);
+}
+
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include "pc/frontend.h"
 #include "pc/kernel/dos_kernel.h"
 #include "pc/memory.h"
+#include "pc/platform.h"
 #include "pc/ports.h"
 #include "pc/registers.h"
 #include "pc/video/video_bios.h"
@@ -27,10 +28,10 @@ struct MachineConfig {
 };
 
 /// A PC with a display adapter, MS-DOS and a console.
-class Machine {
+class Machine : public Platform {
  public:
   explicit Machine(const MachineConfig& config = {});
-  ~Machine();
+  ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -44,18 +45,31 @@ class Machine {
   const AdapterTraits& adapter() const { return traits_; }
 
   /// The software interrupts the program calls.
-  void Int10(Registers& r);
-  void Int21(Registers& r);
+  void Int10(Registers& r) override;
+  void Int21(Registers& r) override;
 
   /// Native code standing where real code would: returns the far address at which `handler`
   /// now lives, for interrupt vectors. Call() runs it.
-  FarPointer InstallCallback(std::function<void(Registers&)> handler);
+  FarPointer InstallCallback(std::function<void(Registers&)> handler) override;
   /// Runs the callback at `target`; false when no callback lives there.
   bool Call(FarPointer target, Registers& r);
 
   /// Reads and writes an interrupt vector in the vector table at 0000:0000.
-  FarPointer Vector(uint8_t number) const;
-  void SetVector(uint8_t number, FarPointer target);
+  FarPointer Vector(uint8_t number) const override;
+  void SetVector(uint8_t number, FarPointer target) override;
+
+  /// The rest of the program's face: memory, ports and console, as their parts answer.
+  uint8_t Read8(uint16_t segment, uint16_t offset) const override;
+  uint16_t Read16(uint16_t segment, uint16_t offset) const override;
+  void Write8(uint16_t segment, uint16_t offset, uint8_t value) override;
+  void Write16(uint16_t segment, uint16_t offset, uint16_t value) override;
+  void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) override;
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void ClearScreen() override;
+  void SetColours(int foreground, int background) override;
+  std::string ReadKey() override;
+  void Bell() override;
 
   void set_frontend(Frontend* frontend) { frontend_ = frontend; }
   Frontend* frontend() const { return frontend_; }
@@ -67,6 +81,8 @@ class Machine {
   void Tick();
 
  private:
+  void EndProgram(int exit_code) override;  // the console's end of the program
+
   MachineConfig config_;
   AdapterTraits traits_;
   Memory memory_;

@@ -11,8 +11,6 @@ constexpr size_t kHeaderBytes = 5;
 constexpr size_t kTableBytes = 20;
 constexpr size_t kMaxCells = PackedScreenRenderer::kWorkBufferBytes / 2;
 constexpr int32_t kBufferBytes = 0x8000;  // the text buffer window at B000h or B800h
-constexpr uint8_t kMonoEquipmentBits = 0x30;
-constexpr int kMaxStatusReads = 1 << 16;  // a port without retraces must not hang the copy
 
 uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -20,31 +18,17 @@ uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
 
 }  // namespace
 
-PackedScreenRenderer::PackedScreenRenderer(pc::Machine& machine)
-    : machine_(machine), work_(kWorkBufferBytes, 0) {}
+PackedScreenRenderer::PackedScreenRenderer(pc::Platform& platform)
+    : platform_(platform), work_(kWorkBufferBytes, 0) {}
 
 void PackedScreenRenderer::DecideState() {
   if (decided_) return;
   decided_ = true;
-  pc::Memory& memory = machine_.memory();
-  uint16_t equipment = memory.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
-  if ((equipment & kMonoEquipmentBits) == kMonoEquipmentBits) {
-    segment_ = pc::kMonoTextSegment;
-  } else {
-    segment_ = pc::kColourTextSegment;
-    pc::Registers r;
-    r.ax = 0x1200;
-    r.bx = 0x0010;
-    machine_.Int10(r);
-    // No EGA or VGA answered: a CGA, whose memory is written between retraces.
-    if (r.bl() == 0x10) {
-      retrace_port_ = memory.Read16(pc::kBiosDataSegment, pc::bda::kCrtcBase) + 6;
-    }
-  }
-  pc::Registers r;
-  r.ax = 0x0F00;
-  machine_.Int10(r);
-  screen_width_ = r.ah();
+  const DisplayBuffer buffer = ChooseDisplayBuffer(platform_);
+  segment_ = buffer.segment;
+  // A CGA, whose memory is written between retraces.
+  if (buffer.retrace_wait) retrace_port_ = CrtStatusPort(platform_);
+  screen_width_ = AskVideoMode(platform_).columns;
 }
 
 size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t at, size_t first,
@@ -102,10 +86,8 @@ size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t
 }
 
 void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int height) {
-  pc::Memory& memory = machine_.memory();
-  pc::Ports& ports = machine_.ports();
   // Rows on the screen: the EGA/VGA BIOS keeps rows - 1; older adapters leave it 0 (25 rows).
-  uint8_t last_row = memory.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
+  uint8_t last_row = platform_.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
   int screen_rows = last_row == 0 ? 25 : last_row + 1;
   int screen_width = screen_width_;
   size_t cells = std::min<size_t>(static_cast<size_t>(width) * height, kMaxCells);
@@ -124,16 +106,13 @@ void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int heig
     std::span<const uint8_t> source(work_.data() + (static_cast<size_t>(r) * width + from) * 2,
                                     static_cast<size_t>(bytes));
     if (retrace_port_ == 0) {
-      memory.WriteBlock(segment_, static_cast<uint16_t>(offset), source);
+      platform_.WriteBlock(segment_, static_cast<uint16_t>(offset), source);
       continue;
     }
     for (size_t i = 0; i < source.size(); i += 2) {
-      for (int k = 0; k < kMaxStatusReads && (ports.In(retrace_port_) & 1) != 0; ++k) {
-      }
-      for (int k = 0; k < kMaxStatusReads && (ports.In(retrace_port_) & 1) == 0; ++k) {
-      }
-      memory.Write16(segment_, static_cast<uint16_t>(offset + i),
-                     static_cast<uint16_t>(source[i] | (source[i + 1] << 8)));
+      WaitForRetrace(platform_, retrace_port_);
+      platform_.Write16(segment_, static_cast<uint16_t>(offset + i),
+                        static_cast<uint16_t>(source[i] | (source[i + 1] << 8)));
     }
   }
 }

@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
+#include "screen/display_buffer.h"
 
 namespace screen {
 
@@ -15,7 +16,7 @@ namespace screen {
 /// The display buffer, retrace port and screen width are decided on the first call and kept.
 class PackedScreenRenderer {
  public:
-  explicit PackedScreenRenderer(pc::Machine& machine);
+  explicit PackedScreenRenderer(pc::Platform& platform);
 
   /// Shows `image` with its top-left cell at (row, column), both from 1; a 0 takes the
   /// image's own default from its header. Cells that would fall off the screen, or values a
@@ -32,7 +33,7 @@ class PackedScreenRenderer {
   size_t DecodeStream(std::span<const uint8_t> image, size_t at, size_t first, size_t cells);
   void CopyToScreen(int row, int column, int width, int height);
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   bool decided_ = false;
   uint16_t segment_ = pc::kColourTextSegment;
   uint16_t retrace_port_ = 0;  // 0: no retrace wait

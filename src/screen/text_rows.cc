@@ -1,72 +1,61 @@
 // SetTextRows and ClearToEnd, through the video BIOS and its data area.
 #include "screen/text_rows.h"
 
+#include "screen/display_buffer.h"
+
 namespace screen {
 namespace {
 
 constexpr uint8_t kEnhancedColourDisplay = 9;
 constexpr uint8_t kCursorEmulationOff = 0x01;
 
-uint8_t CurrentMode(pc::Machine& machine) {
-  pc::Registers r;
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  return r.al();
-}
-
 // Sets the current mode again: a cleared screen with the mode's 25 rows.
-void ResetMode(pc::Machine& machine) {
+void ResetMode(pc::Platform& platform) {
   pc::Registers r;
-  r.set_al(CurrentMode(machine));
+  r.set_al(AskVideoMode(platform).mode);
   r.set_ah(0x00);
-  machine.Int10(r);
+  platform.Int10(r);
 }
 
 }  // namespace
 
-void SetTextRows(pc::Machine& machine, const int16_t& rows) {
-  pc::Registers r;
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  machine.Int10(r);
-  if (r.bl() > 3 || r.cl() != kEnhancedColourDisplay) return;
+void SetTextRows(pc::Platform& platform, const int16_t& rows) {
+  const EgaInformation ega = AskEgaInformation(platform);
+  if (ega.memory_code > 3 || ega.switches != kEnhancedColourDisplay) return;
 
   if (rows == 25) {
-    ResetMode(machine);
+    ResetMode(platform);
   } else if (rows == 43 || rows == 50) {
-    ResetMode(machine);
-    r = {};
+    ResetMode(platform);
+    pc::Registers r;
     r.ax = 0x1112;  // ROM 8x8 font into block 0, rows recalculated
-    machine.Int10(r);
-    pc::Memory& memory = machine.memory();
-    memory.Write8(pc::kBiosDataSegment, pc::bda::kPageLength, 0);
-    uint8_t control = memory.Read8(pc::kBiosDataSegment, pc::bda::kEgaControl);
-    memory.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control | kCursorEmulationOff);
+    platform.Int10(r);
+    platform.Write8(pc::kBiosDataSegment, pc::bda::kPageLength, 0);
+    uint8_t control = platform.Read8(pc::kBiosDataSegment, pc::bda::kEgaControl);
+    platform.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control | kCursorEmulationOff);
     r = {};
     r.ax = 0x0100;
     r.cx = 0x0607;
-    machine.Int10(r);
-    memory.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control);
+    platform.Int10(r);
+    platform.Write8(pc::kBiosDataSegment, pc::bda::kEgaControl, control);
   }
 }
 
-void ClearToEnd(pc::Machine& machine) {
-  pc::Registers r;
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  int columns = r.ah();
-  uint8_t page = r.bh();
+void ClearToEnd(pc::Platform& platform) {
+  const VideoMode video = AskVideoMode(platform);
+  const int columns = video.columns;
+  const uint8_t page = video.page;
 
-  r = {};
+  pc::Registers r;
   r.ax = 0x0800;
   r.set_bh(page);
-  machine.Int10(r);
+  platform.Int10(r);
   uint8_t attribute = r.ah();
 
   r = {};
   r.ax = 0x0300;
   r.set_bh(page);
-  machine.Int10(r);
+  platform.Int10(r);
   int row = r.dh();
   int column = r.dl();
 
@@ -78,7 +67,7 @@ void ClearToEnd(pc::Machine& machine) {
   r.set_bh(page);
   r.set_bl(attribute);
   r.cx = static_cast<uint16_t>(count);
-  machine.Int10(r);
+  platform.Int10(r);
 }
 
 }  // namespace screen

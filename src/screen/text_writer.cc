@@ -6,15 +6,10 @@ namespace screen {
 namespace {
 
 constexpr int64_t kPageStride = 4096;
-constexpr uint16_t kEquipmentVideoBits = 0x0030;  // 11b: initial mode 80x25 monochrome
-constexpr uint8_t kRetraceBit = 0x01;
-// A CGA status port reports a retrace many times a frame; a port that never does (no card
-// answering) gives up after this many reads rather than hang the machine.
-constexpr int kRetracePolls = 65536;
 
 }  // namespace
 
-TextWriter::TextWriter(pc::Machine& machine) : machine_(machine) {}
+TextWriter::TextWriter(pc::Platform& platform) : platform_(platform) {}
 
 void TextWriter::PrintAt(const std::string& text, const int16_t& page, const int16_t& row,
                          const int16_t& column, const int16_t& attribute) {
@@ -30,18 +25,13 @@ void TextWriter::WriteCellsAt(const std::string& characters, const int16_t& page
 
 void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16_t column,
                        int16_t attribute, bool stop_at_zero) {
-  pc::Memory& memory = machine_.memory();
-  int64_t columns = memory.Read16(pc::kBiosDataSegment, pc::bda::kColumns);
+  int64_t columns = platform_.Read16(pc::kBiosDataSegment, pc::bda::kColumns);
   int64_t offset = page * kPageStride + ((row - 1) * columns + (column - 1)) * 2;
   FindDisplayBuffer();
   if (text.empty()) return;
 
-  bool wait = segment_ == pc::kColourTextSegment && !no_retrace_wait_;
-  uint16_t status_port = 0;
-  if (wait) {
-    status_port =
-        static_cast<uint16_t>(memory.Read16(pc::kBiosDataSegment, pc::bda::kCrtcBase) + 6);
-  }
+  const bool wait = buffer_.retrace_wait;
+  const uint16_t status_port = wait ? CrtStatusPort(platform_) : 0;
   uint8_t attribute_byte = static_cast<uint8_t>(attribute & 0xFF);
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
@@ -50,9 +40,9 @@ void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16
     // start (a row or column far to the top left) are not written either.
     if (offset + 1 >= static_cast<int64_t>(pc::kTextWindowBytes)) break;
     if (offset >= 0) {
-      if (wait) WaitForRetrace(status_port);
-      memory.Write16(segment_, static_cast<uint16_t>(offset),
-                     static_cast<uint16_t>((attribute_byte << 8) | code));
+      if (wait) WaitForRetrace(platform_, status_port);
+      platform_.Write16(buffer_.segment, static_cast<uint16_t>(offset),
+                        static_cast<uint16_t>((attribute_byte << 8) | code));
     }
     offset += 2;
   }
@@ -61,29 +51,7 @@ void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16
 void TextWriter::FindDisplayBuffer() {
   if (decided_) return;
   decided_ = true;
-  uint16_t equipment = machine_.memory().Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
-  if ((equipment & kEquipmentVideoBits) == kEquipmentVideoBits) {
-    segment_ = pc::kMonoTextSegment;
-    no_retrace_wait_ = true;
-    return;
-  }
-  segment_ = pc::kColourTextSegment;
-  pc::Registers r;
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  machine_.Int10(r);
-  // An EGA or VGA answers and overwrites the sub-function byte; a CGA leaves it.
-  no_retrace_wait_ = r.bl() != 0x10;
-}
-
-void TextWriter::WaitForRetrace(uint16_t status_port) {
-  pc::Ports& ports = machine_.ports();
-  // Out of any retrace first, then catch the start of the next one and store in it. On the
-  // real machine interrupts are off from here to the store; nothing interrupts this one.
-  for (int i = 0; i < kRetracePolls && (ports.In(status_port) & kRetraceBit) != 0; ++i) {
-  }
-  for (int i = 0; i < kRetracePolls && (ports.In(status_port) & kRetraceBit) == 0; ++i) {
-  }
+  buffer_ = ChooseDisplayBuffer(platform_);
 }
 
 void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,

@@ -1,3 +1,5 @@
+// Text screen services: text writer, masks, packed image, adapter detection.
+//
 // The direct text writer: strings stored straight into the adapter's text buffer at a row and
 // column in one attribute, and the box and shadow fills built on it.
 #pragma once
@@ -5,14 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
+#include "screen/display_buffer.h"
 
 namespace screen {
 
 /// Writes cells into text page 0-3 of the display buffer it finds on its first write.
 class TextWriter {
  public:
-  explicit TextWriter(pc::Machine& machine);
+  explicit TextWriter(pc::Platform& platform);
 
   /// Writes `text` into consecutive cells from (row, column), both from 1, of `page`, each
   /// with the attribute's low byte. Pages outside 0..3 and empty texts write nothing.
@@ -29,15 +32,12 @@ class TextWriter {
   // ends the text. Cells outside the display buffer are not written.
   void Store(const std::string& text, int16_t page, int16_t row, int16_t column,
              int16_t attribute, bool stop_at_zero);
-  // Chooses the display buffer and the retrace-wait flag on the first write.
+  // Chooses the display buffer and the retrace wait on the first write.
   void FindDisplayBuffer();
-  // Waits for the start of a display retrace on the CRT status port.
-  void WaitForRetrace(uint16_t status_port);
 
-  pc::Machine& machine_;
+  pc::Platform& platform_;
   bool decided_ = false;
-  uint16_t segment_ = pc::kColourTextSegment;
-  bool no_retrace_wait_ = false;
+  DisplayBuffer buffer_;
 };
 
 /// Blanks in `attribute` over rows top..bottom, `width` cells from column `left`, page 0.

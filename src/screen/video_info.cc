@@ -2,31 +2,32 @@
 // calls, word tests of the two text memories, and the Hercules retrace bit, in that order.
 #include "screen/video_info.h"
 
+#include "screen/display_buffer.h"
+
 namespace screen {
 namespace {
 
 constexpr uint16_t kTestValue = 0x55AA;
 constexpr uint16_t kPastFirstPage = 0x0FA0;
 constexpr uint16_t kHerculesTestOffset = 0x7FFE;
-constexpr uint8_t kMonoEquipmentBits = 0x30;
 constexpr int kHerculesBatches = 256;
 constexpr int kHerculesBatchReads = 64;
 
 // Writes the test value at the address and reads it back; the word there is put back.
-bool MemoryAnswers(pc::Memory& memory, uint16_t segment, uint16_t offset) {
-  uint16_t kept = memory.Read16(segment, offset);
-  memory.Write16(segment, offset, kTestValue);
-  bool answers = memory.Read16(segment, offset) == kTestValue;
-  memory.Write16(segment, offset, kept);
+bool MemoryAnswers(pc::Platform& platform, uint16_t segment, uint16_t offset) {
+  uint16_t kept = platform.Read16(segment, offset);
+  platform.Write16(segment, offset, kTestValue);
+  bool answers = platform.Read16(segment, offset) == kTestValue;
+  platform.Write16(segment, offset, kept);
   return answers;
 }
 
 // A Hercules card's bit 7 of port 3BAh follows the vertical retrace; an MDA's never moves.
-bool HerculesRetraceToggles(pc::Ports& ports) {
-  uint8_t first = ports.In(pc::kMonoStatusPort) & 0x80;
+bool HerculesRetraceToggles(pc::Platform& platform) {
+  uint8_t first = platform.In(pc::kMonoStatusPort) & 0x80;
   for (int batch = 0; batch < kHerculesBatches; ++batch) {
     for (int i = 0; i < kHerculesBatchReads; ++i) {
-      if ((ports.In(pc::kMonoStatusPort) & 0x80) != first) return true;
+      if ((platform.In(pc::kMonoStatusPort) & 0x80) != first) return true;
     }
   }
   return false;
@@ -34,57 +35,50 @@ bool HerculesRetraceToggles(pc::Ports& ports) {
 
 }  // namespace
 
-void VideoInfo(pc::Machine& machine, int16_t& mode, int16_t& columns, int16_t& rows,
+void VideoInfo(pc::Platform& platform, int16_t& mode, int16_t& columns, int16_t& rows,
                int16_t& memory, int16_t& flags) {
-  pc::Memory& ram = machine.memory();
-  uint16_t equipment = ram.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
-  flags = (equipment & kMonoEquipmentBits) != kMonoEquipmentBits ? kColourEquipmentFlag : 0;
+  flags = EquipmentIsMonochrome(platform) ? 0 : kColourEquipmentFlag;
 
   pc::Registers r;
   r.ax = 0x1A00;
-  machine.Int10(r);
+  platform.Int10(r);
   if (r.al() == 0x1A && (r.bl() == 7 || r.bl() == 8)) flags += kVgaColourFlag;
 
-  r = {};
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  machine.Int10(r);
-  if (r.bl() == 0x10) {
+  const EgaInformation ega = AskEgaInformation(platform);
+  if (!ega.answered) {
     rows = 0;
   } else {
-    if (r.bh() != 0) {
+    if (ega.monochrome) {
       // A VGA whose EGA information says monochrome: 10h + 10h moves the finding to 20h.
       flags += (flags & kVgaColourFlag) ? kVgaColourFlag : kEgaMonoFlag;
     } else if (!(flags & kVgaColourFlag)) {
       flags += kEgaColourFlag;
     }
-    memory = static_cast<int16_t>((r.bl() + 1) * 64);
+    memory = static_cast<int16_t>((ega.memory_code + 1) * 64);
     r = {};
     r.ax = 0x1130;
-    machine.Int10(r);
+    platform.Int10(r);
     rows = static_cast<int16_t>(r.dl() + 1);
   }
 
   bool mono_adapter_found = (flags & (kEgaMonoFlag | kVgaMonoFlag)) != 0;
   bool colour_adapter_found = (flags & (kEgaColourFlag | kVgaColourFlag)) != 0;
-  if (!mono_adapter_found && MemoryAnswers(ram, pc::kMonoTextSegment, kPastFirstPage)) {
+  if (!mono_adapter_found && MemoryAnswers(platform, pc::kMonoTextSegment, kPastFirstPage)) {
     flags += kMonoMemoryFlag;
   }
-  if (!colour_adapter_found && MemoryAnswers(ram, pc::kColourTextSegment, kPastFirstPage)) {
+  if (!colour_adapter_found && MemoryAnswers(platform, pc::kColourTextSegment, kPastFirstPage)) {
     flags += kColourMemoryFlag;
   }
 
-  r = {};
-  r.ax = 0x0F00;
-  machine.Int10(r);
-  mode = r.al();
-  columns = r.ah();
+  const VideoMode video = AskVideoMode(platform);
+  mode = video.mode;
+  columns = video.columns;
 
-  if (!mono_adapter_found && HerculesRetraceToggles(machine.ports())) {
-    bool answers = MemoryAnswers(ram, pc::kMonoTextSegment, kHerculesTestOffset);
+  if (!mono_adapter_found && HerculesRetraceToggles(platform)) {
+    bool answers = MemoryAnswers(platform, pc::kMonoTextSegment, kHerculesTestOffset);
     if (!answers) {
-      machine.ports().Out(pc::kHerculesConfigPort, 1);
-      answers = MemoryAnswers(ram, pc::kMonoTextSegment, kHerculesTestOffset);
+      platform.Out(pc::kHerculesConfigPort, 1);
+      answers = MemoryAnswers(platform, pc::kMonoTextSegment, kHerculesTestOffset);
     }
     if (answers) flags += kHerculesFlag;
   }

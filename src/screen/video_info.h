@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/platform.h"
 
 namespace screen {
 
@@ -20,7 +20,7 @@ inline constexpr int16_t kColourEquipmentFlag = 0x80;  // equipment word names a
 
 /// Writes the video mode, text columns, screen rows, adapter memory in KiB (only when an
 /// EGA or VGA answers; otherwise left as it was) and the AdapterFlags word.
-void VideoInfo(pc::Machine& machine, int16_t& mode, int16_t& columns, int16_t& rows,
+void VideoInfo(pc::Platform& platform, int16_t& mode, int16_t& columns, int16_t& rows,
                int16_t& memory, int16_t& flags);
 
 }  // namespace screen

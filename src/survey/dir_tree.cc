@@ -6,14 +6,22 @@
 #include <charconv>
 #include <vector>
 
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
 #include "screen/number_text.h"
-#include "survey/dos_calls.h"
 
 namespace survey {
 namespace {
 
+namespace calls = dos::calls;
+namespace error_code = dos::error_code;
+
 constexpr uint8_t kDirectoryBit = 0x10;
-constexpr int16_t kPathNotFound = 256 + 3;
+
+// A request under the shared trap: its ErrorCode.
+int16_t Mapped(dos::Library& library, const dos::DosResult& result) {
+  return library.shared_trap().Map(result);
+}
 
 // The walk itself, between the saving and the restoring of drive and directory. Returns the
 // error code that ends it: 0 when the tree is complete or the buffer is full (`full` set).
@@ -29,17 +37,19 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
   if (path.size() >= 3 && path[1] == ':') {
     const int letter = static_cast<unsigned char>(path[0]);
     const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
-    if (int16_t code = dos_calls::SelectDrive(library, (upper - 'A') & 0xFF)) return code;
+    const uint8_t drive = static_cast<uint8_t>((upper - 'A') & 0xFF);
+    if (int16_t code = Mapped(library, calls::SelectDrive(library, drive))) return code;
   }
-  if (int16_t code = dos_calls::ChangeDirectory(library, path)) return code;
+  if (int16_t code = Mapped(library, calls::ChangeDirectory(library, path))) return code;
 
   for (;;) {
     // Read the current directory's listing from its first entry; pass over what has been
     // entered already and enter the next subdirectory.
     bool entered = false;
-    for (int16_t found = dos_calls::FindFirst(library, std::string("*.*\0", 4), kDirectoryBit);
-         found == 0; found = dos_calls::FindNext(library)) {
-      const dos_calls::Found entry = dos_calls::ReadFound(library);
+    const std::string everything("*.*\0", 4);
+    for (int16_t found = Mapped(library, calls::FindFirst(library, everything, kDirectoryBit));
+         found == error_code::kSuccess; found = Mapped(library, calls::FindNext(library))) {
+      const calls::Found entry = calls::ReadFound(library);
       const std::string name = entry.Name();
       if ((entry.attribute & kDirectoryBit) == 0 || name.empty() || name[0] == '.') continue;
       if (skip > 0) {
@@ -52,11 +62,11 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
         return 0;
       }
       ++visited[depth];
-      const int16_t code = dos_calls::ChangeDirectory(library, name + '\0');
+      const int16_t code = Mapped(library, calls::ChangeDirectory(library, name + '\0'));
       // A directory that DOS cannot reach by path (its path is too long, or its name is not
       // one DOS takes) is passed over; it still counts as visited, so that the next reading
       // of this listing skips it. Any other failure ends the walk.
-      if (code == kPathNotFound) continue;
+      if (code == error_code::kPathNotFound) continue;
       if (code != 0) return code;
       ++depth;
       TreeRecord& record = records[written++];
@@ -71,7 +81,8 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
 
     // The listing is done: back to the parent, whose listing is read again from its start.
     if (depth == 0) return 0;
-    if (int16_t code = dos_calls::ChangeDirectory(library, std::string("..\0", 3))) return code;
+    const std::string parent("..\0", 3);
+    if (int16_t code = Mapped(library, calls::ChangeDirectory(library, parent))) return code;
     visited[depth] = 0;
     --depth;
     skip = visited[depth];
@@ -94,35 +105,41 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
                  TreeRecord* records, int16_t& count, int16_t& errorCode, bool* bufferFull) {
   dos::CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();
-  dos_calls::SetDta(library);
+  calls::SetDta(library);
 
   // Only what was saved is put back, so a failed save changes nothing either.
   bool full = false;
   std::string savedDirectory;
-  int savedDrive = 0;
+  uint8_t savedDrive = 0;
   bool directorySaved = false;
   bool driveSaved = false;
-  int16_t code = dos_calls::CurrentDirectory(library, savedDirectory);
-  if (code == 0) {
+  int16_t code = Mapped(library, calls::CurrentDirectory(library, 0, savedDirectory));
+  if (code == error_code::kSuccess) {
     directorySaved = true;
-    code = dos_calls::CurrentDrive(library, savedDrive);
-    driveSaved = code == 0;
+    code = Mapped(library, calls::CurrentDrive(library, savedDrive));
+    driveSaved = code == error_code::kSuccess;
   }
 
-  if (code == 0) {
+  if (code == error_code::kSuccess) {
     if (path.size() > kMaxPathLength) {
-      code = -1;
+      code = error_code::kPathTooLong;
     } else {
       int16_t written = 0;
       code = Walk(library, path, maxRecords, records, written, full);
-      if (code == 0) count = written;
+      if (code == error_code::kSuccess) count = written;
     }
   }
 
-  if (driveSaved) dos_calls::SelectDrive(library, savedDrive);
-  if (directorySaved) dos_calls::ChangeDirectory(library, "\\" + savedDirectory + '\0');
+  // Both are put back even when one fails; a walk that succeeded reports the first failure.
+  int16_t restored = error_code::kSuccess;
+  if (driveSaved) restored = Mapped(library, calls::SelectDrive(library, savedDrive));
+  if (directorySaved) {
+    const int16_t back =
+        Mapped(library, calls::ChangeDirectory(library, "\\" + savedDirectory + '\0'));
+    if (restored == error_code::kSuccess) restored = back;
+  }
   trap.Remove();
-  errorCode = code;
+  errorCode = code != error_code::kSuccess ? code : restored;
   if (bufferFull != nullptr) *bufferFull = full;
 }
 

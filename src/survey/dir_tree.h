@@ -25,8 +25,11 @@ inline constexpr std::size_t kMaxPathLength = 65;
 /// `errorCode` 0; a tree with more directories than the buffer holds stops there and still
 /// succeeds, with count = maxRecords. Otherwise `errorCode` is -1 for a path over 65 characters or
 /// the code of the operation that failed, and `count` is left alone. The current drive and
-/// directory are restored on every way out. When `bufferFull` is given, it tells whether the
-/// walk met a directory that the buffer had no room for.
+/// directory are put back on every way out; when that fails after a whole walk (the start
+/// directory is gone, its drive no longer answers), `count` is set, as the records are sound,
+/// and `errorCode` is the code of the request that failed.
+/// When `bufferFull` is given, it tells whether the walk met a directory that the buffer had
+/// no room for.
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode,
                  bool* bufferFull = nullptr);

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "survey/dos_calls.h"
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
 
 namespace survey {
 namespace {
@@ -19,21 +20,21 @@ void PutPair(std::string& text, std::size_t position, int value) {
 void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
               std::string& dateText, uint32_t& size, const std::string& pattern,
               std::string& fileName, const int16_t& op, int16_t& errorCode) {
-  if (op != 1 && op != 2) {
-    errorCode = -1;
+  if (op != find_op::kFindFirst && op != find_op::kFindNext) {
+    errorCode = dos::error_code::kUnknownOp;
     return;
   }
   dos::CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();
   int16_t code = 0;
-  if (op == 1) {
-    dos_calls::SetDta(library);
-    code = dos_calls::FindFirst(library, pattern, static_cast<uint16_t>(attribute));
+  if (op == find_op::kFindFirst) {
+    dos::calls::SetDta(library);
+    code = trap.Map(dos::calls::FindFirst(library, pattern, static_cast<uint16_t>(attribute)));
   } else {
-    code = dos_calls::FindNext(library);
+    code = trap.Map(dos::calls::FindNext(library));
   }
-  if (code == 0) {
-    const dos_calls::Found found = dos_calls::ReadFound(library);
+  if (code == dos::error_code::kSuccess) {
+    const dos::calls::Found found = dos::calls::ReadFound(library);
     attribute = found.attribute;
     PutPair(timeText, 0, found.time >> 11);
     PutPair(timeText, 3, (found.time >> 5) & 0x3F);

@@ -9,6 +9,12 @@
 
 namespace survey {
 
+/// Op codes of FindFile.
+namespace find_op {
+inline constexpr int16_t kFindFirst = 1;
+inline constexpr int16_t kFindNext = 2;
+}  // namespace find_op
+
 /// `op` 1 makes the library's search-result buffer the disk transfer area and starts a search
 /// for `pattern` (zero-terminated) with search attribute `attribute`; `op` 2 continues the
 /// last search. On success (`errorCode` 0) writes the found entry's attribute byte, its time

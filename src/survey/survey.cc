@@ -58,14 +58,14 @@ void Survey::ScanDirectory(int16_t entry) {
     s.pattern = s.driveRoot + path + "\\*.*" + '\0';
   }
 
-  s.op = 1;
+  s.op = find_op::kFindFirst;
   FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
            s.errorCode);
   if (s.errorCode == 0) {
     CountFile();
     ClassifyFile();
   }
-  s.op = 2;
+  s.op = find_op::kFindNext;
   for (int i = 1; i < kMaxFiles; ++i) {
     FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
              s.errorCode);

@@ -1,12 +1,14 @@
 // DiskInfo on an in-memory drive C: and the empty floppy A:.
 #include "dos/disk_info.h"
 
-#include "dos_fixture.h"
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class DiskInfoTest : public DosLibraryTest {
+class DiskInfoTest : public testing_support::MemoryDriveTest {
  protected:
   struct Result {
     int16_t error = -99;
@@ -47,12 +49,7 @@ TEST_F(DiskInfoTest, MultipliesClustersByTheClusterSize) {
 
 TEST_F(DiskInfoTest, ReadsTheCurrentDirectoryOfTheCurrentDrive) {
   machine_.dos().Mount(3, std::make_unique<testing_support::MemoryDrive>());
-  pc::Registers r;
-  r.set_ah(0x3B);
-  r.ds = kDataSegment;
-  r.dx = library_.PutString("\\UTIL\\BIN").offset;
-  machine_.Int21(r);
-  ASSERT_FALSE(r.carry);
+  ASSERT_FALSE(calls::ChangeDirectory(library_, "\\UTIL\\BIN").failed);
   Result result = Run(0);
   EXPECT_EQ(0, result.error);
   EXPECT_EQ(std::string("UTIL\\BIN") + '\0' + std::string(56, ' '), result.directory);
@@ -61,7 +58,7 @@ TEST_F(DiskInfoTest, ReadsTheCurrentDirectoryOfTheCurrentDrive) {
 
 TEST_F(DiskInfoTest, InvalidDriveLeavesTheCountsAlone) {
   Result r = Run(5);
-  EXPECT_EQ(256 + 15, r.error);
+  EXPECT_EQ(error_code::kInvalidDrive, r.error);
   EXPECT_EQ(-7, r.free);
   EXPECT_EQ(-7, r.total);
   EXPECT_EQ(std::string(65, ' '), r.directory);
@@ -70,13 +67,13 @@ TEST_F(DiskInfoTest, InvalidDriveLeavesTheCountsAlone) {
 TEST_F(DiskInfoTest, FailedFreeSpaceQueryGivesFifteen) {
   c_->set_read_status(pc::DriveStatus::Critical(pc::critical_error::kGeneralFailure));
   Result r = Run(3);
-  EXPECT_EQ(15, r.error);
+  EXPECT_EQ(error_code::kFreeSpaceInvalidDrive, r.error);
   EXPECT_EQ(-7, r.free);
   EXPECT_EQ(-7, r.total);
   EXPECT_EQ('\0', r.directory[0]);  // the directory query had succeeded
 
   Result floppy = Run(1);
-  EXPECT_EQ(15, floppy.error);
+  EXPECT_EQ(error_code::kFreeSpaceInvalidDrive, floppy.error);
   EXPECT_EQ(0, prompts());
 }
 

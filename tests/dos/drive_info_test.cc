@@ -1,12 +1,15 @@
 // DriveInfo: the version check and the removable and remote queries.
 #include "dos/drive_info.h"
 
-#include "dos_fixture.h"
+#include "dos/error_code.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class DriveInfoTest : public DosLibraryTest {
+using testing_support::kDriveC;
+
+class DriveInfoTest : public testing_support::MemoryDriveTest {
  protected:
   struct Result {
     int16_t removable = 77;
@@ -48,7 +51,7 @@ TEST_F(DriveInfoTest, EmptyLetterMeansTheCurrentDrive) {
 TEST_F(DriveInfoTest, OlderDosAnswersOneAndWritesNothing) {
   machine_.dos().SetVersion(3, 0);
   Result r = Run("c:");
-  EXPECT_EQ(1, r.error);
+  EXPECT_EQ(error_code::kDosTooOld, r.error);
   EXPECT_EQ(77, r.removable);
   EXPECT_EQ(77, r.remote);
   machine_.dos().SetVersion(3, 10);
@@ -57,7 +60,7 @@ TEST_F(DriveInfoTest, OlderDosAnswersOneAndWritesNothing) {
 
 TEST_F(DriveInfoTest, RefusedQueryGivesMinusOne) {
   Result r = Run("q:");
-  EXPECT_EQ(-1, r.error);
+  EXPECT_EQ(error_code::kQueryFailed, r.error);
   EXPECT_EQ(77, r.removable);
   EXPECT_EQ(77, r.remote);
 }

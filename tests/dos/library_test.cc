@@ -1,43 +1,37 @@
 // The critical-error traps and the string buffers of the DOS library.
 #include "dos/library.h"
 
-#include "dos_fixture.h"
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
+#include "support/machine_with_c.h"
 
 namespace dos {
 namespace {
 
-class LibraryTest : public DosLibraryTest {
+class LibraryTest : public testing_support::MemoryDriveTest {
  protected:
   // Raises "drive not ready" on A: through a change of directory.
-  pc::Registers TouchFloppy() {
-    pc::FarPointer at = library_.PutString("A:\\");
-    pc::Registers r;
-    r.set_ah(0x3B);
-    r.ds = at.segment;
-    r.dx = at.offset;
-    machine_.Int21(r);
-    return r;
-  }
+  DosResult TouchFloppy() { return calls::ChangeDirectory(library_, "A:\\"); }
 };
 
 TEST_F(LibraryTest, TrapRecordsTheCodeAndMapsResults) {
   CriticalErrorTrap& trap = library_.shared_trap();
   trap.Install();
-  pc::Registers r = TouchFloppy();
+  DosResult r = TouchFloppy();
   EXPECT_EQ(0, prompts());
-  EXPECT_EQ(2, trap.Map(r));
+  EXPECT_EQ(error_code::kDriveNotReady, trap.Map(r));
   EXPECT_EQ(0, trap.recorded());  // the shared copy resets its record
-  EXPECT_EQ(256 + 83, trap.Map(r));
+  EXPECT_EQ(error_code::kFailOnInt24, trap.Map(r));
   trap.Remove();
   EXPECT_EQ(pc::kDefaultCriticalHandler, machine_.Vector(0x24));
 
   CriticalErrorTrap& own = library_.dir_op_trap();
   own.Install();
   r = TouchFloppy();
-  EXPECT_EQ(2, own.Map(r));
-  EXPECT_EQ(2, own.recorded());  // DirOp's copy keeps it until cleared
-  pc::Registers ok;
-  EXPECT_EQ(2, own.Map(ok));  // still recorded: DirOp clears it before each request
+  EXPECT_EQ(error_code::kDriveNotReady, own.Map(r));
+  EXPECT_EQ(error_code::kDriveNotReady, own.recorded());  // DirOp's copy keeps it until cleared
+  DosResult ok;
+  EXPECT_EQ(error_code::kDriveNotReady, own.Map(ok));  // DirOp clears it before each request
   own.Remove();
 }
 

@@ -8,50 +8,33 @@
 
 #include "dos/dir_op.h"
 #include "dos/disk_info.h"
+#include "dos/dos_calls.h"
+#include "dos/error_code.h"
 #include "dos/library.h"
 #include "pc/drives/fat_image_drive.h"
 #include "pc/drives/host_folder_drive.h"
-#include "pc/kernel/dta.h"
 #include "pc/machine.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
 
 namespace dos {
 namespace {
 
-constexpr int kDriveC = 2;
-
 class RealDriveTest : public ::testing::Test {
  protected:
-  RealDriveTest() : library_(machine_) { machine_.dos().SetCurrentDrive(kDriveC); }
-
-  void Mount(std::unique_ptr<pc::Drive> drive) {
-    ASSERT_NE(nullptr, drive);
-    machine_.dos().Mount(kDriveC, std::move(drive));
-  }
+  // The drive goes into C: once the test has filled it.
+  void Mount(std::unique_ptr<pc::Drive> drive) { pc_.MountC(std::move(drive)); }
 
   // The names that find first and find next return, through the library's DTA.
   std::vector<std::string> FindAll(const std::string& pattern, uint8_t attributes) {
-    pc::Registers r;
-    r.set_ah(0x1A);
-    r.ds = library_.dta().segment;
-    r.dx = library_.dta().offset;
-    machine_.Int21(r);
+    calls::SetDta(library_);
     std::vector<std::string> names;
-    pc::FarPointer at = library_.PutString(pattern);
-    r = pc::Registers{};
-    r.set_ah(0x4E);
-    r.cx = attributes;
-    r.ds = at.segment;
-    r.dx = at.offset;
-    for (machine_.Int21(r); !r.carry; machine_.Int21(r)) {
-      pc::FarPointer name{library_.dta().segment,
-                          static_cast<uint16_t>(library_.dta().offset + pc::dta::kName)};
-      names.push_back(library_.ReadString(name, pc::dta::kNameSize));
-      r = pc::Registers{};
-      r.set_ah(0x4F);
+    DosResult r = calls::FindFirst(library_, pattern, attributes);
+    for (; !r.failed; r = calls::FindNext(library_)) {
+      names.push_back(calls::ReadFound(library_).Name());
     }
-    EXPECT_EQ(pc::dos_error::kNoMoreFiles, r.ax);
+    EXPECT_EQ(pc::dos_error::kNoMoreFiles, r.dos_error);
     return names;
   }
 
@@ -65,8 +48,9 @@ class RealDriveTest : public ::testing::Test {
   }
 
   testing_support::TempDir temp_;
-  pc::Machine machine_;
-  Library library_;
+  testing_support::MachineWithC pc_;
+  pc::Machine& machine_ = pc_.machine();
+  Library& library_ = pc_.library();
 };
 
 TEST_F(RealDriveTest, HostFolderListsWalksAndRefusesWrites) {
@@ -82,10 +66,10 @@ TEST_F(RealDriveTest, HostFolderListsWalksAndRefusesWrites) {
   EXPECT_EQ((std::vector<std::string>{".", "..", "TOOL.EXE"}),
             FindAll("c:\\util\\bin\\*.*", pc::attr::kDirectory));
 
-  EXPECT_EQ(0, Dir(2, "UTIL\\BIN"));
-  EXPECT_EQ(0, Dir(2, "..\\.."));
-  EXPECT_EQ(256 + 3, Dir(2, "..\\..\\..\\ETC"));
-  EXPECT_EQ(256 + 5, Dir(3, "NEW"));  // read-only volume
+  EXPECT_EQ(0, Dir(dir_op::kChangeDirectory, "UTIL\\BIN"));
+  EXPECT_EQ(0, Dir(dir_op::kChangeDirectory, "..\\.."));
+  EXPECT_EQ(error_code::kPathNotFound, Dir(dir_op::kChangeDirectory, "..\\..\\..\\ETC"));
+  EXPECT_EQ(error_code::kAccessDenied, Dir(dir_op::kMakeDirectory, "NEW"));  // read-only volume
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "c" / "NEW"));
 }
 
@@ -96,12 +80,12 @@ TEST_F(RealDriveTest, WritableHostFolderMakesAndRemovesDirectories) {
   options.writable = true;
   Mount(pc::OpenHostFolder((temp_.path() / "c").string(), options, &error));
 
-  EXPECT_EQ(0, Dir(3, "NEW"));
+  EXPECT_EQ(0, Dir(dir_op::kMakeDirectory, "NEW"));
   EXPECT_EQ((std::vector<std::string>{"NEW"}), FindAll("*.*", pc::attr::kDirectory));
-  EXPECT_EQ(0, Dir(2, "NEW"));
-  EXPECT_EQ(256 + 16, Dir(4, "\\NEW"));
-  EXPECT_EQ(0, Dir(2, "\\"));
-  EXPECT_EQ(0, Dir(4, "NEW"));
+  EXPECT_EQ(0, Dir(dir_op::kChangeDirectory, "NEW"));
+  EXPECT_EQ(error_code::kCurrentDirectory, Dir(dir_op::kRemoveDirectory, "\\NEW"));
+  EXPECT_EQ(0, Dir(dir_op::kChangeDirectory, "\\"));
+  EXPECT_EQ(0, Dir(dir_op::kRemoveDirectory, "NEW"));
   EXPECT_TRUE(FindAll("*.*", pc::attr::kDirectory).empty());
 }
 
@@ -125,8 +109,8 @@ TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
   EXPECT_EQ((std::vector<std::string>{"SURVEY"}), FindAll("C:\\*.*", pc::attr::kVolumeLabel));
   EXPECT_EQ((std::vector<std::string>{"UTIL"}), FindAll("C:\\*.*", pc::attr::kDirectory));
 
-  EXPECT_EQ(256 + 83, Dir(3, "NEW"));
-  EXPECT_EQ(256 + 83, Dir(4, "UTIL\\BIN"));
+  EXPECT_EQ(error_code::kFailOnInt24, Dir(dir_op::kMakeDirectory, "NEW"));
+  EXPECT_EQ(error_code::kFailOnInt24, Dir(dir_op::kRemoveDirectory, "UTIL\\BIN"));
   EXPECT_EQ(0, machine_.dos().default_handler_prompts());
 
   int16_t drive = 3;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "support/drive_listing.h"
 #include "support/fat_image.h"
 #include "support/file_fingerprint.h"
 #include "support/loop_device.h"
@@ -18,25 +19,10 @@ namespace {
 
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::Find;
 using testing_support::ListedEntry;
+using testing_support::ReadAll;
 using testing_support::TempDir;
-
-// Reads a directory to its end; `end` gets the status that ended it.
-std::vector<DirEntry> ReadAll(Drive& drive, DirectoryId dir, DriveStatus* end = nullptr) {
-  std::vector<DirEntry> entries;
-  uint32_t position = 0;
-  for (int guard = 0; guard < 80000; ++guard) {
-    DirEntry entry;
-    DriveStatus status = drive.ReadEntry(dir, position, entry);
-    if (!status.ok()) {
-      if (end != nullptr) *end = status;
-      return entries;
-    }
-    entries.push_back(entry);
-  }
-  ADD_FAILURE() << "the listing does not end";
-  return entries;
-}
 
 // One line per entry, as mdir's listing reads: "NAME.EXT <DIR>" or "NAME.EXT 1234".
 std::string Describe(const std::vector<ListedEntry>& entries) {
@@ -55,13 +41,6 @@ std::string Describe(const std::vector<DirEntry>& entries) {
     listed.push_back({e.name, directory, directory ? 0 : e.size});
   }
   return Describe(listed);
-}
-
-const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
-  for (const DirEntry& e : entries) {
-    if (e.name == name) return &e;
-  }
-  return nullptr;
 }
 
 std::unique_ptr<Drive> Mount(const FatImage& image, const FatImageOptions& options = {}) {

@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/drive_listing.h"
 #include "support/temp_dir.h"
 
 namespace pc {
 namespace {
 
+using testing_support::Find;
+using testing_support::Names;
+using testing_support::ReadAll;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
@@ -29,30 +33,9 @@ std::unique_ptr<HostFolderDrive> Open(const TempDir& dir, HostFolderOptions opti
   return drive;
 }
 
-std::vector<DirEntry> List(Drive& drive, DirectoryId dir) {
-  std::vector<DirEntry> entries;
-  uint32_t position = 0;
-  DirEntry entry;
-  while (drive.ReadEntry(dir, position, entry).ok()) entries.push_back(entry);
-  return entries;
-}
-
-std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
-  std::vector<std::string> names;
-  for (const DirEntry& entry : entries) names.push_back(entry.name);
-  return names;
-}
-
-const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
-  for (const DirEntry& entry : entries) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
-}
-
 // The id of subdirectory `name` of `dir`.
 DirectoryId Enter(Drive& drive, DirectoryId dir, const std::string& name) {
-  std::vector<DirEntry> entries = List(drive, dir);
+  std::vector<DirEntry> entries = ReadAll(drive, dir);
   const DirEntry* entry = Find(entries, name);
   EXPECT_TRUE(entry != nullptr && entry->enterable) << name;
   return entry != nullptr ? entry->child : dir;
@@ -106,10 +89,10 @@ TEST(HostFolderDrive, ListsInByteOrderWithDotsFirstInSubdirectories) {
   dir.File("_x", 1);
   auto drive = Open(dir);
   EXPECT_EQ((std::vector<std::string>{"A.TXT", "_X", "B.TXT", "SUB"}),
-            Names(List(*drive, drive->Root())));
+            Names(ReadAll(*drive, drive->Root())));
   DirectoryId sub = Enter(*drive, drive->Root(), "SUB");
   EXPECT_NE(drive->Root(), sub);
-  std::vector<DirEntry> entries = List(*drive, sub);
+  std::vector<DirEntry> entries = ReadAll(*drive, sub);
   EXPECT_EQ((std::vector<std::string>{".", "..", "Y", "INNER", "Z"}), Names(entries));
   EXPECT_EQ(attr::kDirectory, entries[0].attributes);
   EXPECT_EQ(sub, entries[0].child);
@@ -117,7 +100,7 @@ TEST(HostFolderDrive, ListsInByteOrderWithDotsFirstInSubdirectories) {
   EXPECT_EQ(drive->Root(), entries[1].child);
   // ".." of a deeper directory is its parent, and ids are stable.
   DirectoryId inner = Enter(*drive, sub, "INNER");
-  EXPECT_EQ(sub, List(*drive, inner)[1].child);
+  EXPECT_EQ(sub, ReadAll(*drive, inner)[1].child);
   EXPECT_EQ(inner, Enter(*drive, sub, "INNER"));
 }
 
@@ -148,14 +131,14 @@ TEST(HostFolderDrive, NamesEveryHostNameCleanly) {
                                          "bad\xFF\xFE", ".profile"};
   for (const std::string& name : host) dir.File(name, 1);
   auto drive = Open(dir);
-  std::vector<std::string> names = Names(List(*drive, drive->Root()));
+  std::vector<std::string> names = Names(ReadAll(*drive, drive->Root()));
   // Byte order: ".profile", "README.TXT", "Readme.txt", "a.b.c", "bad..", "caf..", "ctl..",
   // "long file name.text".
   EXPECT_EQ((std::vector<std::string>{"PROFIL~1", "README.TXT", "README~1.TXT", "AB~1.C", "BAD__~1",
                                       "CAF_~1.TXT", "CTL___~1.TXT", "LONGFI~1.TEX"}),
             names);
   // The same names on every run.
-  EXPECT_EQ(names, Names(List(*Open(dir), 0)));
+  EXPECT_EQ(names, Names(ReadAll(*Open(dir), 0)));
 }
 
 TEST(HostFolderDrive, GivesDosAttributes) {
@@ -170,7 +153,7 @@ TEST(HostFolderDrive, GivesDosAttributes) {
   Shell("cd " + ShellQuote(dir.path().string()) +
         " && ln -s plain filelink && ln -s folder dirlink && mkfifo fifo && chmod 555 rofolder");
   auto drive = Open(dir);
-  std::vector<DirEntry> entries = List(*drive, drive->Root());
+  std::vector<DirEntry> entries = ReadAll(*drive, drive->Root());
   struct Case {
     const char* name;
     uint8_t attributes;
@@ -205,7 +188,7 @@ TEST(HostFolderDrive, PacksModificationTimesClampedToTheDosRange) {
   Shell("touch -d '1975-06-01 12:00:00' " + root + "/old");
   Shell("touch -d '2200-01-01 00:00:00' " + root + "/future");
   auto drive = Open(dir);
-  std::vector<DirEntry> entries = List(*drive, drive->Root());
+  std::vector<DirEntry> entries = ReadAll(*drive, drive->Root());
   const DirEntry* normal = Find(entries, "NORMAL");
   EXPECT_EQ((4 << 11) | (5 << 5) | 3, normal->time);
   EXPECT_EQ((21 << 9) | (2 << 5) | 3, normal->date);
@@ -226,7 +209,7 @@ TEST(HostFolderDrive, ShowsSizesOfFourGibibytesAndMoreAsTheLargestValue) {
   Shell("truncate -s 4294967295 " + root + "/justfits && truncate -s 4G " + root +
         "/four && truncate -s 9G " + root + "/nine");
   auto drive = Open(dir);
-  std::vector<DirEntry> entries = List(*drive, drive->Root());
+  std::vector<DirEntry> entries = ReadAll(*drive, drive->Root());
   EXPECT_EQ(4294967295u, Find(entries, "JUSTFITS")->size);
   EXPECT_EQ(4294967295u, Find(entries, "FOUR")->size);
   EXPECT_EQ(4294967295u, Find(entries, "NINE")->size);
@@ -239,7 +222,7 @@ TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
   for (int i = 0; i < 8; ++i) dir.Folder("d" + std::to_string(i));
   Shell("ln -s / " + ShellQuote((dir.path() / "slash").string()));
   auto drive = Open(dir);
-  std::vector<DirEntry> root = List(*drive, 0);
+  std::vector<DirEntry> root = ReadAll(*drive, 0);
   const DirEntry* slash = Find(root, "SLASH");
   ASSERT_NE(nullptr, slash);
   EXPECT_EQ(attr::kSystem, slash->attributes);
@@ -251,9 +234,9 @@ TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
   DirectoryId b = Enter(*drive, a, "B");
   std::filesystem::rename(dir.path() / "a", dir.path() / "a.old");
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "a");
-  for (int i = 0; i < 8; ++i) List(*drive, Enter(*drive, 0, "D" + std::to_string(i)));
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, a)));
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, b)));
+  for (int i = 0; i < 8; ++i) ReadAll(*drive, Enter(*drive, 0, "D" + std::to_string(i)));
+  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, a)));
+  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
 }
 
 TEST(HostFolderDrive, OpensNothingThroughADirectoryMovedOutOfTheFolder) {
@@ -263,7 +246,7 @@ TEST(HostFolderDrive, OpensNothingThroughADirectoryMovedOutOfTheFolder) {
   DirectoryId a = Enter(*drive, 0, "A");
   DirectoryId b = Enter(*drive, a, "B");  // a's listing is cached now
   std::filesystem::rename(dir.path() / "a", outside.path() / "a");
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(List(*drive, b)));
+  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
 }
 
 TEST(HostFolderDrive, ShowsADirectoryOnAnotherFileSystemButNeverEntersIt) {
@@ -275,7 +258,7 @@ TEST(HostFolderDrive, ShowsADirectoryOnAnotherFileSystemButNeverEntersIt) {
   std::string error;
   auto drive = OpenHostFolder("/", {}, &error);
   ASSERT_NE(nullptr, drive) << error;
-  std::vector<DirEntry> entries = List(*drive, drive->Root());
+  std::vector<DirEntry> entries = ReadAll(*drive, drive->Root());
   const DirEntry* entry = Find(entries, "PROC");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ(attr::kDirectory | attr::kSystem, entry->attributes & ~attr::kReadOnly);
@@ -300,7 +283,7 @@ TEST(HostFolderDrive, MakesAndRemovesDirectoriesWhenWritable) {
   dir.Folder("target");
   Shell("ln -s target " + ShellQuote((dir.path() / "link").string()));
   auto drive = Open(dir, {.writable = true});
-  List(*drive, 0);  // cached: the writes must show all the same
+  ReadAll(*drive, 0);  // cached: the writes must show all the same
 
   EXPECT_TRUE(drive->MakeDirectory(0, "NEW").ok());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "NEW"));
@@ -339,7 +322,7 @@ TEST(HostFolderDrive, MakesAndRemovesDirectoriesWhenWritable) {
   EXPECT_TRUE(drive->RemoveDirectory(0, "LONGDI~1").ok());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "NEW"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "long directory name"));
-  EXPECT_EQ(nullptr, Find(List(*drive, 0), "NEW"));
+  EXPECT_EQ(nullptr, Find(ReadAll(*drive, 0), "NEW"));
 }
 
 TEST(ScaleDiskSpace, ExpressesTheHostFiguresOrTheirProportion) {
@@ -398,12 +381,12 @@ TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
   EXPECT_TRUE(HoldsWithoutPrivileges(dir, [&] {
     auto drive = OpenHostFolder(dir.path().string(), {}, nullptr);
     if (drive == nullptr) return false;
-    std::vector<DirEntry> root = List(*drive, 0);
+    std::vector<DirEntry> root = ReadAll(*drive, 0);
     const DirEntry* locked = Find(root, "LOCKED");
     const DirEntry* open = Find(root, "OPEN");
     return locked != nullptr && locked->enterable && open != nullptr &&
-           Names(List(*drive, locked->child)) == std::vector<std::string>{".", ".."} &&
-           Names(List(*drive, open->child)) == std::vector<std::string>{".", "..", "INSIDE"};
+           Names(ReadAll(*drive, locked->child)) == std::vector<std::string>{".", ".."} &&
+           Names(ReadAll(*drive, open->child)) == std::vector<std::string>{".", "..", "INSIDE"};
   }));
 }
 
@@ -434,7 +417,7 @@ TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
     while (!pending.empty()) {
       DirectoryId id = pending.back();
       pending.pop_back();
-      for (const DirEntry& e : List(*drive, id)) {
+      for (const DirEntry& e : ReadAll(*drive, id)) {
         if (e.enterable && e.name != "." && e.name != "..") pending.push_back(e.child);
       }
     }
@@ -444,8 +427,8 @@ TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
   EXPECT_EQ(reads + 20, drive->host_reads());
   uint64_t stats = drive->host_stats();
   EXPECT_EQ(20u, stats);
-  List(*drive, 0);
-  List(*drive, p);
+  ReadAll(*drive, 0);
+  ReadAll(*drive, p);
   EXPECT_EQ(reads + 20, drive->host_reads());
   EXPECT_EQ(stats, drive->host_stats());
 
@@ -453,10 +436,10 @@ TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
   TempDir wide;
   for (int i = 0; i < 20; ++i) wide.Folder("d" + std::to_string(i));
   auto other = Open(wide);
-  std::vector<DirEntry> top = List(*other, 0);
-  for (const DirEntry& e : top) List(*other, e.child);
+  std::vector<DirEntry> top = ReadAll(*other, 0);
+  for (const DirEntry& e : top) ReadAll(*other, e.child);
   uint64_t before = other->host_reads();
-  List(*other, top[0].child);
+  ReadAll(*other, top[0].child);
   EXPECT_EQ(before + 1, other->host_reads());
 }
 

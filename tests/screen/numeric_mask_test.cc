@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "support/screen_cells.h"
 
 namespace screen {
 namespace {
@@ -153,23 +154,19 @@ class PrintUsingAtTest : public ::testing::Test {
   // Marks the cells of row kRow so that a test sees which of them were written.
   void MarkRow() {
     for (int column = 1; column <= 80; ++column) {
-      machine_.memory().Write8(pc::kColourTextSegment, Offset(kRow, column), kMarker);
-      machine_.memory().Write8(pc::kColourTextSegment, Offset(kRow, column) + 1, kMarkerAttribute);
+      machine_.memory().Write16(pc::kColourTextSegment, testing_support::CellOffset(kRow, column),
+                                kMarkerAttribute << 8 | kMarker);
     }
-  }
-  static uint16_t Offset(int row, int column) {
-    return static_cast<uint16_t>(((row - 1) * 80 + column - 1) * 2);
   }
   std::string Characters(int column, int count) const {
     std::string text;
     for (int i = 0; i < count; ++i) {
-      text += static_cast<char>(
-          machine_.memory().Read8(pc::kColourTextSegment, Offset(kRow, column + i)));
+      text += static_cast<char>(testing_support::CellAt(machine_, kRow, column + i).character);
     }
     return text;
   }
   uint8_t Attribute(int column) const {
-    return machine_.memory().Read8(pc::kColourTextSegment, Offset(kRow, column) + 1);
+    return testing_support::CellAt(machine_, kRow, column).attribute;
   }
   // True when no cell of the row has changed.
   bool RowUntouched() const {

@@ -7,27 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "screen/text_rows.h"
+#include "support/screen_cells.h"
 
 namespace screen {
 namespace {
 
+using testing_support::Cell;
+using testing_support::CellAt;
+
 constexpr uint8_t kFullBlock = 0xDB;
 constexpr uint8_t kDoubleHorizontal = 0xCD;
 constexpr uint8_t kDoubleVertical = 0xBA;
-
-struct Cell {
-  uint8_t character;
-  uint8_t attribute;
-  bool operator==(const Cell&) const = default;
-};
-
-Cell CellAt(pc::Machine& machine, int row, int column, uint16_t segment = pc::kColourTextSegment,
-            int columns = 80) {
-  uint16_t offset = static_cast<uint16_t>(((row - 1) * columns + (column - 1)) * 2);
-  return {machine.memory().Read8(segment, offset),
-          machine.memory().Read8(segment, static_cast<uint16_t>(offset + 1))};
-}
 
 // Builds an image from a header and two already packed streams.
 std::vector<uint8_t> Image(uint8_t row, uint8_t column, uint8_t width, uint8_t height,

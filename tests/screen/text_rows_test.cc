@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "pc/machine.h"
+
 namespace screen {
 namespace {
 

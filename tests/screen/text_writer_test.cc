@@ -6,45 +6,30 @@
 
 #include <string>
 
+#include "pc/machine.h"
+#include "support/screen_cells.h"
+
 namespace {
 
 using pc::AdapterModel;
-
-struct Cell {
-  uint8_t character;
-  uint8_t attribute;
-};
-
-Cell At(pc::Machine& machine, int row, int column, uint16_t segment = pc::kColourTextSegment,
-        int page = 0) {
-  uint16_t offset = static_cast<uint16_t>(page * 4096 + ((row - 1) * 80 + (column - 1)) * 2);
-  return {machine.memory().Read8(segment, offset),
-          machine.memory().Read8(segment, static_cast<uint16_t>(offset + 1))};
-}
-
-// The whole colour text buffer, to compare before and after.
-std::string Buffer(pc::Machine& machine, uint16_t segment = pc::kColourTextSegment) {
-  std::string bytes(0x8000, '\0');
-  for (uint16_t i = 0; i < 0x8000; ++i)
-    bytes[i] = static_cast<char>(machine.memory().Read8(segment, i));
-  return bytes;
-}
+using testing_support::CellAt;
+using testing_support::TextBuffer;
 
 TEST(TextWriterTest, WritesConsecutiveCellsAndWrapsAtColumn80) {
   pc::Machine machine;
   screen::TextWriter writer(machine);
   uint16_t cursor = machine.memory().Read16(pc::kBiosDataSegment, pc::bda::kCursorPositions);
   writer.PrintAt("ABC", 0, 1, 79, 0x1E);
-  EXPECT_EQ(At(machine, 1, 79).character, 'A');
-  EXPECT_EQ(At(machine, 1, 80).character, 'B');
-  EXPECT_EQ(At(machine, 2, 1).character, 'C');
-  EXPECT_EQ(At(machine, 2, 1).attribute, 0x1E);
+  EXPECT_EQ(CellAt(machine, 1, 79).character, 'A');
+  EXPECT_EQ(CellAt(machine, 1, 80).character, 'B');
+  EXPECT_EQ(CellAt(machine, 2, 1).character, 'C');
+  EXPECT_EQ(CellAt(machine, 2, 1).attribute, 0x1E);
   EXPECT_EQ(machine.memory().Read16(pc::kBiosDataSegment, pc::bda::kCursorPositions), cursor);
   // Page 1 starts 4096 bytes on; a code 0 inside the text is stored like any other.
   writer.PrintAt(std::string("X\0Y", 3), 1, 1, 1, 0x4F);
-  EXPECT_EQ(At(machine, 1, 1, pc::kColourTextSegment, 1).character, 'X');
-  EXPECT_EQ(At(machine, 1, 2, pc::kColourTextSegment, 1).character, 0);
-  EXPECT_EQ(At(machine, 1, 3, pc::kColourTextSegment, 1).character, 'Y');
+  EXPECT_EQ(CellAt(machine, 1, 1, pc::kColourTextSegment, 1).character, 'X');
+  EXPECT_EQ(CellAt(machine, 1, 2, pc::kColourTextSegment, 1).character, 0);
+  EXPECT_EQ(CellAt(machine, 1, 3, pc::kColourTextSegment, 1).character, 'Y');
 }
 
 TEST(TextWriterTest, TheLastWriteWinsAndNeighboursKeepTheirCells) {
@@ -52,34 +37,34 @@ TEST(TextWriterTest, TheLastWriteWinsAndNeighboursKeepTheirCells) {
   screen::TextWriter writer(machine);
   writer.PrintAt("HELLO", 0, 5, 10, 0x07);
   writer.PrintAt("HEL", 0, 5, 10, 0x4F);
-  EXPECT_EQ(At(machine, 5, 10).attribute, 0x4F);
-  EXPECT_EQ(At(machine, 5, 12).attribute, 0x4F);
-  EXPECT_EQ(At(machine, 5, 13).attribute, 0x07);
-  EXPECT_EQ(At(machine, 5, 14).character, 'O');
+  EXPECT_EQ(CellAt(machine, 5, 10).attribute, 0x4F);
+  EXPECT_EQ(CellAt(machine, 5, 12).attribute, 0x4F);
+  EXPECT_EQ(CellAt(machine, 5, 13).attribute, 0x07);
+  EXPECT_EQ(CellAt(machine, 5, 14).character, 'O');
 }
 
 TEST(TextWriterTest, BadPagesAndEmptyTextsWriteNothing) {
   pc::Machine machine;
   screen::TextWriter writer(machine);
-  std::string before = Buffer(machine);
+  std::string before = TextBuffer(machine);
   writer.PrintAt("PAGE", 4, 1, 1, 0x07);
   writer.PrintAt("PAGE", -1, 1, 1, 0x07);
   writer.PrintAt("", 0, 1, 1, 0x70);
   screen::FillBox(writer, 5, 4, 1, 10, 0x70);
-  EXPECT_EQ(Buffer(machine), before);
+  EXPECT_EQ(TextBuffer(machine), before);
 }
 
 TEST(TextWriterTest, WriteCellsAtStopsAtCodeZero) {
   pc::Machine machine;
   screen::TextWriter writer(machine);
   writer.WriteCellsAt(std::string("\x01\x02\x00\x03", 4), 0, 3, 1, 0x0A);
-  EXPECT_EQ(At(machine, 3, 1).character, 1);
-  EXPECT_EQ(At(machine, 3, 2).character, 2);
-  EXPECT_EQ(At(machine, 3, 3).character, ' ');
-  EXPECT_EQ(At(machine, 3, 4).character, ' ');
+  EXPECT_EQ(CellAt(machine, 3, 1).character, 1);
+  EXPECT_EQ(CellAt(machine, 3, 2).character, 2);
+  EXPECT_EQ(CellAt(machine, 3, 3).character, ' ');
+  EXPECT_EQ(CellAt(machine, 3, 4).character, ' ');
   // Its page is not checked: page 4 lies 16 KiB into the buffer.
   writer.WriteCellsAt("Z", 4, 1, 1, 0x0A);
-  EXPECT_EQ(At(machine, 1, 1, pc::kColourTextSegment, 4).character, 'Z');
+  EXPECT_EQ(CellAt(machine, 1, 1, pc::kColourTextSegment, 4).character, 'Z');
 }
 
 TEST(TextWriterTest, AStringPastTheEndOfTheBufferIsCutThere) {
@@ -97,12 +82,12 @@ TEST(TextWriterTest, BoxesAndShadows) {
   screen::TextWriter writer(machine);
   screen::FillShadow(writer, 3, 5, 6, 4);
   screen::FillBox(writer, 2, 4, 4, 4, 0x40);
-  EXPECT_EQ(At(machine, 2, 4).attribute, 0x40);
-  EXPECT_EQ(At(machine, 4, 7).attribute, 0x40);
-  EXPECT_EQ(At(machine, 3, 8).attribute, 0x00);  // the shadow column
-  EXPECT_EQ(At(machine, 5, 6).attribute, 0x00);  // the shadow row
-  EXPECT_EQ(At(machine, 5, 5).attribute, 0x07);
-  EXPECT_EQ(At(machine, 2, 8).attribute, 0x07);
+  EXPECT_EQ(CellAt(machine, 2, 4).attribute, 0x40);
+  EXPECT_EQ(CellAt(machine, 4, 7).attribute, 0x40);
+  EXPECT_EQ(CellAt(machine, 3, 8).attribute, 0x00);  // the shadow column
+  EXPECT_EQ(CellAt(machine, 5, 6).attribute, 0x00);  // the shadow row
+  EXPECT_EQ(CellAt(machine, 5, 5).attribute, 0x07);
+  EXPECT_EQ(CellAt(machine, 2, 8).attribute, 0x07);
 }
 
 TEST(TextWriterTest, PicksTheBufferAndRetraceRuleOfEachAdapter) {
@@ -124,9 +109,9 @@ TEST(TextWriterTest, PicksTheBufferAndRetraceRuleOfEachAdapter) {
     writer.WriteCellsAt("ED", 0, 10, 16, 0x8C);
     uint32_t reads = machine.ports().status_reads(pc::kColourStatusPort) +
                      machine.ports().status_reads(pc::kMonoStatusPort) - before;
-    EXPECT_EQ(At(machine, 10, 12, c.segment).character, 'S') << pc::NameOf(c.model);
-    EXPECT_EQ(At(machine, 10, 17, c.segment).character, 'D') << pc::NameOf(c.model);
-    EXPECT_EQ(At(machine, 10, 15, c.segment).attribute, 0x8C) << pc::NameOf(c.model);
+    EXPECT_EQ(CellAt(machine, 10, 12, c.segment).character, 'S') << pc::NameOf(c.model);
+    EXPECT_EQ(CellAt(machine, 10, 17, c.segment).character, 'D') << pc::NameOf(c.model);
+    EXPECT_EQ(CellAt(machine, 10, 15, c.segment).attribute, 0x8C) << pc::NameOf(c.model);
     // Out of a retrace, then into the next: at least two reads for each of the six cells.
     EXPECT_TRUE(c.waits ? reads >= 12 : reads == 0) << pc::NameOf(c.model) << " " << reads;
   }
@@ -141,7 +126,7 @@ TEST(TextWriterTest, TheFirstWriteDecidesTheBufferEvenWhenEmpty) {
   uint16_t equipment = memory.Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
   memory.Write16(pc::kBiosDataSegment, pc::bda::kEquipment, equipment | 0x30);
   writer.PrintAt("K", 0, 1, 1, 0x07);
-  EXPECT_EQ(At(machine, 1, 1).character, 'K');
+  EXPECT_EQ(CellAt(machine, 1, 1).character, 'K');
 
   // A writer whose first call has a bad page has decided nothing yet.
   pc::Machine mono(pc::MachineConfig{AdapterModel::kVgaPlusMono});
@@ -150,8 +135,8 @@ TEST(TextWriterTest, TheFirstWriteDecidesTheBufferEvenWhenEmpty) {
   uint16_t mono_equipment = mono.memory().Read16(pc::kBiosDataSegment, pc::bda::kEquipment);
   mono.memory().Write16(pc::kBiosDataSegment, pc::bda::kEquipment, mono_equipment | 0x30);
   late.PrintAt("M", 0, 1, 1, 0x07);
-  EXPECT_EQ(At(mono, 1, 1, pc::kMonoTextSegment).character, 'M');
-  EXPECT_EQ(At(mono, 1, 1).character, ' ');
+  EXPECT_EQ(CellAt(mono, 1, 1, pc::kMonoTextSegment).character, 'M');
+  EXPECT_EQ(CellAt(mono, 1, 1).character, ' ');
 }
 
 }  // namespace

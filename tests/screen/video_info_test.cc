@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/machine.h"
 #include "screen/text_rows.h"
 
 namespace screen {

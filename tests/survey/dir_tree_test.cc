@@ -7,15 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "dos/error_code.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
+#include "support/memory_drive.h"
 #include "support/temp_dir.h"
-#include "survey_machine.h"
 
 namespace survey {
 namespace {
 
+namespace error_code = dos::error_code;
+
+using testing_support::FatDrive;
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::HostDrive;
+using testing_support::MachineWithC;
 using testing_support::TempDir;
 
 const std::string kRoot("C:\\\0", 4);
@@ -117,7 +124,7 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
   image.CopyText("FILE.TXT", "plain files make no record");
   image.CopyText("UTIL\\SRC\\MAIN.BAS", "10 PRINT");
 
-  SurveyMachine pc(FatDrive(image.path()));
+  MachineWithC pc(FatDrive(image.path()));
   pc.ChangeDirectory("\\UTIL\\BIN");
   std::array<TreeRecord, 20> records{};
   int16_t count = -1;
@@ -141,7 +148,7 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
 TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   TempDir dir;
   dir.File("ONLY.TXT", 5);
-  SurveyMachine empty(HostDrive(dir.path().string()));
+  MachineWithC empty(HostDrive(dir.path().string()));
   TreeRecord record{};
   int16_t count = -1;
   int16_t errorCode = -7;
@@ -152,7 +159,7 @@ TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   TempDir tree;
   tree.Folder("a/b/c");
   tree.Folder("z");
-  SurveyMachine pc(HostDrive(tree.path().string()));
+  MachineWithC pc(HostDrive(tree.path().string()));
   std::array<TreeRecord, 5> records{};
   ReadDirTree(pc.library(), std::string("c:\\A\0", 5), 5, records.data(), count, errorCode);
   EXPECT_EQ(0, errorCode);
@@ -164,7 +171,7 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
   TempDir dir;
   dir.Folder("sub/deeper");
   dir.Folder("other");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   pc.ChangeDirectory("\\SUB");
   std::array<TreeRecord, 4> records{};
 
@@ -173,9 +180,9 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
     int16_t errorCode;
   };
   const Case cases[] = {
-      {"C:\\" + std::string(62, 'A') + '\0', -1},   // 66 characters with the zero byte
-      {std::string("C:\\NOWHERE\0", 11), 256 + 3},  // path not found
-      {std::string("A:\\\0", 4), 2},                // the empty floppy: drive not ready
+      {"C:\\" + std::string(62, 'A') + '\0', error_code::kPathTooLong},  // 66 with the zero byte
+      {std::string("C:\\NOWHERE\0", 11), error_code::kPathNotFound},
+      {std::string("A:\\\0", 4), error_code::kDriveNotReady},  // the empty floppy
   };
   for (const Case& c : cases) {
     int16_t count = 99;
@@ -193,7 +200,7 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
   int16_t errorCode = 0;
   ReadDirTree(pc.library(), "C:\\" + std::string(61, 'A') + '\0', 4, records.data(), count,
               errorCode);
-  EXPECT_NE(-1, errorCode);
+  EXPECT_NE(error_code::kPathTooLong, errorCode);
 }
 
 TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
@@ -204,7 +211,7 @@ TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
     dir.Folder(name);
   }
   dir.Folder("d000/inner");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   // One record more than the walk may write, to see that it stays untouched.
   std::vector<TreeRecord> records(kMaxRecords + 1, Record("SENTINEL", 99));
   int16_t count = -1;
@@ -237,7 +244,7 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
   for (int i = 1; i < 70; ++i) chain += "/x";
   dir.Folder(chain);
   dir.Folder("y");
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   std::vector<TreeRecord> records(200);
   int16_t count = -1;
   int16_t errorCode = -7;
@@ -256,6 +263,57 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
   for (int i = 0; i < chainRecords; ++i) EXPECT_EQ(i + 2, records[8 + i].level);
   EXPECT_EQ(2, pc.CurrentDrive());
   EXPECT_EQ("", pc.CurrentDirectory());
+}
+
+TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
+  // The walk itself is whole; what fails is putting back the directory it started from,
+  // which was removed behind DOS's back, or whose drive no longer answers.
+  using testing_support::kDriveC;
+  using testing_support::MemoryDrive;
+  constexpr int kDriveD = 3;
+  struct Case {
+    const char* what;
+    int startDrive;     // the walk starts in \START of this drive (0 = A:)
+    bool startRemoved;  // else the start drive stops answering
+    int16_t errorCode;
+    std::vector<std::string> walked;
+  };
+  const Case cases[] = {
+      {"start directory removed", kDriveC, true, error_code::kPathNotFound, {"KEPT:2"}},
+      {"start drive not ready", kDriveD, false, error_code::kDriveNotReady, {"KEPT:2", "START:2"}},
+  };
+  for (const Case& c : cases) {
+    auto drive = std::make_unique<MemoryDrive>();
+    drive->AddDirectory("KEPT");
+    drive->AddDirectory("START");
+    MemoryDrive* start = drive.get();
+    MachineWithC pc(std::move(drive));
+    if (c.startDrive != kDriveC) {
+      auto other = std::make_unique<MemoryDrive>();
+      other->AddDirectory("START");
+      start = other.get();
+      pc.machine().dos().Mount(c.startDrive, std::move(other));
+    }
+    pc.machine().dos().SetCurrentDrive(c.startDrive);
+    pc.ChangeDirectory("\\START");
+    if (c.startRemoved) {
+      ASSERT_TRUE(start->RemoveDirectory(start->Root(), "START").ok());
+    } else {
+      start->set_read_status(pc::DriveStatus::Critical(pc::critical_error::kDriveNotReady));
+    }
+    const pc::FarPointer vector = pc.machine().Vector(0x24);
+
+    std::array<TreeRecord, 4> records{};
+    int16_t count = -1;
+    int16_t errorCode = 0;
+    ReadDirTree(pc.library(), kRoot, 4, records.data(), count, errorCode);
+    EXPECT_EQ(c.errorCode, errorCode) << c.what;
+    // The tree as walked is kept: its records are sound.
+    EXPECT_EQ(c.walked, Listing(records.data(), count)) << c.what;
+    EXPECT_EQ(c.startDrive, pc.CurrentDrive()) << c.what;
+    EXPECT_EQ(0, pc.prompts()) << c.what;
+    EXPECT_EQ(vector, pc.machine().Vector(0x24)) << c.what;
+  }
 }
 
 }  // namespace

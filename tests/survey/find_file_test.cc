@@ -8,15 +8,21 @@
 #include <ctime>
 #include <string>
 
+#include "dos/error_code.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
-#include "survey_machine.h"
 
 namespace survey {
 namespace {
 
+namespace error_code = dos::error_code;
+
+using testing_support::FatDrive;
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::HostDrive;
+using testing_support::MachineWithC;
 using testing_support::TempDir;
 
 // Sets a host file's modification time to a local date and time.
@@ -54,11 +60,11 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   TempDir dir;
   SetTime(dir.File("A.TXT", 100).string(), 1990, 7, 4, 23, 59, 58);
   SetTime(dir.File("B.DAT", 2048).string(), 2000, 1, 2, 3, 4, 6);
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
 
   Search s;
   s.pattern = std::string("C:\\*.*\0", 7);
-  s.Run(pc.library(), 1);
+  s.Run(pc.library(), find_op::kFindFirst);
   ASSERT_EQ(0, s.errorCode);
   EXPECT_EQ("A.TXT", s.Name());
   EXPECT_EQ(std::string("A.TXT\0", 6), s.fileName.substr(0, 6));
@@ -69,7 +75,7 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   EXPECT_EQ(0x20, s.attribute);
 
   s.pattern = "ignored by a find next";
-  s.Run(pc.library(), 2);
+  s.Run(pc.library(), find_op::kFindNext);
   ASSERT_EQ(0, s.errorCode);
   EXPECT_EQ("B.DAT", s.Name());
   EXPECT_EQ("03-04-06", s.timeText);
@@ -78,8 +84,8 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
 
   // The end of the listing: nothing but the error code changes.
   const Search before = s;
-  s.Run(pc.library(), 2);
-  EXPECT_EQ(256 + 18, s.errorCode);
+  s.Run(pc.library(), find_op::kFindNext);
+  EXPECT_EQ(error_code::kNoMoreFiles, s.errorCode);
   EXPECT_EQ(before.fileName, s.fileName);
   EXPECT_EQ(before.timeText, s.timeText);
   EXPECT_EQ(before.size, s.size);
@@ -99,14 +105,15 @@ TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
   image.Copy("NOARC.TXT", 4);
   image.Attrib("NOARC.TXT", "-a");
   image.Label("VOLUME");
-  SurveyMachine pc(FatDrive(image.path()));
+  MachineWithC pc(FatDrive(image.path()));
 
   // The attribute of one file is the search attribute of the next search, as in the scan.
   Search s;
   s.pattern = std::string("C:\\*.*\0", 7);
   std::string found;
   for (int pass = 0; pass < 2; ++pass) {
-    for (s.Run(pc.library(), 1); s.errorCode == 0; s.Run(pc.library(), 2)) {
+    for (s.Run(pc.library(), find_op::kFindFirst); s.errorCode == 0;
+         s.Run(pc.library(), find_op::kFindNext)) {
       found += s.Name() + ":" + std::to_string(s.attribute) + " ";
     }
   }
@@ -115,7 +122,7 @@ TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
 
 TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
   TempDir dir;
-  SurveyMachine pc(HostDrive(dir.path().string()));
+  MachineWithC pc(HostDrive(dir.path().string()));
   const pc::FarPointer vector = pc.machine().Vector(0x24);
 
   struct Case {
@@ -124,12 +131,14 @@ TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
     int16_t errorCode;
   };
   const Case cases[] = {
-      {std::string("C:\\*.*\0", 7), 3, -1},
-      {std::string("C:\\*.*\0", 7), 0, -1},
-      {std::string("C:\\*.*\0", 7), 1, 256 + 18},      // an empty root
-      {std::string("C:\\*.*\0", 7), 2, 256 + 18},      // a find next after that
-      {std::string("C:\\NO\\*.*\0", 10), 1, 256 + 3},  // path not found
-      {std::string("A:\\*.*\0", 7), 1, 2},             // the empty floppy: drive not ready
+      {std::string("C:\\*.*\0", 7), 3, error_code::kUnknownOp},
+      {std::string("C:\\*.*\0", 7), 0, error_code::kUnknownOp},
+      // An empty root, and a find next after that.
+      {std::string("C:\\*.*\0", 7), find_op::kFindFirst, error_code::kNoMoreFiles},
+      {std::string("C:\\*.*\0", 7), find_op::kFindNext, error_code::kNoMoreFiles},
+      {std::string("C:\\NO\\*.*\0", 10), find_op::kFindFirst, error_code::kPathNotFound},
+      // The empty floppy.
+      {std::string("A:\\*.*\0", 7), find_op::kFindFirst, error_code::kDriveNotReady},
   };
   for (const Case& c : cases) {
     Search s;

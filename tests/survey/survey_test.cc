@@ -11,16 +11,19 @@
 
 #include "pc/drives/empty_floppy_drive.h"
 #include "support/fat_image.h"
+#include "support/machine_with_c.h"
 #include "support/temp_dir.h"
 #include "survey/dir_tree.h"
 #include "survey/labels.h"
-#include "survey_machine.h"
 
 namespace survey {
 namespace {
 
+using testing_support::FatDrive;
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::HostDrive;
+using testing_support::MachineWithC;
 using testing_support::TempDir;
 
 std::string Lines(int n) {
@@ -58,7 +61,7 @@ struct SurveyRun {
     return -1;
   }
 
-  SurveyMachine pc;
+  MachineWithC pc;
   RunState state;
   Survey survey;
 };

@@ -28,7 +28,7 @@ void RunReport::Watch() {
   watching_ = true;
 }
 
-int RunReport::Finish(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive,
+int RunReport::Finish(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive,
                       int status) {
   if (!file_) return status;
   status = WriteOrSayWhyNot(result, drive, status);
@@ -38,7 +38,7 @@ int RunReport::Finish(const std::optional<analyser::SurveyResult>& result, pc::D
   return status;
 }
 
-int RunReport::WriteOrSayWhyNot(const std::optional<analyser::SurveyResult>& result,
+int RunReport::WriteOrSayWhyNot(const std::optional<main_program::SurveyResult>& result,
                                 pc::Drive* drive, int status) {
   // Only a run that ended as a user ends it, with the survey complete, has a report.
   const char* why_not = status == kInterrupted                 ? "the run was interrupted"

@@ -28,10 +28,10 @@ class RunReport {
   /// The run has ended with exit status `status`, the survey's figures in `result` if it got
   /// that far, drive C: being `drive`. Writes the report, or says why not. Returns the status
   /// to exit with: `status`, or 2 when the report cannot be written.
-  int Finish(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive, int status);
+  int Finish(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive, int status);
 
  private:
-  int WriteOrSayWhyNot(const std::optional<analyser::SurveyResult>& result, pc::Drive* drive,
+  int WriteOrSayWhyNot(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive,
                        int status);
 
   std::optional<std::string> file_;

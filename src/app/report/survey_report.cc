@@ -46,7 +46,7 @@ ReportSource ReportSourceOf(const std::string& path, uint8_t dos_major, uint8_t 
   return {path, kind, dos_major, dos_minor};
 }
 
-SurveyReport GatherReport(const ReportSource& source, const analyser::SurveyResult& result,
+SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,
                           pc::Drive& drive) {
   SurveyReport report;
   report.source_path = EscapedName(source.path);
@@ -62,7 +62,7 @@ SurveyReport GatherReport(const ReportSource& source, const analyser::SurveyResu
 
   RealPathMapper mapper(drive);
   for (size_t i = 0; i < result.directories.size(); ++i) {
-    const analyser::SurveyResult::Directory& entry = result.directories[i];
+    const main_program::SurveyResult::Directory& entry = result.directories[i];
     ReportDirectory& directory = report.directories.emplace_back();
     directory.index = static_cast<int>(i);
     directory.level = entry.level;
@@ -76,8 +76,8 @@ SurveyReport GatherReport(const ReportSource& source, const analyser::SurveyResu
 
   report.total_directories = result.entryCount;
   report.total_files = result.totalFiles;
-  for (size_t i = 0; i < analyser::kStatisticsRows.size(); ++i) {
-    const analyser::StatisticsRow& row = analyser::kStatisticsRows[i];
+  for (size_t i = 0; i < main_program::kStatisticsRows.size(); ++i) {
+    const main_program::StatisticsRow& row = main_program::kStatisticsRows[i];
     report.categories[i] = {PanelName(row.caption),
                             result.categoryCount[static_cast<size_t>(row.category)]};
   }

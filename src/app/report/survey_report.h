@@ -74,7 +74,7 @@ struct SurveyReport {
 };
 
 /// The report of the survey `result` of drive `drive`, which holds `source`.
-SurveyReport GatherReport(const ReportSource& source, const analyser::SurveyResult& result,
+SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,
                           pc::Drive& drive);
 
 }  // namespace app
