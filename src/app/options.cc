@@ -82,6 +82,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     bool* flag = name == "--remote"     ? &options->remote
                  : name == "--writable" ? &options->writable
                  : name == "--headless" ? &options->headless
+                 : name == "--window"   ? &options->window
                  : name == "--help"     ? &options->help
                  : name == "--version"  ? &options->version
                                         : nullptr;
@@ -95,7 +96,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     }
 
     if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
-        name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png") {
+        name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png" &&
+        name != "--phosphor") {
       *error = "unknown option '" + name + "' (try --help)";
       return false;
     }
@@ -141,6 +143,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = key_error;
         return false;
       }
+    } else if (name == "--phosphor") {
+      std::optional<Phosphor> phosphor = ParsePhosphor(value);
+      if (!phosphor) {
+        *error = "unknown phosphor '" + value + "' (one of white, green, amber)";
+        return false;
+      }
+      options->phosphor = *phosphor;
     } else if (value.empty()) {
       *error = "option " + name + " needs a folder";
       return false;
@@ -149,6 +158,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else {
       options->png_dir = value;
     }
+  }
+  if (options->window && options->headless) {
+    *error = "options --window and --headless exclude each other";
+    return false;
   }
   if (source_given && options->source.empty()) {
     *error = "SOURCE is empty";
@@ -172,6 +185,10 @@ std::string UsageText() {
          "  --remote              report C: as a network drive\n"
          "  --writable            allow writes to host-folder drives\n"
          "  --headless            no terminal: keys come from --keys\n"
+         "  --window              show the screen in a desktop window instead of the\n"
+         "                        terminal\n"
+         "  --phosphor COLOUR     a monochrome monitor's colour in the window and the\n"
+         "                        pictures: white, green or amber (default white)\n"
          "  --keys SCRIPT         keys to type, in order; special keys are written\n"
          "                        <up> <down> <left> <right> <home> <end> <pgup> <pgdn>\n"
          "                        <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>\n"

@@ -12,6 +12,7 @@
 #include "app/snapshot_writer.h"
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
+#include "app/window/window_display.h"
 #include "main/analyser.h"
 #include "pc/machine.h"
 
@@ -50,8 +51,8 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     return 0;
   }
   std::unique_ptr<PngSnapshot> png;
-  if (options.png_dir) {
-    png = PngSnapshot::Load(&error);
+  if (options.png_dir || options.window) {
+    png = PngSnapshot::Load(&error, options.phosphor);
     if (!png) return Fail(error);
   }
 
@@ -84,6 +85,17 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     int status = machine.Run(analyser::RunProgram);
     machine.set_frontend(nullptr);
     return display.ok() ? status : kSnapshotFailed;
+  }
+  if (options.window) {
+    std::unique_ptr<WindowDisplay> window =
+        WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
+    if (!window) return Fail(error);
+    machine.set_frontend(window.get());
+    int status = machine.Run(analyser::RunProgram);
+    machine.set_frontend(nullptr);
+    window->Close();
+    if (!window->ok()) return Fail(window->error());
+    return status;
   }
 
   std::unique_ptr<TerminalDisplay> display = TerminalDisplay::Open(options.keys, recorder, &error);
