@@ -2,12 +2,11 @@
 #include "app/window/bell_sound.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+#include "app/window/quiet_stderr.h"
 
 namespace app {
 namespace {
@@ -16,29 +15,6 @@ constexpr int kSampleRate = 44100;
 constexpr int kFrequency = 880;  // Hz
 constexpr int kDurationMs = 150;
 constexpr int16_t kAmplitude = 4000;  // quiet: an eighth of full scale
-
-// Audio libraries tell standard error at length that a machine has no sound card; the bell
-// is optional, so that is kept off the user's terminal while the device opens.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 

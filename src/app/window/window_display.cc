@@ -9,6 +9,7 @@
 
 #include "app/terminal_display.h"
 #include "app/window/monitor_area.h"
+#include "app/window/quiet_stderr.h"
 #include "app/window/window_keys.h"
 
 namespace app {
@@ -58,7 +59,12 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int failed;
+  {
+    QuietStandardError quiet;  // Xlib and libwayland say it their way; we say it in one line
+    failed = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
     *error = "cannot open a window on the display " + display + ": " + SDL_GetError();
     return nullptr;
   }
