@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/fat_image.h"
 #include "support/picture.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -22,6 +23,8 @@
 namespace {
 
 using testing_support::ChildProcess;
+using testing_support::FatImage;
+using testing_support::FatKind;
 using testing_support::Picture;
 using testing_support::ReadPng;
 using testing_support::RunCommand;
@@ -74,10 +77,16 @@ bool Shows(const Picture& shot, const Picture& frame, const Rect& area, std::str
   return true;
 }
 
-// A folder of `count` directories: 45 make two listing pages.
-std::string Folders(TempDir& dir, int count) {
-  for (int d = 0; d < count; ++d) dir.File("TREE/D" + std::to_string(100 + d) + "/F.TXT", 10 * d);
-  return (dir.path() / "TREE").string();
+// A FAT volume of `count` directories (45 make two listing pages): unlike a host folder, its
+// free space stays the same between two runs.
+std::string Volume(TempDir& dir, int count) {
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  for (int d = 0; d < count; ++d) {
+    const std::string name = "D" + std::to_string(100 + d);
+    image.Mkdir(name);
+    image.Copy(name + "\\F.TXT", 10 * d);
+  }
+  return image.path();
 }
 
 class WindowTest : public ::testing::Test {
@@ -197,7 +206,7 @@ TEST_F(WindowTest, RefusalScreenIsItsPicture) {
 // Two listing pages at 80x50: m pages on, another key rings the bell (a square wave, here
 // into SDL's audio file), q ends the run.
 TEST_F(WindowTest, KeysPageTheListingAndQEndsIt) {
-  const std::vector<std::string> args = {Folders(work_, 45)};
+  const std::vector<std::string> args = {Volume(work_, 45)};
   RunHeadless(args, "mxq");
   StartWindow(args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + Path("bell.raw")});
   ExpectShown("snap-001.png");
@@ -224,7 +233,7 @@ TEST_F(WindowTest, KeysPageTheListingAndQEndsIt) {
 
 // Also: a bell where the sound device cannot be opened is silent, on screen and off.
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunAsCtrlCDoes) {
-  const std::vector<std::string> args = {Folders(work_, 3)};
+  const std::vector<std::string> args = {Volume(work_, 3)};
   RunHeadless(args, "q");
   StartWindow(args, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=no-such-device"});
   ExpectShown("snap-001.png");
