@@ -10,32 +10,20 @@
 
 #include "support/picture.h"
 #include "support/temp_dir.h"
+#include "support/text_screen.h"
 
 namespace app {
 namespace {
 
+using testing_support::BlankScreen;
 using testing_support::Picture;
+using testing_support::Put;
 using testing_support::ReadPng;
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kLightRed = 0xFF5555;
 constexpr uint32_t kLightGrey = 0xAAAAAA;
 constexpr uint32_t kWhite = 0xFFFFFF;
-
-pc::ScreenImage BlankScreen(int rows, int char_height, uint8_t attribute) {
-  pc::ScreenImage screen;
-  screen.rows = rows;
-  screen.char_height = char_height;
-  screen.cells.assign(rows * 80, pc::Cell{0x20, attribute});
-  return screen;
-}
-
-void Put(pc::ScreenImage& screen, int row, int column, const std::string& text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    screen.cells[(row - 1) * 80 + column - 1 + i] =
-        pc::Cell{static_cast<uint8_t>(text[i]), attribute};
-  }
-}
 
 class PngSnapshotTest : public ::testing::Test {
  protected:

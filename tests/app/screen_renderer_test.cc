@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text_screen.h"
+
 namespace app {
 namespace {
+
+using testing_support::BlankScreen;
+using testing_support::Put;
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xAA0000;
@@ -20,21 +25,6 @@ constexpr uint8_t kFullBlock = 0xDB;
 uint32_t At(const Frame& frame, int x, int y) {
   const uint8_t* p = &frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
   return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-}
-
-pc::ScreenImage BlankScreen(int rows, int char_height, uint8_t attribute) {
-  pc::ScreenImage screen;
-  screen.rows = rows;
-  screen.char_height = char_height;
-  screen.cells.assign(rows * 80, pc::Cell{0x20, attribute});
-  return screen;
-}
-
-void Put(pc::ScreenImage& screen, int row, int column, const std::string& text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    screen.cells[(row - 1) * 80 + column - 1 + i] =
-        pc::Cell{static_cast<uint8_t>(text[i]), attribute};
-  }
 }
 
 std::unique_ptr<ScreenRenderer> LoadRenderer(Phosphor phosphor = Phosphor::kWhite) {
