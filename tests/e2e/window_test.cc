@@ -258,7 +258,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
   Xdotool("windowmove " + window_ + " 0 0");         // all of it on the screen, for the screenshot
   Xdotool("windowsize " + window_ + " 1600 1200");
   ExpectShown("snap-001.png", {80, 60, 1440, 1080});  // scale 2
-  Xdotool("key ctrl+c");  // in the window as in the terminal
+  Xdotool("key ctrl+c");                              // in the window as in the terminal
   EXPECT_EQ(130, ExitStatus());
 }
 

@@ -19,7 +19,6 @@ struct Frame {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;
-  friend bool operator==(const Frame&, const Frame&) = default;
 };
 
 /// Draws text screens: what the PNG pictures hold and the window shows.
