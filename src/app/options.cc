@@ -68,6 +68,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     bool* flag = name == "--remote"     ? &options->remote
                  : name == "--writable" ? &options->writable
                  : name == "--headless" ? &options->headless
+                 : name == "--window"   ? &options->window
                  : name == "--help"     ? &options->help
                  : name == "--version"  ? &options->version
                                         : nullptr;
@@ -82,7 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 
     if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
         name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png" &&
-        name != "--report" && name != "--report-format") {
+        name != "--report" && name != "--report-format" && name != "--phosphor") {
       *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
       return false;
     }
@@ -142,6 +143,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       }
       options->report_format = value == "json" ? ReportFormat::kJson : ReportFormat::kText;
       report_format_given = true;
+    } else if (name == "--phosphor") {
+      std::optional<Phosphor> phosphor = ParsePhosphor(value);
+      if (!phosphor) {
+        *error = "unknown phosphor '" + pc::PrintableText(value) + "' (one of white, green, amber)";
+        return false;
+      }
+      options->phosphor = *phosphor;
     } else if (value.empty()) {
       *error = "option " + name + " needs a folder";
       return false;
@@ -153,6 +161,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (report_format_given && !options->report_file) {
     *error = "option --report-format needs --report";
+    return false;
+  }
+  if (options->window && options->headless) {
+    *error = "options --window and --headless exclude each other";
     return false;
   }
   if (source_given && options->source.empty()) {
@@ -171,6 +183,10 @@ std::vector<OptionHelp> OptionHelpTable() {
       {"--remote", "report C: as a network drive"},
       {"--writable", "allow writes to host-folder drives"},
       {"--headless", "no terminal: keys come from --keys"},
+      {"--window", "show the screen in a desktop window instead of the terminal"},
+      {"--phosphor COLOUR",
+       "a monochrome monitor's colour in the window and the pictures: white, green or amber "
+       "(default white)"},
       {"--keys SCRIPT",
        "keys to type, in order; special keys are written <up> <down> <left> <right> <home> "
        "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>"},

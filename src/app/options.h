@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/png/phosphor.h"
 #include "pc/adapter.h"
 
 namespace app {
@@ -26,6 +27,8 @@ struct Options {
   bool remote = false;
   bool writable = false;
   bool headless = false;
+  bool window = false;
+  Phosphor phosphor = Phosphor::kWhite;
   std::vector<std::string> keys;  // key reads from --keys
   std::optional<std::string> snapshots_dir;
   std::optional<std::string> png_dir;
@@ -37,7 +40,7 @@ struct Options {
 
 /// Parses the arguments after the program name. Returns false with a one-line `error` (no
 /// program name, no newline) for an unknown option, a missing or bad value, or a second
-/// SOURCE.
+/// SOURCE, or --window with --headless.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 /// Parses a DOS version "X.Y" or "X.YY" (3.1 and 3.10 are both 3.10); false when it is not one.

@@ -13,6 +13,7 @@
 #include "app/source_mount.h"
 #include "app/terminal_display.h"
 #include "app/usage_text.h"
+#include "app/window/window_display.h"
 #include "main/analyser.h"
 #include "pc/machine.h"
 
@@ -42,8 +43,8 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     return 0;
   }
   std::unique_ptr<PngSnapshot> png;
-  if (options.png_dir) {
-    png = PngSnapshot::Load(&error);
+  if (options.png_dir || options.window) {
+    png = PngSnapshot::Load(&error, options.phosphor);
     if (!png) return Fail(error);
   }
 
@@ -87,6 +88,13 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     HeadlessDisplay display(options.keys, recorder);
     status = run_on(display);
     if (!display.ok()) status = kSnapshotFailed;
+  } else if (options.window) {
+    std::unique_ptr<WindowDisplay> window =
+        WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
+    if (!window) return Fail(error);
+    status = run_on(*window);
+    window->Close();
+    if (!window->ok()) status = Fail(window->error());
   } else {
     std::unique_ptr<TerminalDisplay> display =
         TerminalDisplay::Open(options.keys, recorder, &error);

@@ -45,6 +45,16 @@ TEST(OptionsTest, EveryOptionInBothForms) {
   EXPECT_EQ("tree", options.source);
 }
 
+TEST(OptionsTest, WindowAndPhosphor) {
+  EXPECT_FALSE(Parse({}).window);
+  EXPECT_EQ(Phosphor::kWhite, Parse({}).phosphor);
+  Options options = Parse({"--window", "--phosphor", "amber"});
+  EXPECT_TRUE(options.window);
+  EXPECT_EQ(Phosphor::kAmber, options.phosphor);
+  EXPECT_EQ(Phosphor::kGreen, Parse({"--phosphor=green"}).phosphor);
+  EXPECT_EQ(Phosphor::kWhite, Parse({"--phosphor=green", "--phosphor", "white"}).phosphor);
+}
+
 TEST(OptionsTest, SourceAfterDoubleDashMayStartWithADash) {
   EXPECT_EQ("-odd", Parse({"--", "-odd"}).source);
   EXPECT_EQ("-h", Parse({"--", "-h"}).source);
@@ -84,7 +94,8 @@ TEST(OptionsTest, BadArgumentsAreRefusedWithAReason) {
       {"--start-drive=CD"},  {"--start-drive="}, {"--dos-version", "six"},
       {"--keys", "<nope>"},  {"--keys", "a<b"},  {"--snapshots="},
       {"--remote=yes"},      {"--frobnicate"},   {"-x"},
-      {"one", "two"},        {"--d="},
+      {"one", "two"},        {"--d="},           {"--phosphor", "blue"},
+      {"--phosphor"},        {"--window=yes"},   {"--window", "--headless"},
   };
   for (const auto& args : cases) {
     Options options;

@@ -453,7 +453,7 @@ TEST(HostFolderDrive, GivesTheHostNameBehindEveryDosName) {
   const DirectoryId top = Enter(*drive, drive->Root(), "TOP");
   EXPECT_EQ("top", drive->RealName(drive->Root(), "TOP"));
   std::map<std::string, std::string> real;
-  for (const DirEntry& entry : List(*drive, top)) {
+  for (const DirEntry& entry : ReadAll(*drive, top)) {
     if (entry.name != "." && entry.name != "..") {
       real[entry.name] = drive->RealName(top, entry.name).value_or("?");
     }

@@ -1,0 +1,134 @@
+// The PNG pictures of real runs: the cell size follows the adapter and the mode, and a
+// monochrome display is drawn in one phosphor colour.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/headless_run.h"
+#include "support/picture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::Picture;
+using testing_support::ReadPng;
+using testing_support::ReadSnapshots;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::Snapshot;
+using testing_support::TempDir;
+
+struct PictureRun {
+  std::vector<Snapshot> snapshots;
+  std::vector<Picture> pictures;
+};
+
+PictureRun RunWithPictures(TempDir& work, const std::string& options, const std::string& keys) {
+  const std::string out = (work.path() / "out").string();
+  RunCommand("rm -rf " + ShellQuote(out));
+  EXPECT_EQ(0, RunCommand(ShellQuote(DIRSURVEY_BINARY) + " --headless --keys " + ShellQuote(keys) +
+                          " --png " + ShellQuote(out) + " --snapshots " + ShellQuote(out) + " " +
+                          options + " " + ShellQuote(work.path().string()) + " >/dev/null 2>&1"));
+  PictureRun run;
+  run.snapshots = ReadSnapshots(out);
+  for (size_t n = 1; n <= run.snapshots.size(); ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/snap-%03zu.png", n);
+    run.pictures.push_back(ReadPng(out + name));
+  }
+  return run;
+}
+
+// The first row of `snapshot` (from 1) that holds `text`, or 0.
+int RowWith(const Snapshot& snapshot, const std::string& text) {
+  for (int row = 1; row <= snapshot.height(); ++row) {
+    if (snapshot.Row(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+std::set<uint32_t> Colours(const Picture& picture, int top = 0, int bottom = -1) {
+  std::set<uint32_t> colours;
+  if (bottom < 0) bottom = picture.height;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < picture.width; ++x) colours.insert(picture.at(x, y));
+  }
+  return colours;
+}
+
+TEST(Pictures, TheRefusalOnEachAdapterInItsCellsAndColours) {
+  TempDir work;
+  const uint32_t white = 0xFFFFFF, light_red = 0xFF5555;
+  const struct {
+    const char* options;
+    const char* text;  // of the refusal
+    int cell_height;
+    std::set<uint32_t> message_colours;  // the message's cell row, black included
+  } cases[] = {
+      {"--adapter mda", "REQUIRES A VGA", 14, {0, white}},
+      {"--adapter hercules", "REQUIRES A VGA", 14, {0, white}},
+      {"--adapter ega-mono", "REQUIRES A VGA", 14, {0, white}},
+      {"--adapter ega", "REQUIRES A VGA", 14, {0, light_red}},
+      {"--adapter cga", "REQUIRES A VGA", 8, {0, light_red}},
+      {"--start-drive D", "DRIVE C:", 16, {0, light_red}},  // a VGA at 80x25: its 8x16 font
+  };
+  for (const auto& c : cases) {
+    PictureRun run = RunWithPictures(work, c.options, "x");
+    ASSERT_FALSE(run.snapshots.empty()) << c.options;
+    const Snapshot& screen = run.snapshots[0];
+    const Picture& picture = run.pictures[0];
+    ASSERT_EQ(25, screen.height()) << c.options;
+    EXPECT_EQ(720, picture.width) << c.options;
+    EXPECT_EQ(25 * c.cell_height, picture.height) << c.options;
+    const int row = RowWith(screen, c.text);
+    ASSERT_GT(row, 0) << c.options;
+    EXPECT_EQ(c.message_colours, Colours(picture, (row - 1) * c.cell_height, row * c.cell_height))
+        << c.options;
+    EXPECT_EQ(std::set<uint32_t>{0}, Colours(picture, 0, (row - 1) * c.cell_height)) << c.options;
+  }
+}
+
+TEST(Pictures, MonochromeInTheChosenPhosphor) {
+  TempDir work;
+  const struct {
+    const char* phosphor;
+    bool (*hue)(uint32_t);
+  } cases[] = {
+      {"white", [](uint32_t c) { return c >> 16 == (c >> 8 & 0xFF) && c >> 16 == (c & 0xFF); }},
+      {"green",
+       [](uint32_t c) { return (c >> 8 & 0xFF) > (c >> 16) && (c >> 8 & 0xFF) > (c & 0xFF); }},
+      {"amber",
+       [](uint32_t c) { return c >> 16 > (c >> 8 & 0xFF) && (c >> 8 & 0xFF) > (c & 0xFF); }},
+  };
+  for (const auto& c : cases) {
+    PictureRun run =
+        RunWithPictures(work, std::string("--adapter mda --phosphor ") + c.phosphor, "x");
+    ASSERT_FALSE(run.pictures.empty()) << c.phosphor;
+    for (uint32_t colour : Colours(run.pictures[0])) {
+      EXPECT_TRUE(colour == 0 || c.hue(colour)) << c.phosphor << ": " << std::hex << colour;
+    }
+  }
+}
+
+// A VGA driving a monochrome display lists in 25 rows; its pictures are 9x16 cells in grey and
+// white, and they do not change with the colour attributes the listing writes.
+TEST(Pictures, VgaMonoListsItsFirst25RowsInMonochrome) {
+  TempDir work;
+  for (const char* name : {"GAMES", "WORK", "DOS"}) work.File(std::string(name) + "/A.TXT", 100);
+  PictureRun run = RunWithPictures(work, "--adapter vga-mono", "q");
+  ASSERT_GE(run.snapshots.size(), 1u);
+  const Snapshot& listing = run.snapshots[0];
+  const Picture& picture = run.pictures[0];
+  ASSERT_EQ(25, listing.height());
+  ASSERT_EQ(720, picture.width);
+  ASSERT_EQ(400, picture.height);
+  const int row = RowWith(listing, "DIRECTORY");
+  ASSERT_GT(row, 0);
+  EXPECT_NE(0, listing.Attribute(row, 4) & 0x70) << "written in colour";
+  EXPECT_EQ((std::set<uint32_t>{0, 0xAAAAAA, 0xFFFFFF}), Colours(picture));
+  EXPECT_GT(Colours(picture, (row - 1) * 16, row * 16).size(), 1u) << "the header is drawn";
+}
+
+}  // namespace
