@@ -192,6 +192,8 @@ std::vector<OptionHelp> OptionHelpTable() {
        "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>"},
       {"--snapshots DIR", "write a text snapshot of the screen at every key read and at the end"},
       {"--png DIR", "write a PNG picture at the same moments"},
+      {"--report FILE", "after the run, the survey as JSON (- = standard output)"},
+      {"--report-format F", "json (the default) or text, an aligned table"},
       {"-h, --help", "show the help text and exit"},
       {"-V, --version", "show the version and exit"},
   };
