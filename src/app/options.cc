@@ -32,19 +32,165 @@ bool ParseDosVersion(std::string_view text, uint8_t* major, uint8_t* minor) {
   return true;
 }
 
+namespace {
+
+// One option: its names, what --help says of it, and either the flag it sets or the name of
+// its value and what it does with it (false with a one-line `error` for a bad value).
+struct OptionSpec {
+  std::string_view name;        // "--adapter"
+  std::string_view short_name;  // "-h", or ""
+  std::string help;
+  bool Options::*flag = nullptr;
+  std::string_view value_name = "";  // "MODEL"
+  bool (*apply)(const std::string& value, Options* options, std::string* error) = nullptr;
+};
+
+// A value that must not be empty.
+bool NonEmpty(const std::string& value, std::string_view what, std::string* error) {
+  if (!value.empty()) return true;
+  *error = std::string(what);
+  return false;
+}
+
+bool Refuse(std::string_view what, const std::string& value, std::string_view hint,
+            std::string* error) {
+  *error = std::string(what) + " '" + pc::PrintableText(value) + "' (" + std::string(hint) + ")";
+  return false;
+}
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--adapter", "", "display adapter (default vga): " + pc::AdapterModelNames(), nullptr,
+       "MODEL",
+       [](const std::string& value, Options* options, std::string* error) {
+         std::optional<pc::AdapterModel> model = pc::ParseAdapterModel(value);
+         if (!model) {
+           return Refuse("unknown adapter", value, "one of " + pc::AdapterModelNames(), error);
+         }
+         options->adapter = *model;
+         return true;
+       }},
+      {"--start-drive", "", "the drive current when the program starts (default C)", nullptr,
+       "LETTER",
+       [](const std::string& value, Options* options, std::string* error) {
+         char letter = value.size() == 1 ? value[0] : '\0';
+         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+         if (letter < 'A' || letter > 'Z') {
+           *error =
+               "bad drive letter '" + pc::PrintableText(value) + "' for --start-drive (A to Z)";
+           return false;
+         }
+         options->start_drive = letter - 'A';
+         return true;
+       }},
+      {"--d", "", "a second drive D:, directory or image", nullptr, "SOURCE",
+       [](const std::string& value, Options* options, std::string* error) {
+         if (!NonEmpty(value, "option --d needs a SOURCE", error)) return false;
+         options->second_source = value;
+         return true;
+       }},
+      {"--dos-version", "", "what DOS reports as its version (default 6.22)", nullptr, "X.Y",
+       [](const std::string& value, Options* options, std::string* error) {
+         return ParseDosVersion(value, &options->dos_major, &options->dos_minor) ||
+                Refuse("bad DOS version", value, "X.Y, such as 3.30 or 6.22", error);
+       }},
+      {"--remote", "", "report C: as a network drive", &Options::remote},
+      {"--writable", "", "allow writes to host-folder drives", &Options::writable},
+      {"--headless", "", "no terminal: keys come from --keys", &Options::headless},
+      {"--window", "", "show the screen in a desktop window instead of the terminal",
+       &Options::window},
+      {"--phosphor", "",
+       "a monochrome monitor's colour in the window and the pictures: white, green or amber "
+       "(default white)",
+       nullptr, "COLOUR",
+       [](const std::string& value, Options* options, std::string* error) {
+         std::optional<Phosphor> phosphor = ParsePhosphor(value);
+         if (!phosphor) {
+           return Refuse("unknown phosphor", value, "one of white, green, amber", error);
+         }
+         options->phosphor = *phosphor;
+         return true;
+       }},
+      {"--keys", "",
+       "keys to type, in order; special keys are written <up> <down> <left> <right> <home> "
+       "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>",
+       nullptr, "SCRIPT",
+       [](const std::string& value, Options* options, std::string* error) {
+         std::string key_error;
+         if (ParseKeyScript(value, &options->keys, &key_error)) return true;
+         *error = pc::PrintableText(key_error);
+         return false;
+       }},
+      {"--snapshots", "", "write a text snapshot of the screen at every key read and at the end",
+       nullptr, "DIR",
+       [](const std::string& value, Options* options, std::string* error) {
+         if (!NonEmpty(value, "option --snapshots needs a folder", error)) return false;
+         options->snapshots_dir = value;
+         return true;
+       }},
+      {"--png", "", "write a PNG picture at the same moments", nullptr, "DIR",
+       [](const std::string& value, Options* options, std::string* error) {
+         if (!NonEmpty(value, "option --png needs a folder", error)) return false;
+         options->png_dir = value;
+         return true;
+       }},
+      {"--report", "", "after the run, the survey as JSON (- = standard output)", nullptr, "FILE",
+       [](const std::string& value, Options* options, std::string* error) {
+         if (!NonEmpty(value, "option --report needs a FILE (- for standard output)", error)) {
+           return false;
+         }
+         options->report_file = value;
+         return true;
+       }},
+      {"--report-format", "", "json (the default) or text, an aligned table", nullptr, "F",
+       [](const std::string& value, Options* options, std::string* error) {
+         if (value != "json" && value != "text") {
+           return Refuse("unknown report format", value, "json or text", error);
+         }
+         options->report_format = value == "json" ? ReportFormat::kJson : ReportFormat::kText;
+         options->report_format_given = true;
+         return true;
+       }},
+      {"--help", "-h", "show the help text and exit", &Options::help},
+      {"--version", "-V", "show the version and exit", &Options::version},
+  };
+  return table;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : OptionTable()) {
+    if (name == option.name || (!option.short_name.empty() && name == option.short_name)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// What no single option can check: options that need or exclude each other.
+bool CheckCombination(const Options& options, std::string* error) {
+  if (options.report_format_given && !options.report_file) {
+    *error = "option --report-format needs --report";
+    return false;
+  }
+  if (options.window && options.headless) {
+    *error = "options --window and --headless exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   bool source_given = false;
   bool options_ended = false;
-  bool report_format_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (!options_ended && arg == "-h") arg = "--help";  // the usual short forms
-    if (!options_ended && arg == "-V") arg = "--version";
-    if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-' && !options_ended) {
-        *error = "unknown option '" + pc::PrintableText(arg) + "' (try --help)";
-        return false;
-      }
+    const std::string& arg = args[i];
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
       if (source_given) {
         *error = "more than one SOURCE: '" + pc::PrintableText(options->source) + "' and '" +
                  pc::PrintableText(arg) + "'";
@@ -54,119 +200,34 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       source_given = true;
       continue;
     }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> inline_value;
-    if (size_t equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      inline_value = arg.substr(equals + 1);
-    }
-
-    bool* flag = name == "--remote"     ? &options->remote
-                 : name == "--writable" ? &options->writable
-                 : name == "--headless" ? &options->headless
-                 : name == "--window"   ? &options->window
-                 : name == "--help"     ? &options->help
-                 : name == "--version"  ? &options->version
-                                        : nullptr;
-    if (flag != nullptr) {
-      if (inline_value) {
-        *error = "option " + name + " takes no value";
-        return false;
-      }
-      *flag = true;
-      continue;
-    }
-
-    if (name != "--adapter" && name != "--start-drive" && name != "--d" &&
-        name != "--dos-version" && name != "--keys" && name != "--snapshots" && name != "--png" &&
-        name != "--report" && name != "--report-format" && name != "--phosphor") {
+    // "--name=value" or "--name value"; short forms stand alone.
+    size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+    std::string name = arg.substr(0, equals);
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) {
       *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
       return false;
     }
+    if (option->flag != nullptr) {
+      if (equals != std::string::npos) {
+        *error = "option " + name + " takes no value";
+        return false;
+      }
+      options->*option->flag = true;
+      continue;
+    }
     std::string value;
-    if (inline_value) {
-      value = *inline_value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
       *error = "option " + name + " needs a value";
       return false;
     }
-
-    if (name == "--adapter") {
-      std::optional<pc::AdapterModel> model = pc::ParseAdapterModel(value);
-      if (!model) {
-        *error = "unknown adapter '" + pc::PrintableText(value) + "' (one of " +
-                 pc::AdapterModelNames() + ")";
-        return false;
-      }
-      options->adapter = *model;
-    } else if (name == "--start-drive") {
-      char letter = value.size() == 1 ? value[0] : '\0';
-      if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-      if (letter < 'A' || letter > 'Z') {
-        *error = "bad drive letter '" + pc::PrintableText(value) + "' for --start-drive (A to Z)";
-        return false;
-      }
-      options->start_drive = letter - 'A';
-    } else if (name == "--d") {
-      if (value.empty()) {
-        *error = "option --d needs a SOURCE";
-        return false;
-      }
-      options->second_source = value;
-    } else if (name == "--dos-version") {
-      if (!ParseDosVersion(value, &options->dos_major, &options->dos_minor)) {
-        *error = "bad DOS version '" + pc::PrintableText(value) + "' (X.Y, such as 3.30 or 6.22)";
-        return false;
-      }
-    } else if (name == "--keys") {
-      std::string key_error;
-      if (!ParseKeyScript(value, &options->keys, &key_error)) {
-        *error = pc::PrintableText(key_error);
-        return false;
-      }
-    } else if (name == "--report") {
-      if (value.empty()) {
-        *error = "option --report needs a FILE (- for standard output)";
-        return false;
-      }
-      options->report_file = value;
-    } else if (name == "--report-format") {
-      if (value != "json" && value != "text") {
-        *error = "unknown report format '" + pc::PrintableText(value) + "' (json or text)";
-        return false;
-      }
-      options->report_format = value == "json" ? ReportFormat::kJson : ReportFormat::kText;
-      report_format_given = true;
-    } else if (name == "--phosphor") {
-      std::optional<Phosphor> phosphor = ParsePhosphor(value);
-      if (!phosphor) {
-        *error = "unknown phosphor '" + pc::PrintableText(value) + "' (one of white, green, amber)";
-        return false;
-      }
-      options->phosphor = *phosphor;
-    } else if (value.empty()) {
-      *error = "option " + name + " needs a folder";
-      return false;
-    } else if (name == "--snapshots") {
-      options->snapshots_dir = value;
-    } else {
-      options->png_dir = value;
-    }
+    if (!option->apply(value, options, error)) return false;
   }
-  if (report_format_given && !options->report_file) {
-    *error = "option --report-format needs --report";
-    return false;
-  }
-  if (options->window && options->headless) {
-    *error = "options --window and --headless exclude each other";
-    return false;
-  }
+  if (!CheckCombination(*options, error)) return false;
   if (source_given && options->source.empty()) {
     *error = "SOURCE is empty";
     return false;
@@ -175,28 +236,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 }
 
 std::vector<OptionHelp> OptionHelpTable() {
-  return {
-      {"--adapter MODEL", "display adapter (default vga): " + pc::AdapterModelNames()},
-      {"--start-drive LETTER", "the drive current when the program starts (default C)"},
-      {"--d SOURCE", "a second drive D:, directory or image"},
-      {"--dos-version X.Y", "what DOS reports as its version (default 6.22)"},
-      {"--remote", "report C: as a network drive"},
-      {"--writable", "allow writes to host-folder drives"},
-      {"--headless", "no terminal: keys come from --keys"},
-      {"--window", "show the screen in a desktop window instead of the terminal"},
-      {"--phosphor COLOUR",
-       "a monochrome monitor's colour in the window and the pictures: white, green or amber "
-       "(default white)"},
-      {"--keys SCRIPT",
-       "keys to type, in order; special keys are written <up> <down> <left> <right> <home> "
-       "<end> <pgup> <pgdn> <ins> <del> <f1>..<f10> <esc> <enter> <tab> <bs> <lt>"},
-      {"--snapshots DIR", "write a text snapshot of the screen at every key read and at the end"},
-      {"--png DIR", "write a PNG picture at the same moments"},
-      {"--report FILE", "after the run, the survey as JSON (- = standard output)"},
-      {"--report-format F", "json (the default) or text, an aligned table"},
-      {"-h, --help", "show the help text and exit"},
-      {"-V, --version", "show the version and exit"},
-  };
+  std::vector<OptionHelp> help;
+  for (const OptionSpec& option : OptionTable()) {
+    std::string names = option.short_name.empty() ? "" : std::string(option.short_name) + ", ";
+    names += option.name;
+    if (!option.value_name.empty()) names += " " + std::string(option.value_name);
+    help.push_back({names, option.help});
+  }
+  return help;
 }
 
 }  // namespace app

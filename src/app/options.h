@@ -34,6 +34,7 @@ struct Options {
   std::optional<std::string> png_dir;
   std::optional<std::string> report_file;  // "-" is standard output
   ReportFormat report_format = ReportFormat::kJson;
+  bool report_format_given = false;  // --report-format was given (it needs --report)
   bool help = false;
   bool version = false;
 };
@@ -52,8 +53,8 @@ struct OptionHelp {
   std::string text;   // what it does, in lower case and without a final stop
 };
 
-/// Every option, in the order --help and the manual page list them: a new option is one
-/// entry here (and its case in ParseOptions).
+/// Every option, in the order --help and the manual page list them. Made from the same table
+/// that ParseOptions reads, so a new option is one entry in options.cc.
 std::vector<OptionHelp> OptionHelpTable();
 
 }  // namespace app
