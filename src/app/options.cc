@@ -166,6 +166,38 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// Takes the option at args[i] ("--name=value", "--name value", a flag or a short form) and
+// moves `i` past its value.
+bool TakeOption(const std::vector<std::string>& args, size_t& i, Options* options,
+                std::string* error) {
+  const std::string& arg = args[i];
+  size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+  std::string name = arg.substr(0, equals);
+  const OptionSpec* option = FindOption(name);
+  if (option == nullptr) {
+    *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
+    return false;
+  }
+  if (option->flag != nullptr) {
+    if (equals != std::string::npos) {
+      *error = "option " + name + " takes no value";
+      return false;
+    }
+    options->*option->flag = true;
+    return true;
+  }
+  std::string value;
+  if (equals != std::string::npos) {
+    value = arg.substr(equals + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    *error = "option " + name + " needs a value";
+    return false;
+  }
+  return option->apply(value, options, error);
+}
+
 // What no single option can check: options that need or exclude each other.
 bool CheckCombination(const Options& options, std::string* error) {
   if (options.report_format_given && !options.report_file) {
@@ -188,9 +220,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     const std::string& arg = args[i];
     if (!options_ended && arg == "--") {
       options_ended = true;
-      continue;
-    }
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+    } else if (options_ended || arg.size() < 2 || arg[0] != '-') {
       if (source_given) {
         *error = "more than one SOURCE: '" + pc::PrintableText(options->source) + "' and '" +
                  pc::PrintableText(arg) + "'";
@@ -198,34 +228,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       }
       options->source = arg;
       source_given = true;
-      continue;
-    }
-    // "--name=value" or "--name value"; short forms stand alone.
-    size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
-    std::string name = arg.substr(0, equals);
-    const OptionSpec* option = FindOption(name);
-    if (option == nullptr) {
-      *error = "unknown option '" + pc::PrintableText(name) + "' (try --help)";
+    } else if (!TakeOption(args, i, options, error)) {
       return false;
     }
-    if (option->flag != nullptr) {
-      if (equals != std::string::npos) {
-        *error = "option " + name + " takes no value";
-        return false;
-      }
-      options->*option->flag = true;
-      continue;
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      *error = "option " + name + " needs a value";
-      return false;
-    }
-    if (!option->apply(value, options, error)) return false;
   }
   if (!CheckCombination(*options, error)) return false;
   if (source_given && options->source.empty()) {
