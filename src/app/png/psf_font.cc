@@ -65,106 +65,116 @@ std::optional<PsfFont> PsfFont::Load(const std::string& path, std::string* error
   return Parse(data, error);
 }
 
+void PsfFont::ReadPsf1Header(const std::vector<uint8_t>& d, size_t* glyphs_start) {
+  const uint8_t mode = d[2];
+  width_ = 8;
+  height_ = d[3];
+  bytes_per_row_ = 1;
+  glyph_count_ = mode & kPsf1Mode512 ? 512 : 256;
+  has_unicode_table_ = (mode & (kPsf1ModeTable | kPsf1ModeSequences)) != 0;
+  *glyphs_start = 4;
+}
+
+bool PsfFont::ReadPsf2Header(const std::vector<uint8_t>& d, size_t* glyphs_start,
+                             std::string* error) {
+  const uint32_t header_size = Le32(d, 8);
+  const uint32_t flags = Le32(d, 12);
+  const uint32_t count = Le32(d, 16);
+  const uint32_t glyph_size = Le32(d, 20);
+  const uint32_t height = Le32(d, 24);
+  const uint32_t width = Le32(d, 28);
+  if (header_size < kPsf2HeaderSize || header_size > d.size()) {
+    *error = "the PSF2 header size is out of range";
+    return false;
+  }
+  if (count == 0 || count > kMaxGlyphs) {
+    *error = "the glyph count is out of range";
+    return false;
+  }
+  if (width == 0 || width > kMaxGlyphSide || height == 0 || height > kMaxGlyphSide) {
+    *error = "the glyph size is out of range";
+    return false;
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  bytes_per_row_ = (width_ + 7) / 8;
+  if (glyph_size != height * static_cast<uint32_t>(bytes_per_row_)) {
+    *error = "the glyph byte count does not match the glyph size";
+    return false;
+  }
+  glyph_count_ = static_cast<int>(count);
+  has_unicode_table_ = (flags & kPsf2FlagTable) != 0;
+  *glyphs_start = header_size;
+  return true;
+}
+
+bool PsfFont::ReadUnicodeTable(const std::vector<uint8_t>& d, size_t at, bool psf2,
+                               std::string* error) {
+  // One entry a glyph: its single characters, then optional sequences, then a separator.
+  const size_t end = d.size();
+  const std::string_view table(reinterpret_cast<const char*>(d.data()), end);
+  for (int glyph = 0; glyph < glyph_count_; ++glyph) {
+    bool in_sequence = false;
+    bool ended = false;
+    while (at < end && !ended) {
+      char32_t value = 0;
+      bool character = false;
+      if (!psf2) {
+        if (end - at < 2) break;
+        value = d[at] | d[at + 1] << 8;
+        at += 2;
+        ended = value == kPsf1Separator;
+        in_sequence = in_sequence || value == kPsf1Sequence;
+        character = !ended && value != kPsf1Sequence;
+      } else if (d[at] == kPsf2Separator || d[at] == kPsf2Sequence) {
+        ended = d[at] == kPsf2Separator;
+        in_sequence = in_sequence || d[at] == kPsf2Sequence;
+        ++at;
+      } else if (!DecodeUtf8(table, &at, &value)) {
+        *error = "the Unicode table holds a malformed character";
+        return false;
+      } else {
+        character = true;
+      }
+      if (character && !in_sequence) glyph_of_.emplace(value, glyph);
+    }
+    if (!ended) {
+      *error = "the Unicode table is truncated";
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<PsfFont> PsfFont::Parse(const std::vector<uint8_t>& d, std::string* error) {
   PsfFont font;
-  size_t table_start;
-  bool psf2;
-  if (d.size() >= 4 && d[0] == kPsf1Magic[0] && d[1] == kPsf1Magic[1]) {
-    psf2 = false;
-    const uint8_t mode = d[2];
-    font.width_ = 8;
-    font.height_ = d[3];
-    font.bytes_per_row_ = 1;
-    font.glyph_count_ = mode & kPsf1Mode512 ? 512 : 256;
-    font.has_unicode_table_ = (mode & (kPsf1ModeTable | kPsf1ModeSequences)) != 0;
-    table_start = 4;
-  } else if (d.size() >= kPsf2HeaderSize && d[0] == kPsf2Magic[0] && d[1] == kPsf2Magic[1] &&
-             d[2] == kPsf2Magic[2] && d[3] == kPsf2Magic[3]) {
-    psf2 = true;
-    const uint32_t header_size = Le32(d, 8);
-    const uint32_t flags = Le32(d, 12);
-    const uint32_t count = Le32(d, 16);
-    const uint32_t glyph_size = Le32(d, 20);
-    const uint32_t height = Le32(d, 24);
-    const uint32_t width = Le32(d, 28);
-    if (header_size < kPsf2HeaderSize || header_size > d.size()) {
-      *error = "the PSF2 header size is out of range";
-      return std::nullopt;
-    }
-    if (count == 0 || count > kMaxGlyphs) {
-      *error = "the glyph count is out of range";
-      return std::nullopt;
-    }
-    if (width == 0 || width > kMaxGlyphSide || height == 0 || height > kMaxGlyphSide) {
-      *error = "the glyph size is out of range";
-      return std::nullopt;
-    }
-    font.width_ = static_cast<int>(width);
-    font.height_ = static_cast<int>(height);
-    font.bytes_per_row_ = (font.width_ + 7) / 8;
-    if (glyph_size != height * static_cast<uint32_t>(font.bytes_per_row_)) {
-      *error = "the glyph byte count does not match the glyph size";
-      return std::nullopt;
-    }
-    font.glyph_count_ = static_cast<int>(count);
-    font.has_unicode_table_ = (flags & kPsf2FlagTable) != 0;
-    table_start = header_size;
-  } else {
+  size_t glyphs_start = 0;
+  const bool psf1 = d.size() >= 4 && d[0] == kPsf1Magic[0] && d[1] == kPsf1Magic[1];
+  const bool psf2 = d.size() >= kPsf2HeaderSize && d[0] == kPsf2Magic[0] && d[1] == kPsf2Magic[1] &&
+                    d[2] == kPsf2Magic[2] && d[3] == kPsf2Magic[3];
+  if (!psf1 && !psf2) {
     *error = "not a PSF font";
+    return std::nullopt;
+  }
+  if (psf1) {
+    font.ReadPsf1Header(d, &glyphs_start);
+  } else if (!font.ReadPsf2Header(d, &glyphs_start, error)) {
     return std::nullopt;
   }
   if (font.height_ == 0) {
     *error = "the glyph height is 0";
     return std::nullopt;
   }
-
   const size_t glyph_bytes =
       static_cast<size_t>(font.glyph_count_) * font.height_ * font.bytes_per_row_;
-  if (d.size() - table_start < glyph_bytes) {
+  if (d.size() - glyphs_start < glyph_bytes) {
     *error = "the glyph data is truncated";
     return std::nullopt;
   }
-  font.bitmaps_.assign(d.begin() + table_start, d.begin() + table_start + glyph_bytes);
-  if (!font.has_unicode_table_) return font;
-
-  // One entry a glyph: its single characters, then optional sequences, then a separator.
-  size_t at = table_start + glyph_bytes;
-  const size_t end = d.size();
-  const std::string_view table(reinterpret_cast<const char*>(d.data()), end);
-  for (int glyph = 0; glyph < font.glyph_count_; ++glyph) {
-    bool in_sequence = false;
-    bool ended = false;
-    while (at < end && !ended) {
-      if (!psf2) {
-        if (end - at < 2) break;
-        const char32_t value = d[at] | d[at + 1] << 8;
-        at += 2;
-        if (value == kPsf1Separator) {
-          ended = true;
-        } else if (value == kPsf1Sequence) {
-          in_sequence = true;
-        } else if (!in_sequence) {
-          font.glyph_of_.emplace(value, glyph);
-        }
-      } else if (d[at] == kPsf2Separator) {
-        ++at;
-        ended = true;
-      } else if (d[at] == kPsf2Sequence) {
-        ++at;
-        in_sequence = true;
-      } else {
-        char32_t value;
-        if (!DecodeUtf8(table, &at, &value)) {
-          *error = "the Unicode table holds a malformed character";
-          return std::nullopt;
-        }
-        if (!in_sequence) font.glyph_of_.emplace(value, glyph);
-      }
-    }
-    if (!ended) {
-      *error = "the Unicode table is truncated";
-      return std::nullopt;
-    }
+  font.bitmaps_.assign(d.begin() + glyphs_start, d.begin() + glyphs_start + glyph_bytes);
+  if (font.has_unicode_table_ &&
+      !font.ReadUnicodeTable(d, glyphs_start + glyph_bytes, psf2, error)) {
+    return std::nullopt;
   }
   return font;
 }

@@ -2,6 +2,7 @@
 // tables: the glyphs that the PNG pictures of the screen are drawn with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ class PsfFont {
 
  private:
   PsfFont() = default;
+
+  // The header of each format; `glyphs_start` is where the bitmaps begin. A PSF2 header is
+  // checked against the file: false with `*error` set when a field is out of range.
+  void ReadPsf1Header(const std::vector<uint8_t>& file, size_t* glyphs_start);
+  bool ReadPsf2Header(const std::vector<uint8_t>& file, size_t* glyphs_start, std::string* error);
+  // The Unicode table from `at` to the end of the file: one entry a glyph.
+  bool ReadUnicodeTable(const std::vector<uint8_t>& file, size_t at, bool psf2, std::string* error);
 
   int width_ = 0;
   int height_ = 0;
