@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr size_t kBootSectorBytes = 512;
 constexpr size_t kCacheSlots = 64;
+// The free-cluster count reads the FAT this much at a time: a few milliseconds of work.
+constexpr size_t kCountBlockBytes = 1 << 20;
 // The highest cluster count whose cluster numbers stay below FAT32's reserved values.
 constexpr uint64_t kMaxFat32Clusters = 0x0FFFFFF4;
 
@@ -52,6 +55,42 @@ bool ReadExactly(int fd, uint64_t offset, size_t size, uint8_t* out, int* error)
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Eight bytes in little-endian order.
+uint64_t U64(const uint8_t* p) {
+  return U32(p) | (uint64_t{U32(p + 4)} << 32);
+}
+
+// The zero entries among `count` 16-bit FAT entries, four to a 64-bit word: a lane is non-zero
+// exactly when its low 15 bits carry into bit 15 or bit 15 is set.
+uint64_t ZeroEntries16(const uint8_t* entries, size_t count) {
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFF;
+  constexpr uint64_t kHigh = ~kLow;
+  uint64_t zeros = 0;
+  size_t at = 0;
+  for (; at + 4 <= count; at += 4) {
+    uint64_t word = U64(entries + 2 * at);
+    uint64_t nonzero = (((word & kLow) + kLow) | word) & kHigh;
+    zeros += 4 - static_cast<uint64_t>(std::popcount(nonzero));
+  }
+  for (; at < count; ++at) zeros += U16(entries + 2 * at) == 0;
+  return zeros;
+}
+
+// The zero entries among `count` FAT32 entries (their low 28 bits), two to a 64-bit word.
+uint64_t ZeroEntries32(const uint8_t* entries, size_t count) {
+  constexpr uint64_t kValue = 0x0FFFFFFF0FFFFFFF;
+  constexpr uint64_t kCarry = 0x7FFFFFFF7FFFFFFF;
+  constexpr uint64_t kHigh = 0x8000000080000000;
+  uint64_t zeros = 0;
+  size_t at = 0;
+  for (; at + 2 <= count; at += 2) {
+    uint64_t nonzero = ((U64(entries + 4 * at) & kValue) + kCarry) & kHigh;
+    zeros += 2 - static_cast<uint64_t>(std::popcount(nonzero));
+  }
+  for (; at < count; ++at) zeros += (U32(entries + 4 * at) & 0x0FFFFFFF) == 0;
+  return zeros;
 }
 
 // Reads the boot sector at `offset` and checks it; `looks_like_boot_sector` tells whether it
@@ -257,6 +296,38 @@ DriveStatus FatVolume::FatEntry(uint32_t cluster, uint32_t* value) {
   uint32_t word = U32(raw) >> shift;
   uint32_t mask = bits == 32 ? 0x0FFFFFFF : (1u << bits) - 1;
   *value = word & mask;
+  return DriveStatus::Ok();
+}
+
+DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, uint32_t* free) {
+  uint64_t zeros = 0;
+  if (geometry_.fat_bits == 12) {
+    // At most 4,084 entries that share bytes: one at a time.
+    for (uint32_t cluster = 2; cluster <= geometry_.last_cluster(); ++cluster) {
+      uint32_t value = 0;
+      DriveStatus status = FatEntry(cluster, &value);
+      if (!status.ok()) return status;
+      zeros += value == 0;
+    }
+  } else {
+    size_t width = static_cast<size_t>(geometry_.fat_bits) / 8;
+    uint64_t start =
+        offset_ + geometry_.fat_offset() + 2 * width;  // entries 0 and 1 are no clusters
+    std::vector<uint8_t> block(kCountBlockBytes);
+    for (uint64_t done = 0; done < geometry_.cluster_count;) {
+      size_t count = static_cast<size_t>(
+          std::min<uint64_t>(geometry_.cluster_count - done, block.size() / width));
+      int error = 0;
+      if (!ReadExactly(fd_, start + done * width, count * width, block.data(), &error)) {
+        return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
+                                                : critical_error::kDataError);
+      }
+      zeros += width == 2 ? ZeroEntries16(block.data(), count) : ZeroEntries32(block.data(), count);
+      done += count;
+      progress();
+    }
+  }
+  *free = static_cast<uint32_t>(zeros);
   return DriveStatus::Ok();
 }
 
