@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -41,8 +42,28 @@ std::string Tmux::WaitFor(const std::string& text, bool escapes) {
   return screen;
 }
 
+std::string Tmux::WaitUntilGone(const std::string& text) {
+  std::string screen;
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    screen = Capture();
+    if (screen.find(text) == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return screen;
+}
+
 void Tmux::Keys(const std::string& keys) {
   Run("send-keys -t 0 " + keys);
+}
+
+void Tmux::Bytes(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, " %02x", byte);
+    hex += digits;
+  }
+  Run("send-keys -t 0 -H" + hex);
 }
 
 void Tmux::Resize(int columns, int rows) {

@@ -21,8 +21,14 @@ class Tmux {
   /// Waits until the window shows `text` (up to a few seconds); returns the capture.
   std::string WaitFor(const std::string& text, bool escapes = false);
 
+  /// Waits until the window no longer shows `text` (up to a few seconds); returns the capture.
+  std::string WaitUntilGone(const std::string& text);
+
   /// tmux send-keys arguments: "q", "C-c", "Up".
   void Keys(const std::string& keys);
+
+  /// Types `bytes` exactly as they are (a mouse report, an escape sequence).
+  void Bytes(const std::string& bytes);
 
   /// Resizes the window, as a user dragging its corner would.
   void Resize(int columns, int rows);
