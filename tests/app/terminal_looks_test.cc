@@ -83,7 +83,7 @@ TEST(TerminalLooksTest, OutsideUtf8EveryLineAndBlockIsLineDrawing) {
   Tmux tmux(
       "LANG=C LC_ALL=C " + ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(tree) + "; sleep 60", 80,
       50);
-  std::string screen = tmux.WaitFor("(done)");
+  std::string screen = tmux.WaitForLine(50, "0000");
   EXPECT_EQ(std::string::npos, screen.find('?')) << screen;
   EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x80;
@@ -140,7 +140,7 @@ TEST(TerminalLooksTest, MonochromeAdaptersLookLikeAMonochromeMonitor) {
   // A VGA in monochrome mode shows the 25 rows of its mode, though the listing writes 50.
   Tmux tmux(ShellQuote(DIRSURVEY_BINARY) + " --adapter vga-mono " + ShellQuote(tree) + "; sleep 60",
             80, 25);
-  std::string screen = tmux.WaitFor("DIRECTORY");
+  std::string screen = tmux.WaitForLine(5, "C:\\");
   EXPECT_EQ("", CaptureLine(screen, 1));  // the frame's dark grey blocks are invisible (08h)
   EXPECT_EQ(0u, CaptureLine(screen, 3).find("       DIRECTORY          FILES   BYTES")) << screen;
   EXPECT_EQ(std::string::npos, screen.find("Rows ")) << screen;

@@ -83,7 +83,7 @@ TEST(TerminalSizeTest, TopLeftAtFirstAndWholeOnceTheWindowIsLargeEnough) {
   Tmux tmux(ShellQuote(DIRSURVEY_BINARY) + " --adapter cga " + ShellQuote(dir.path().string()) +
                 "; sleep 60",
             60, 20);
-  std::string screen = tmux.WaitFor("THIS PROGRAM");
+  std::string screen = tmux.WaitForLine(20, "Rows");
   EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!",
             CaptureLine(screen, 10));
   EXPECT_EQ(" Rows 1-19/25, columns 1-60/80 - wheel, Shift+wheel", CaptureLine(screen, 20));
@@ -99,7 +99,7 @@ TEST(TerminalSizeTest, ResizedTo80x50TheListingIsWhole) {
   Tmux tmux(Survey(dir), 80, 24);
   tmux.WaitFor("Rows 28-50");
   tmux.Resize(80, 50);
-  std::string screen = tmux.WaitFor("DIRECTORY");
+  std::string screen = tmux.WaitForLine(48, "(done)");
   EXPECT_EQ(kBlocks80, CaptureLine(screen, 1)) << screen;
   EXPECT_NE(std::string::npos, CaptureLine(screen, 3).find("DIRECTORY")) << screen;
   EXPECT_NE(std::string::npos, CaptureLine(screen, 48).find("(done)")) << screen;
@@ -109,7 +109,7 @@ TEST(TerminalSizeTest, ResizedTo80x50TheListingIsWhole) {
 TEST(TerminalSizeTest, LargeWindowShowsTheScreenCentred) {
   TempDir dir;
   Tmux tmux(Survey(dir), 120, 60);
-  std::string screen = tmux.WaitFor("(done)");
+  std::string screen = tmux.WaitForLine(55, kBlocks80);
   for (int line = 1; line <= 5; ++line) EXPECT_EQ("", CaptureLine(screen, line)) << line;
   EXPECT_EQ(std::string(20, ' ') + kBlocks80, CaptureLine(screen, 6));
   EXPECT_EQ(0u,

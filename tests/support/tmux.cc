@@ -32,24 +32,31 @@ std::string Tmux::Capture(bool escapes) {
   return out;
 }
 
-std::string Tmux::WaitFor(const std::string& text, bool escapes) {
+std::string Tmux::WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes) {
   std::string screen;
   for (int attempt = 0; attempt < 400; ++attempt) {
     screen = Capture(escapes);
-    if (screen.find(text) != std::string::npos) break;
+    if (done(screen)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return screen;
 }
 
+std::string Tmux::WaitFor(const std::string& text, bool escapes) {
+  return WaitUntil(
+      [&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+      escapes);
+}
+
 std::string Tmux::WaitUntilGone(const std::string& text) {
-  std::string screen;
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    screen = Capture();
-    if (screen.find(text) == std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return screen;
+  return WaitUntil(
+      [&text](const std::string& screen) { return screen.find(text) == std::string::npos; });
+}
+
+std::string Tmux::WaitForLine(int number, const std::string& text) {
+  return WaitUntil([number, &text](const std::string& screen) {
+    return CaptureLine(screen, number).find(text) != std::string::npos;
+  });
 }
 
 void Tmux::Keys(const std::string& keys) {

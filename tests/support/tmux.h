@@ -2,6 +2,7 @@
 // of a given size, with keys sent in and the screen read back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -24,6 +25,10 @@ class Tmux {
   /// Waits until the window no longer shows `text` (up to a few seconds); returns the capture.
   std::string WaitUntilGone(const std::string& text);
 
+  /// Waits until line `number` (from 1) of the window holds `text` (up to a few seconds), so
+  /// that a screen drawn from the top down is there down to that line; returns the capture.
+  std::string WaitForLine(int number, const std::string& text);
+
   /// tmux send-keys arguments: "q", "C-c", "Up".
   void Keys(const std::string& keys);
 
@@ -35,6 +40,8 @@ class Tmux {
 
  private:
   int Run(const std::string& args, std::string* out = nullptr);
+  // Captures until `done` says yes (up to a few seconds); returns the last capture.
+  std::string WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes = false);
   std::string socket_;
 };
 
