@@ -112,6 +112,27 @@ TEST(TerminalSignalsTest, SixtySignalsDuringRedrawsLeaveTheTerminalAsItWas) {
   EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
 }
 
+// The handlers of the signals that end a run leave ncurses alone: the terminal is given back
+// by the display's loop, or with async-signal-safe calls. A preloaded library watches every
+// handler and logs each signal handled and each call into ncurses made inside a handler.
+TEST(TerminalSignalsTest, SignalHandlersMakeNoCallIntoTheTerminalLibrary) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    TempDir dir;
+    std::string log = (dir.path() / "log").string();
+    PtySession pty(
+        {DIRSURVEY_BINARY, "--adapter", "cga", dir.path().string()},
+        {"TERM=xterm-256color", std::string("LD_PRELOAD=") + SIGNAL_SAFETY_SHIM,
+         "SIGNAL_SAFETY_LOG=" + log, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
+        25, 80);
+    ASSERT_TRUE(pty.WaitForOutput("THIS PROGRAM")) << pty.output();
+    kill(pty.pid(), signal_number);
+    EXPECT_EQ(128 + signal_number, pty.Wait());
+    std::string logged;
+    RunCommand("cat " + ShellQuote(log), &logged);
+    EXPECT_EQ("signal " + std::to_string(signal_number) + "\n", logged);
+  }
+}
+
 // A prompt waits in poll(): at most five wake-ups a second, where a busy wait would be dozens.
 TEST(TerminalSignalsTest, APromptSleeps) {
   TempDir dir;
