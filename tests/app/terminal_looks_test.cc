@@ -83,7 +83,10 @@ TEST(TerminalLooksTest, OutsideUtf8EveryLineAndBlockIsLineDrawing) {
   Tmux tmux(
       "LANG=C LC_ALL=C " + ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(tree) + "; sleep 60", 80,
       50);
-  std::string screen = tmux.WaitForLine(50, "0000");
+  std::string screen = tmux.WaitUntil([](const std::string& capture) {
+    return CaptureLine(capture, 48).find("(done)") != std::string::npos &&
+           CaptureLine(capture, 50) == std::string(80, '0');
+  });
   EXPECT_EQ(std::string::npos, screen.find('?')) << screen;
   EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x80;

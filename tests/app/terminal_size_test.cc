@@ -88,7 +88,10 @@ TEST(TerminalSizeTest, TopLeftAtFirstAndWholeOnceTheWindowIsLargeEnough) {
             CaptureLine(screen, 10));
   EXPECT_EQ(" Rows 1-19/25, columns 1-60/80 - wheel, Shift+wheel", CaptureLine(screen, 20));
   tmux.Resize(80, 25);
-  screen = tmux.WaitUntilGone("Rows ");
+  screen = tmux.WaitUntil([](const std::string& capture) {
+    return capture.find("Rows ") == std::string::npos &&
+           CaptureLine(capture, 10).find("!!!!") != std::string::npos;
+  });
   EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!",
             CaptureLine(screen, 10));
   EXPECT_EQ(std::string::npos, screen.find("Rows ")) << screen;
@@ -109,7 +112,11 @@ TEST(TerminalSizeTest, ResizedTo80x50TheListingIsWhole) {
 TEST(TerminalSizeTest, LargeWindowShowsTheScreenCentred) {
   TempDir dir;
   Tmux tmux(Survey(dir), 120, 60);
-  std::string screen = tmux.WaitForLine(55, kBlocks80);
+  // Down to the last row of the listing, not the please-wait screen before it.
+  std::string screen = tmux.WaitUntil([](const std::string& capture) {
+    return CaptureLine(capture, 53).find("(done)") != std::string::npos &&
+           CaptureLine(capture, 55).find(kBlocks80) != std::string::npos;
+  });
   for (int line = 1; line <= 5; ++line) EXPECT_EQ("", CaptureLine(screen, line)) << line;
   EXPECT_EQ(std::string(20, ' ') + kBlocks80, CaptureLine(screen, 6));
   EXPECT_EQ(0u,

@@ -48,11 +48,6 @@ std::string Tmux::WaitFor(const std::string& text, bool escapes) {
       escapes);
 }
 
-std::string Tmux::WaitUntilGone(const std::string& text) {
-  return WaitUntil(
-      [&text](const std::string& screen) { return screen.find(text) == std::string::npos; });
-}
-
 std::string Tmux::WaitForLine(int number, const std::string& text) {
   return WaitUntil([number, &text](const std::string& screen) {
     return CaptureLine(screen, number).find(text) != std::string::npos;

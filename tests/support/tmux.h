@@ -22,8 +22,8 @@ class Tmux {
   /// Waits until the window shows `text` (up to a few seconds); returns the capture.
   std::string WaitFor(const std::string& text, bool escapes = false);
 
-  /// Waits until the window no longer shows `text` (up to a few seconds); returns the capture.
-  std::string WaitUntilGone(const std::string& text);
+  /// Captures until `done` says yes of the capture (up to a few seconds); returns the last one.
+  std::string WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes = false);
 
   /// Waits until line `number` (from 1) of the window holds `text` (up to a few seconds), so
   /// that a screen drawn from the top down is there down to that line; returns the capture.
@@ -40,8 +40,6 @@ class Tmux {
 
  private:
   int Run(const std::string& args, std::string* out = nullptr);
-  // Captures until `done` says yes (up to a few seconds); returns the last capture.
-  std::string WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes = false);
   std::string socket_;
 };
 
