@@ -288,7 +288,7 @@ void TerminalDisplay::DrawRow(const pc::ScreenImage& image, int row) {
     const pc::Cell& cell = image.at(row, first + i);
     CellStyle style = Style(cell.attribute, image.monochrome);
     uint8_t code = style.visible ? cell.character : 0x20;
-    wchar_t text[2] = {L' ', L'\0'};
+    wchar_t text[CCHARW_MAX + 1] = {L' ', L'\0'};
     attr_t attrs = static_cast<attr_t>(style.attrs);
     if (utf8_) {
       if (code != 0) text[0] = static_cast<wchar_t>(Cp437ToUnicode32(code));
