@@ -9,22 +9,18 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/small_tree.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 using testing_support::CaptureLine;
+using testing_support::MakeSmallTree;
 using testing_support::PtySession;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::Tmux;
-
-std::string Tree(TempDir& dir) {
-  dir.File("tree/A.TXT", 10);
-  dir.Folder("tree/SUB");
-  return (dir.path() / "tree").string();
-}
 
 // The parameters of every SGR sequence (ESC [ ... m) in `bytes`.
 std::vector<std::string> SgrParameters(const std::string& bytes) {
@@ -66,7 +62,7 @@ bool SetsColour(const std::string& parameters) {
 
 TEST(TerminalLooksTest, OutsideUtf8EveryLineAndBlockIsLineDrawing) {
   TempDir dir;
-  std::string tree = Tree(dir);
+  std::string tree = MakeSmallTree(dir);
   // The bytes first: nothing but ASCII, the boxes in the line-drawing set.
   {
     PtySession pty({DIRSURVEY_BINARY, tree}, {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"});
@@ -107,7 +103,7 @@ TEST(TerminalLooksTest, NoColourMeansNoColourEscapeAtAll) {
   } cases[] = {{"NO_COLOR=1", false}, {"NO_COLOR=", true}};
   for (const Case& c : cases) {
     TempDir dir;
-    PtySession pty({DIRSURVEY_BINARY, Tree(dir)}, {"TERM=xterm-256color", c.setting});
+    PtySession pty({DIRSURVEY_BINARY, MakeSmallTree(dir)}, {"TERM=xterm-256color", c.setting});
     ASSERT_TRUE(pty.WaitForOutput("(done)")) << pty.output();
     pty.Type("q");
     EXPECT_EQ(0, pty.Wait());
@@ -130,7 +126,7 @@ TEST(TerminalLooksTest, NoColourMeansNoColourEscapeAtAll) {
 // underlined or reversed cells, black for the invisible attributes, and no colour.
 TEST(TerminalLooksTest, MonochromeAdaptersLookLikeAMonochromeMonitor) {
   TempDir dir;
-  std::string tree = Tree(dir);
+  std::string tree = MakeSmallTree(dir);
   {
     Tmux tmux(ShellQuote(DIRSURVEY_BINARY) + " --adapter mda " + ShellQuote(tree) + "; sleep 60",
               80, 25);

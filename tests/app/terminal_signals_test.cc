@@ -13,23 +13,19 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/small_tree.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 using testing_support::CaptureLine;
+using testing_support::MakeSmallTree;
 using testing_support::PtySession;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::Tmux;
-
-std::string Tree(TempDir& dir) {
-  dir.File("tree/A.TXT", 10);
-  dir.Folder("tree/SUB");
-  return (dir.path() / "tree").string();
-}
 
 // How many times the process has gone to sleep of its own accord so far.
 long VoluntarySwitches(pid_t pid) {
@@ -69,7 +65,8 @@ TEST(TerminalSignalsTest, WindowIsAskedOnlyToGrowAndItsSizeComesBackOnEveryWayOu
   };
   for (const Case& c : cases) {
     TempDir dir;
-    PtySession pty({DIRSURVEY_BINARY, Tree(dir)}, {"TERM=xterm-256color"}, c.rows, c.columns);
+    PtySession pty({DIRSURVEY_BINARY, MakeSmallTree(dir)}, {"TERM=xterm-256color"}, c.rows,
+                   c.columns);
     ASSERT_TRUE(pty.WaitForOutput("(done)")) << pty.output();
     std::string way_out = c.way_out;
     if (way_out == "TERM" || way_out == "HUP") {
@@ -95,8 +92,8 @@ TEST(TerminalSignalsTest, WindowIsAskedOnlyToGrowAndItsSizeComesBackOnEveryWayOu
 TEST(TerminalSignalsTest, SixtySignalsDuringRedrawsLeaveTheTerminalAsItWas) {
   TempDir dir;
   std::string pid_file = (dir.path() / "pid").string();
-  Tmux tmux("echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(Tree(dir)) +
-            " </dev/tty & echo $! >" + ShellQuote(pid_file) +
+  Tmux tmux("echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
+            ShellQuote(MakeSmallTree(dir)) + " </dev/tty & echo $! >" + ShellQuote(pid_file) +
             "; wait $!; echo status=$?; stty -a; echo stty-done; sleep 60");
   tmux.WaitFor("(done)");
   std::string pid;

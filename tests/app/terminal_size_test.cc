@@ -6,12 +6,14 @@
 #include <string>
 
 #include "support/headless_run.h"
+#include "support/small_tree.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 using testing_support::CaptureLine;
+using testing_support::MakeSmallTree;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::Tmux;
@@ -23,12 +25,10 @@ const std::string kBlocks80 = [] {
 }();
 
 // A small tree, and the command that surveys it, writing snapshots, then says its status.
-std::string Survey(TempDir& dir, const std::string& options = "") {
-  dir.File("tree/A.TXT", 10);
-  dir.Folder("tree/SUB");
-  return ShellQuote(DIRSURVEY_BINARY) + " " + options + " --snapshots " +
-         ShellQuote((dir.path() / "snaps").string()) + " " +
-         ShellQuote((dir.path() / "tree").string()) + "; echo status=$?; sleep 60";
+std::string Survey(TempDir& dir) {
+  return ShellQuote(DIRSURVEY_BINARY) + " --snapshots " +
+         ShellQuote((dir.path() / "snaps").string()) + " " + ShellQuote(MakeSmallTree(dir)) +
+         "; echo status=$?; sleep 60";
 }
 
 // Mouse reports as a terminal sends them: X10 bytes or the SGR form.
