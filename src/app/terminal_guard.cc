@@ -72,8 +72,7 @@ void RestoreTerminal() {
 // Lets `signal_number` do what it does by default (end the process, with a core dump for the
 // crash signals) once the handler returns, so the parent sees the true cause.
 void DefaultAction(int signal_number) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
+  struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
@@ -118,8 +117,7 @@ void OnExit() {
 }
 
 void Handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
+  struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

@@ -48,7 +48,8 @@ size_t SgrReport(const std::vector<InputEvent>& events, size_t at, int* button) 
     const InputEvent& event = events[i];
     if (event.function_key) return 0;
     if (event.key >= '0' && event.key <= '9') {
-      if (fields == 1) *button = *button * 10 + static_cast<int>(event.key - '0');
+      // Any button past the few there are will do; the number is only kept from overflowing.
+      if (fields == 1) *button = std::min(*button, 9999) * 10 + static_cast<int>(event.key - '0');
     } else if (event.key == ';') {
       ++fields;
     } else if ((event.key == 'M' || event.key == 'm') && fields == 3) {

@@ -54,9 +54,11 @@ TEST(TerminalMouseTest, WheelTurnsInBothEncodings) {
       EXPECT_TRUE(events.empty()) << c.button;
     }
   }
-  std::vector<InputEvent> release = Sgr(64, 'm');
-  EXPECT_TRUE(TakeMouseReports(release).empty());
-  EXPECT_TRUE(release.empty());
+  // A release, and a button number far too large for any mouse: reports, but no turns.
+  for (std::vector<InputEvent> events : {Sgr(64, 'm'), Characters("\033[<9999999999999999;1;1M")}) {
+    EXPECT_TRUE(TakeMouseReports(events).empty());
+    EXPECT_TRUE(events.empty());
+  }
 }
 
 TEST(TerminalMouseTest, KeysAroundReportsStayInOrder) {
