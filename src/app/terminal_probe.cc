@@ -45,8 +45,7 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
       Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
   del_curterm(cur_term);
   if (!addressable) {
-    *error =
-        "the terminal '" + traits->name + "' cannot move its cursor; use --window or --headless";
+    *error = "terminal '" + traits->name + "' cannot move its cursor; use --window or --headless";
     return false;
   }
   return true;
