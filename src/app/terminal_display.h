@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/snapshot_writer.h"
+#include "app/terminal_mouse.h"
+#include "app/terminal_viewport.h"
 #include "pc/frontend.h"
 #include "pc/video/screen_capture.h"
 
@@ -21,6 +23,10 @@ namespace app {
 
 /// Exit status of a run that Ctrl-C ended.
 inline constexpr int kInterrupted = 130;
+/// Exit status of a run whose terminal went away (SIGHUP, or the terminal's end of input).
+inline constexpr int kHangUp = 129;
+/// A run that signal n ended exits with kSignalExitBase + n.
+inline constexpr int kSignalExitBase = 128;
 
 /// The key read of what ncurses read: a function key code (KEY_UP, KEY_F(1), ...) when
 /// `function_key`, else a typed character. "" for a key the program has no use for.
@@ -31,14 +37,15 @@ std::string TerminalKeyRead(bool function_key, uint32_t key);
 class TerminalDisplay : public pc::Frontend {
  public:
   /// Takes the terminal on standard input and output. Returns nothing with a one-line
-  /// `error` when there is no terminal to take. `keys` are typed before the keyboard's.
+  /// `error` when there is no terminal to take, or one that cannot move its cursor. `keys` are
+  /// typed before the keyboard's.
   static std::unique_ptr<TerminalDisplay> Open(const std::vector<std::string>& keys,
                                                SnapshotRecorder& recorder, std::string* error);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  /// Gives the terminal back as it was.
+  /// Gives the terminal back as it was, its window size included.
   void Close();
 
   std::string PollKey(const pc::Machine& machine) override;
@@ -52,31 +59,58 @@ class TerminalDisplay : public pc::Frontend {
 
  private:
   enum class ColourMode { kNone, kEight, kSixteen, k256 };
+  /// How one cell is drawn.
+  struct CellStyle {
+    unsigned long attrs = 0;
+    short pair = 0;
+    bool visible = true;  // false: a blank in its place
+  };
 
   TerminalDisplay(struct screen* terminal, const std::vector<std::string>& keys,
-                  SnapshotRecorder& recorder);
+                  SnapshotRecorder& recorder, const std::string& restore_bytes);
 
-  /// Reads what the keyboard has, waiting up to `wait_ms` for the first key; queues the key
-  /// reads. Ctrl-C ends the run.
-  void ReadInput(int wait_ms);
-  /// Draws the screen, or the size it needs when the window is too small; one update.
-  void Draw(const pc::Machine& machine);
+  /// Waits up to `wait_ms` for a key, a signal or a resize, and takes what came: keys are
+  /// queued, the mouse wheel scrolls, Ctrl-C, an ending signal or the terminal's hang-up end
+  /// the run.
+  void Await(int wait_ms);
+  /// Reads every event that has come, without waiting; returns how many there were.
+  int ReadInput();
+  void Wheel(WheelTurn turn);
+  void Resize();
+  /// Moves the viewport onto what the program wrote since it last waited for a key.
+  void FollowWrites(const pc::ScreenImage& image);
+  /// Shows `image`: the rows that changed, or all of it when the layout changed; one update.
+  void Draw(const pc::ScreenImage& image);
   void DrawRow(const pc::ScreenImage& image, int row);
-  /// ncurses attributes and colour pair of a VGA attribute byte.
-  void Style(uint8_t attribute, unsigned long* attrs, short* pair);
+  void DrawBar();
+  void Fill(int row, int column, int count, short pair);
+  CellStyle Style(uint8_t attribute, bool monochrome);
   short Pair(short foreground, short background);
+  /// Asks the terminal to grow to fit a screen of `rows` x `columns`.
+  void RequestSize(int rows, int columns);
+  void SetMouse(bool on);
+  void UpdateRestoreBytes();
   void Snapshot(const pc::Machine& machine);
 
   struct screen* terminal_;
   SnapshotRecorder& recorder_;
   std::deque<std::string> pending_;
   ColourMode colour_mode_ = ColourMode::kNone;
-  bool utf8_ = false;  // the locale can write every character; else non-ASCII shows as "?"
+  bool no_colour_ = false;  // NO_COLOR: every screen shown as on a monochrome monitor
+  bool utf8_ = false;       // the locale can write every character; else ACS and ASCII
 
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
+  TerminalViewport viewport_;
   std::optional<pc::ScreenImage> drawn_;  // what the terminal shows; nothing after a clear
-  std::pair<int, int> size_requested_{0, 0};
+  TerminalViewport drawn_viewport_;
+  std::optional<pc::ScreenImage> followed_;  // the screen when the viewport last followed
+  int idle_reads_ = 0;  // input said ready in a row without an event: the end of input
+
+  bool mouse_on_ = false, mouse_used_ = false;
+  std::pair<int, int> size_requested_{0, 0};        // rows, columns
+  std::optional<std::pair<int, int>> size_before_;  // the window's size before the request
+  std::string restore_bytes_;  // what undoes the terminal's set-up (from its terminfo)
   std::string error_;
 };
 

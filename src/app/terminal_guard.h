@@ -1,15 +1,40 @@
-// Restoring the terminal on every way out: the signals that end a run, a failure that calls
-// std::terminate, and exit() from anywhere.
+// Restoring the terminal on every way out, and the signals that reach the display. Signals
+// that end a run (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and window resizes are handed to the
+// display's loop through a self-pipe, so that the terminal is given back there, outside any
+// signal handler; crash signals, a failure that calls std::terminate and exit() from anywhere
+// restore it with async-signal-safe calls only.
 #pragma once
+
+#include <string_view>
 
 namespace app {
 
-/// Installs the handlers (once per process); from then on, while the terminal is marked
-/// active, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals first restore the
-/// terminal and then end the process as the signal would have.
+/// What the signals have said since the display last asked.
+struct SignalNews {
+  int ending_signal = 0;  // a signal that asks the run to end, or 0
+  bool resized = false;   // the window changed its size
+};
+
+/// Installs the handlers and the self-pipe (once per process; before ncurses takes the
+/// terminal, so that it leaves SIGWINCH to us).
 void InstallTerminalGuards();
 
-/// Marks whether ncurses holds the terminal, so that the handlers know whether to restore it.
-void SetTerminalActive(bool active);
+/// The display holds the terminal from now on: saves the terminal's modes as they are now
+/// (the shell's), to be put back from a signal handler with `restore_bytes` (the output that
+/// undoes what the display set up) written first.
+void GuardTerminal(std::string_view restore_bytes);
+
+/// Replaces the bytes written when the terminal is restored from a signal handler.
+void SetRestoreBytes(std::string_view restore_bytes);
+
+/// The display has given the terminal back. An ending signal that arrived after the display's
+/// last look at the news is delivered now, with its default action, as it would have been.
+void ReleaseTerminal();
+
+/// The descriptor that becomes readable when a signal has news; poll it beside the input.
+int SignalDescriptor();
+
+/// Takes the news (and empties the self-pipe).
+SignalNews TakeSignalNews();
 
 }  // namespace app

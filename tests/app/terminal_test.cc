@@ -1,4 +1,5 @@
-// The terminal display, driven in a real terminal: tmux at 80x50 on a private server.
+// The terminal display, driven in a real terminal: tmux on a private server, at the size of
+// the screen shown.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ std::string Line(const std::string& screen, int number) {
 TEST(TerminalTest, RefusalBlinksInLightRedAndAKeyGivesTheShellItsScreenBack) {
   TempDir dir;
   Tmux tmux("echo before-the-run; " + Binary() + " --adapter cga " +
-            ShellQuote(dir.path().string()) + "; echo status=$?; sleep 60");
+                ShellQuote(dir.path().string()) + "; echo status=$?; sleep 60",
+            80, 25);
   std::string screen = tmux.WaitFor("THIS PROGRAM REQUIRES A VGA CARD !!!!");
   EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!", Line(screen, 10));
   EXPECT_EQ(std::string::npos, screen.find("before-the-run"));  // the program has the screen
@@ -51,25 +53,13 @@ TEST(TerminalTest, RefusalBlinksInLightRedAndAKeyGivesTheShellItsScreenBack) {
 // On an 8-colour terminal light red is bold red, still blinking.
 TEST(TerminalTest, EightColourTerminalShowsTheSameHue) {
   TempDir dir;
-  Tmux tmux(Binary() + " --adapter ega " + ShellQuote(dir.path().string()) + "; sleep 60", 80, 50,
+  Tmux tmux(Binary() + " --adapter ega " + ShellQuote(dir.path().string()) + "; sleep 60", 80, 25,
             "screen");
   std::string row = Line(tmux.WaitFor("THIS PROGRAM", true), 10);
   std::string codes = row.substr(0, row.find("THIS"));
   EXPECT_NE(std::string::npos, codes.find("31m")) << codes;
   EXPECT_NE(std::string::npos, codes.find("1;5m")) << codes;
   EXPECT_EQ(std::string::npos, codes.find("38;5;")) << codes;
-}
-
-// A window too small for the screen says what it needs; the screen comes when it fits.
-TEST(TerminalTest, SmallWindowSaysWhatSizeItNeedsUntilItFits) {
-  TempDir dir;
-  Tmux tmux(Binary() + " --adapter cga " + ShellQuote(dir.path().string()) + "; sleep 60", 60, 20);
-  std::string screen = tmux.WaitFor("needs a window");
-  EXPECT_EQ("dirsurvey needs a window of 80x25 (this one is 60x20)", Line(screen, 1));
-  tmux.Resize(80, 25);
-  screen = tmux.WaitFor("THIS PROGRAM REQUIRES");
-  EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!", Line(screen, 10));
-  EXPECT_EQ(std::string::npos, screen.find("needs a window"));
 }
 
 // Terminal keys reach the program as one key read each: an arrow or F1 is not three keys, a
@@ -109,10 +99,11 @@ TEST(TerminalTest, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
   EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
 }
 
-// SIGTERM and SIGHUP give the shell its screen and its terminal modes back, and the run ends
-// as the signal ends it.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT give the shell its screen and its terminal modes back,
+// and the run ends with the signal's status.
 TEST(TerminalTest, SignalsRestoreTheTerminal) {
-  for (auto [signal, status] : {std::pair{"TERM", "status=143"}, std::pair{"HUP", "status=129"}}) {
+  for (auto [signal, status] : {std::pair{"TERM", "status=143"}, std::pair{"HUP", "status=129"},
+                                std::pair{"INT", "status=130"}, std::pair{"QUIT", "status=131"}}) {
     TempDir dir;
     std::string pid_file = (dir.path() / "pid").string();
     Tmux tmux("echo before-the-run; " + Binary() + " --adapter cga " +

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -31,18 +32,40 @@ std::string Tmux::Capture(bool escapes) {
   return out;
 }
 
-std::string Tmux::WaitFor(const std::string& text, bool escapes) {
+std::string Tmux::WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes) {
   std::string screen;
   for (int attempt = 0; attempt < 400; ++attempt) {
     screen = Capture(escapes);
-    if (screen.find(text) != std::string::npos) break;
+    if (done(screen)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return screen;
 }
 
+std::string Tmux::WaitFor(const std::string& text, bool escapes) {
+  return WaitUntil(
+      [&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+      escapes);
+}
+
+std::string Tmux::WaitForLine(int number, const std::string& text) {
+  return WaitUntil([number, &text](const std::string& screen) {
+    return CaptureLine(screen, number).find(text) != std::string::npos;
+  });
+}
+
 void Tmux::Keys(const std::string& keys) {
   Run("send-keys -t 0 " + keys);
+}
+
+void Tmux::Bytes(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, " %02x", byte);
+    hex += digits;
+  }
+  Run("send-keys -t 0 -H" + hex);
 }
 
 void Tmux::Resize(int columns, int rows) {

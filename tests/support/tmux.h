@@ -2,6 +2,7 @@
 // of a given size, with keys sent in and the screen read back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -21,8 +22,18 @@ class Tmux {
   /// Waits until the window shows `text` (up to a few seconds); returns the capture.
   std::string WaitFor(const std::string& text, bool escapes = false);
 
+  /// Captures until `done` says yes of the capture (up to a few seconds); returns the last one.
+  std::string WaitUntil(const std::function<bool(const std::string&)>& done, bool escapes = false);
+
+  /// Waits until line `number` (from 1) of the window holds `text` (up to a few seconds), so
+  /// that a screen drawn from the top down is there down to that line; returns the capture.
+  std::string WaitForLine(int number, const std::string& text);
+
   /// tmux send-keys arguments: "q", "C-c", "Up".
   void Keys(const std::string& keys);
+
+  /// Types `bytes` exactly as they are (a mouse report, an escape sequence).
+  void Bytes(const std::string& bytes);
 
   /// Resizes the window, as a user dragging its corner would.
   void Resize(int columns, int rows);

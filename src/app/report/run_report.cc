@@ -42,6 +42,7 @@ int RunReport::WriteOrSayWhyNot(const std::optional<main_program::SurveyResult>&
                                 pc::Drive* drive, int status) {
   // Only a run that ended as a user ends it, with the survey complete, has a report.
   const char* why_not = status == kInterrupted                 ? "the run was interrupted"
+                        : status > kSignalExitBase             ? "the run was ended by a signal"
                         : status != 0 && status != kKeysUsedUp ? "the run failed"
                         : !result || drive == nullptr          ? "the program refused to run"
                                                                : nullptr;

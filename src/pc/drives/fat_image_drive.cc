@@ -222,12 +222,8 @@ void FatImageDrive::Decode(const uint8_t* slot, DirEntry& entry) const {
 DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {
   if (!free_clusters_) {
     uint32_t free = 0;
-    for (uint32_t cluster = 2; cluster <= geometry_.last_cluster(); ++cluster) {
-      uint32_t value = 0;
-      DriveStatus status = volume_->FatEntry(cluster, &value);
-      if (!status.ok()) return status;
-      if (value == 0) ++free;
-    }
+    DriveStatus status = volume_->CountFreeClusters([this] { Progress(); }, &free);
+    if (!status.ok()) return status;
     free_clusters_ = free;
   }
   uint32_t total = geometry_.cluster_count;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr size_t kBootSectorBytes = 512;
 constexpr size_t kCacheSlots = 64;
+// The free-cluster count reads the FAT this much at a time: a few milliseconds of work.
+constexpr size_t kCountBlockBytes = 1 << 20;
 // The highest cluster count whose cluster numbers stay below FAT32's reserved values.
 constexpr uint64_t kMaxFat32Clusters = 0x0FFFFFF4;
 
@@ -79,6 +82,66 @@ bool ImageSize(int fd, uint64_t* size, std::string* reason) {
     return false;
   }
   return true;
+}
+
+// Whether the `size` bytes at `offset` lie in one hole of a sparse file: inside the file, with
+// no data from `offset` on before their end. False where the file system cannot tell.
+bool IsHole(int fd, uint64_t offset, size_t size) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      offset + size > static_cast<uint64_t>(info.st_size)) {
+    return false;
+  }
+  off_t data = lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) return errno == ENXIO;  // no data after `offset`: a hole to the end
+  return static_cast<uint64_t>(data) >= offset + size;
+}
+
+// Eight bytes in little-endian order, in one load.
+uint64_t U64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The zero entries of a word of four 16-bit FAT entries: a lane is non-zero exactly when its
+// low 15 bits carry into bit 15 or bit 15 is set; the multiply adds the four flags.
+uint64_t ZeroLanes16(uint64_t word) {
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFF;
+  uint64_t nonzero = ((((word & kLow) + kLow) | word) & ~kLow) >> 15;
+  return 4 - ((nonzero * 0x0001000100010001) >> 48);
+}
+
+// The zero entries of a word of two FAT32 entries (their low 28 bits).
+uint64_t ZeroLanes32(uint64_t word) {
+  uint64_t nonzero =
+      (((word & 0x0FFFFFFF0FFFFFFF) + 0x7FFFFFFF7FFFFFFF) & 0x8000000080000000) >> 31;
+  return 2 - ((nonzero + (nonzero >> 32)) & 3);
+}
+
+// The free entries among `count` FAT16 or FAT32 entries (`width` 2 or 4 bytes), a 64-bit word
+// at a time; four words of free entries, the common case, cost one test.
+uint64_t ZeroEntries(const uint8_t* entries, size_t count, size_t width) {
+  constexpr size_t kRun = 32;  // bytes: four words
+  uint64_t mask = width == 2 ? ~uint64_t{0} : 0x0FFFFFFF0FFFFFFF;
+  uint64_t (*lanes)(uint64_t) = width == 2 ? ZeroLanes16 : ZeroLanes32;
+  size_t bytes = count * width, at = 0;
+  uint64_t zeros = 0;
+  for (; at + kRun <= bytes; at += kRun) {
+    uint64_t w0 = U64(entries + at), w1 = U64(entries + at + 8);
+    uint64_t w2 = U64(entries + at + 16), w3 = U64(entries + at + 24);
+    if (((w0 | w1 | w2 | w3) & mask) == 0) {
+      zeros += kRun / width;
+    } else {
+      zeros += lanes(w0) + lanes(w1) + lanes(w2) + lanes(w3);
+    }
+  }
+  for (; at < bytes; at += width) {
+    uint32_t value = width == 2 ? U16(entries + at) : U32(entries + at) & 0x0FFFFFFF;
+    zeros += value == 0;
+  }
+  return zeros;
 }
 
 // Reads the boot sector at `offset` and checks it; `looks_like_boot_sector` tells whether it
@@ -285,6 +348,43 @@ DriveStatus FatVolume::FatEntry(uint32_t cluster, uint32_t* value) {
   uint32_t word = U32(raw) >> shift;
   uint32_t mask = bits == 32 ? 0x0FFFFFFF : (1u << bits) - 1;
   *value = word & mask;
+  return DriveStatus::Ok();
+}
+
+DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, uint32_t* free) {
+  uint64_t zeros = 0;
+  if (geometry_.fat_bits == 12) {
+    // At most 4,084 entries that share bytes: one at a time.
+    for (uint32_t cluster = 2; cluster <= geometry_.last_cluster(); ++cluster) {
+      uint32_t value = 0;
+      DriveStatus status = FatEntry(cluster, &value);
+      if (!status.ok()) return status;
+      zeros += value == 0;
+    }
+  } else {
+    size_t width = static_cast<size_t>(geometry_.fat_bits) / 8;
+    // Entries 0 and 1 stand for no cluster.
+    uint64_t start = offset_ + geometry_.fat_offset() + 2 * width;
+    std::vector<uint8_t> block(kCountBlockBytes);
+    for (uint64_t done = 0; done < geometry_.cluster_count;) {
+      size_t count = static_cast<size_t>(
+          std::min<uint64_t>(geometry_.cluster_count - done, block.size() / width));
+      uint64_t at = start + done * width;
+      if (IsHole(fd_, at, count * width)) {
+        zeros += count;  // a hole of a sparse image reads as zeros
+      } else {
+        int error = 0;
+        if (!ReadExactly(fd_, at, count * width, block.data(), &error)) {
+          return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
+                                                  : critical_error::kDataError);
+        }
+        zeros += ZeroEntries(block.data(), count, width);
+      }
+      done += count;
+      progress();
+    }
+  }
+  *free = static_cast<uint32_t>(zeros);
   return DriveStatus::Ok();
 }
 

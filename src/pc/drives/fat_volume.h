@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ class FatVolume {
 
   /// The FAT entry of `cluster` (a valid cluster number), from the first FAT.
   DriveStatus FatEntry(uint32_t cluster, uint32_t* value);
+
+  /// Counts the free clusters (FAT entry 0) of the first FAT, reading it in large blocks and
+  /// calling `progress` after each. A read that fails ends the count with its error.
+  DriveStatus CountFreeClusters(const std::function<void()>& progress, uint32_t* free);
 
  private:
   FatVolume(int fd, uint64_t offset, const FatGeometry& geometry);

@@ -1,0 +1,58 @@
+// The terminfo probe. term.h defines a macro for every capability name, so it is included
+// here only.
+#include "app/terminal_probe.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "pc/printable_text.h"
+
+namespace app {
+namespace {
+
+// A string capability of the current terminal without its padding ("$<5>"), or "".
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  std::string text;
+  for (const char* at = value; *at != '\0'; ++at) {
+    const char* end = at[0] == '$' && at[1] == '<' ? std::strchr(at, '>') : nullptr;
+    if (end != nullptr) {
+      at = end;
+    } else {
+      text += *at;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
+  const char* term = std::getenv("TERM");
+  traits->name = term != nullptr ? term : "";
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    *error = "cannot use the terminal '" + pc::PrintableText(traits->name) +
+             "'; use --window or --headless";
+    return false;
+  }
+  bool addressable = !Capability("cup").empty() && tigetflag("hc") <= 0;
+  traits->restore_bytes =
+      Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  del_curterm(cur_term);
+  if (!addressable) {
+    *error = "terminal '" + pc::PrintableText(traits->name) +
+             "' cannot move its cursor; use --window or --headless";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app
