@@ -1,5 +1,6 @@
 // The headless display.
 #include "app/headless_display.h"
+#include "app/exit_status.h"
 
 #include <cstdio>
 
@@ -13,7 +14,7 @@ std::string HeadlessDisplay::PollKey(const pc::Machine& machine) {
   if (!recorder_.Record(machine, &error)) {
     std::fprintf(stderr, "dirsurvey: %s\n", error.c_str());
     ok_ = false;
-    throw pc::ProgramEnd{kSnapshotFailed, true};
+    throw pc::ProgramEnd{kUsageError, true};
   }
   if (keys_.empty()) {
     std::fprintf(stderr, "dirsurvey: the key script is used up\n");

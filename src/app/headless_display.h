@@ -11,11 +11,6 @@
 
 namespace app {
 
-/// Exit status of a headless run whose key script ran out.
-inline constexpr int kKeysUsedUp = 3;
-/// Exit status of a run that could not write a snapshot.
-inline constexpr int kSnapshotFailed = 2;
-
 /// Hands the program its scripted keys at once, each after a snapshot of the screen it
 /// arrived at; when the script is used up, writes the last snapshot and ends the run with
 /// status 3.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/exit_status.h"
 #include "app/headless_display.h"
 #include "app/options.h"
 #include "app/png/png_snapshot.h"
@@ -87,7 +88,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (options.headless) {
     HeadlessDisplay display(options.keys, recorder);
     status = run_on(display);
-    if (!display.ok()) status = kSnapshotFailed;
+    if (!display.ok()) status = kUsageError;
   } else if (options.window) {
     std::unique_ptr<WindowDisplay> window =
         WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);

@@ -7,12 +7,8 @@
 
 namespace app {
 
-/// Exit status for a bad option or a source that cannot be mounted.
-inline constexpr int kUsageError = 2;
-
 /// Runs dirsurvey with the arguments after the program name; returns the exit status: the
-/// program's own exit code, 2 for a bad option or source, 3 when the key script ran out, 130
-/// after Ctrl-C.
+/// program's own exit code, or one of app/exit_status.h.
 int RunDirsurvey(const std::vector<std::string>& args);
 
 }  // namespace app

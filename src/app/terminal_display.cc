@@ -16,6 +16,7 @@
 #include <ncursesw/curses.h>
 
 #include "app/cp437_unicode.h"
+#include "app/exit_status.h"
 #include "app/key_script.h"
 #include "app/monochrome.h"
 #include "app/terminal_charset.h"

@@ -21,13 +21,6 @@ struct screen;
 
 namespace app {
 
-/// Exit status of a run that Ctrl-C ended.
-inline constexpr int kInterrupted = 130;
-/// Exit status of a run whose terminal went away (SIGHUP, or the terminal's end of input).
-inline constexpr int kHangUp = 129;
-/// A run that signal n ended exits with kSignalExitBase + n.
-inline constexpr int kSignalExitBase = 128;
-
 /// The key read of what ncurses read: a function key code (KEY_UP, KEY_F(1), ...) when
 /// `function_key`, else a typed character. "" for a key the program has no use for.
 std::string TerminalKeyRead(bool function_key, uint32_t key);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/options.h"
 
 namespace app {
@@ -52,9 +53,12 @@ const std::vector<Entry>& Examples() {
 const std::vector<Entry>& ExitStatuses() {
   static const std::vector<Entry> statuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
-      {"2", "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
-      {"3", "a headless run's key script was used up"},
-      {"130", "the run was ended by Ctrl-C"},
+      {std::to_string(kUsageError),
+       "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
+      {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
+      {std::to_string(kHangUp), "the terminal went away"},
+      {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
+      {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
   };
   return statuses;
 }

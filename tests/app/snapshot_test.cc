@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/exit_status.h"
 #include "app/headless_display.h"
 #include "pc/machine.h"
 #include "support/headless_run.h"
@@ -106,7 +107,7 @@ TEST(SnapshotTest, UnwritableFolderFailsTheRun) {
   HeadlessDisplay display({"a", "q"}, recorder);
   pc::Machine machine;
   machine.set_frontend(&display);
-  EXPECT_EQ(kSnapshotFailed, machine.Run(EchoProgram));
+  EXPECT_EQ(kUsageError, machine.Run(EchoProgram));
   EXPECT_FALSE(display.ok());
 }
 

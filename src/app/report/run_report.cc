@@ -3,13 +3,11 @@
 
 #include <cstdio>
 
-#include "app/headless_display.h"
-#include "app/program.h"
+#include "app/exit_status.h"
 #include "app/report/json_report.h"
 #include "app/report/report_file.h"
 #include "app/report/signal_notice.h"
 #include "app/report/text_report.h"
-#include "app/terminal_display.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/terminal_display.h"
+#include "app/exit_status.h"
 #include "app/window/monitor_area.h"
 #include "app/window/quiet_stderr.h"
 #include "app/window/window_keys.h"
