@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRoot, Dir(39), Dir(77), kRoot},
                    {kMore, kMore, kMore, kMore},
                    {true, true, true, true}}),
-    [](const auto& info) { return "Entries" + std::to_string(info.param.entries); });
+    [](const auto& test) { return "Entries" + std::to_string(test.param.entries); });
 
 TEST(Paging, AnEighthPageShowsTheLastIndices) {
   TempDir dir;

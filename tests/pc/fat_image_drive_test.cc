@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatImageListing,
                                          Volume{FatKind::Floppy12, true, "Floppy12Mbr"},
                                          Volume{FatKind::Fat16, true, "Fat16Mbr"},
                                          Volume{FatKind::Fat32, true, "Fat32Mbr"}),
-                         [](const testing::TestParamInfo<Volume>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Volume>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A directory of many clusters (and many long-name slots) lists completely, and reading ten
