@@ -9,7 +9,7 @@ namespace dos {
 void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int16_t& errorCode) {
   CriticalErrorTrap& trap = library.dir_op_trap();
   trap.Install();
-  const uint8_t drive_number = static_cast<uint8_t>(drive & 0xFF);
+  const uint8_t driveNumber = static_cast<uint8_t>(drive & 0xFF);
 
   // Each request runs with a cleared record, so that only its own critical error counts.
   auto request = [&](DosResult (*call)(Library&, const std::string&)) {
@@ -19,9 +19,9 @@ void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int
 
   switch (op) {
     case dir_op::kChangeDirectory:
-      if (drive_number != 0) {
+      if (driveNumber != 0) {
         trap.ClearRecord();
-        calls::SelectDrive(library, static_cast<uint8_t>(drive_number - 1));
+        calls::SelectDrive(library, static_cast<uint8_t>(driveNumber - 1));
       }
       if (trap.recorded() != 0) {
         errorCode = trap.recorded();
@@ -34,7 +34,7 @@ void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int
     default: {
       trap.ClearRecord();
       std::string directory;
-      errorCode = trap.Map(calls::CurrentDirectory(library, drive_number, directory));
+      errorCode = trap.Map(calls::CurrentDirectory(library, driveNumber, directory));
       if (errorCode == error_code::kSuccess) CopyDirectory(directory, path);
       break;
     }

@@ -48,10 +48,10 @@ Found ReadFound(Library& library);
 
 /// The answer of function 36h. Sectors per cluster FFFFh means the drive is invalid.
 struct FreeSpace {
-  uint16_t sectors_per_cluster = 0;
-  uint16_t free_clusters = 0;
-  uint16_t bytes_per_sector = 0;
-  uint16_t total_clusters = 0;
+  uint16_t sectorsPerCluster = 0;
+  uint16_t freeClusters = 0;
+  uint16_t bytesPerSector = 0;
+  uint16_t totalClusters = 0;
 };
 /// Function 36h for `drive` (0 = current, 1 = A:).
 DosResult DiskFreeSpace(Library& library, uint8_t drive, FreeSpace& space);

@@ -12,9 +12,9 @@ inline constexpr int16_t kSuccess = 0;
 inline constexpr int16_t kDriveNotReady = 2;
 inline constexpr int16_t kDataError = 4;
 
-/// The ErrorCode of a request that DOS failed with error `dos_error`.
-constexpr int16_t FromDosError(uint16_t dos_error) {
-  return static_cast<int16_t>(256 + dos_error);
+/// The ErrorCode of a request that DOS failed with error `dosError`.
+constexpr int16_t FromDosError(uint16_t dosError) {
+  return static_cast<int16_t>(256 + dosError);
 }
 inline constexpr int16_t kFileNotFound = FromDosError(2);
 inline constexpr int16_t kPathNotFound = FromDosError(3);

@@ -39,12 +39,12 @@ int16_t CriticalErrorTrap::Map(const DosResult& result) {
     if (shared_) recorded_ = 0;
     return code;
   }
-  if (result.failed) return error_code::FromDosError(result.dos_error);
+  if (result.failed) return error_code::FromDosError(result.dosError);
   return error_code::kSuccess;
 }
 
 Library::Library(pc::Platform& platform)
-    : platform_(platform), shared_trap_(platform, true), dir_op_trap_(platform, false) {}
+    : platform_(platform), sharedTrap_(platform, true), dirOpTrap_(platform, false) {}
 
 pc::FarPointer Library::PutString(const std::string& text, int slot) {
   pc::FarPointer at{kDataSegment,

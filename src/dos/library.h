@@ -15,7 +15,7 @@ namespace dos {
 /// How DOS ended one request: done, or failed (carry set) with a DOS error number.
 struct DosResult {
   bool failed = false;
-  uint16_t dos_error = 0;
+  uint16_t dosError = 0;
 };
 
 /// Segment of the program's data in the emulated memory, where the library's buffers lie.
@@ -63,9 +63,9 @@ class Library {
 
   pc::Platform& platform() { return platform_; }
   /// The copy of the trap that DiskInfo, FindFile and ReadDirTree share.
-  CriticalErrorTrap& shared_trap() { return shared_trap_; }
+  CriticalErrorTrap& shared_trap() { return sharedTrap_; }
   /// DirOp's own copy.
-  CriticalErrorTrap& dir_op_trap() { return dir_op_trap_; }
+  CriticalErrorTrap& dir_op_trap() { return dirOpTrap_; }
 
   /// The 43-byte search-result buffer.
   pc::FarPointer dta() const { return {kDataSegment, kDtaOffset}; }
@@ -89,8 +89,8 @@ class Library {
   static constexpr uint16_t kStringOffset = 0x0100;
 
   pc::Platform& platform_;
-  CriticalErrorTrap shared_trap_;
-  CriticalErrorTrap dir_op_trap_;
+  CriticalErrorTrap sharedTrap_;
+  CriticalErrorTrap dirOpTrap_;
 };
 
 /// Copies `directory` and a NUL into the first characters of `out`, as function 47h writes a

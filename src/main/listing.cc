@@ -46,7 +46,7 @@ void Analyser::ShowListing() {
     endReached = false;
     nextIndex = 0;
     pageEnd = kFirstPageEnd;
-    bool final_prompt_shown = false;
+    bool finalPromptShown = false;
     for (int page = 1; page <= run_.pageCount; ++page) {
       DrawPage();
       if (!endReached) {
@@ -57,11 +57,11 @@ void Analyser::ShowListing() {
         pageEnd += kPageStep;
       } else {
         FinalPrompt();
-        final_prompt_shown = true;
+        finalPromptShown = true;
         break;
       }
     }
-    if (!final_prompt_shown) FinalPrompt();
+    if (!finalPromptShown) FinalPrompt();
     // `m` at the final prompt: the listing begins again at page 1.
   }
 }

@@ -21,7 +21,7 @@ EgaInformation AskEgaInformation(pc::Platform& platform) {
   EgaInformation info;
   info.answered = r.bl() != 0x10;
   info.monochrome = r.bh() != 0;
-  info.memory_code = r.bl();
+  info.memoryCode = r.bl();
   info.switches = r.cl();
   return info;
 }
@@ -47,12 +47,12 @@ uint16_t CrtStatusPort(const pc::Platform& platform) {
   return static_cast<uint16_t>(platform.Read16(pc::kBiosDataSegment, pc::bda::kCrtcBase) + 6);
 }
 
-void WaitForRetrace(pc::Platform& platform, uint16_t status_port) {
+void WaitForRetrace(pc::Platform& platform, uint16_t statusPort) {
   // Out of any retrace first, then catch the start of the next one. On the real machine
   // interrupts are off from here to the store; nothing interrupts this one.
-  for (int i = 0; i < kRetracePolls && (platform.In(status_port) & kRetraceBit) != 0; ++i) {
+  for (int i = 0; i < kRetracePolls && (platform.In(statusPort) & kRetraceBit) != 0; ++i) {
   }
-  for (int i = 0; i < kRetracePolls && (platform.In(status_port) & kRetraceBit) == 0; ++i) {
+  for (int i = 0; i < kRetracePolls && (platform.In(statusPort) & kRetraceBit) == 0; ++i) {
   }
 }
 

@@ -13,7 +13,7 @@ namespace screen {
 struct EgaInformation {
   bool answered = false;      // an EGA or VGA BIOS overwrote the sub-function byte
   bool monochrome = false;    // the adapter is in a monochrome mode
-  uint8_t memory_code = 0x10;  // 0-3: 64 KiB to 256 KiB; 10h when nothing answered
+  uint8_t memoryCode = 0x10;  // 0-3: 64 KiB to 256 KiB; 10h when nothing answered
   uint8_t switches = 0;       // switch setting; 9 = enhanced colour display
 };
 EgaInformation AskEgaInformation(pc::Platform& platform);
@@ -32,7 +32,7 @@ bool EquipmentIsMonochrome(const pc::Platform& platform);
 /// The text buffer the services write into, and whether each cell must wait for a retrace.
 struct DisplayBuffer {
   uint16_t segment = pc::kColourTextSegment;
-  bool retrace_wait = false;
+  bool retraceWait = false;
 };
 /// The monochrome buffer when the equipment word says so (no retrace wait); otherwise the
 /// colour buffer, with a retrace wait only when no EGA or VGA answers its information call
@@ -42,8 +42,8 @@ DisplayBuffer ChooseDisplayBuffer(pc::Platform& platform);
 /// The CRT status port: the CRT controller base port that the BIOS keeps, plus 6.
 uint16_t CrtStatusPort(const pc::Platform& platform);
 
-/// Waits until bit 0 of `status_port` is clear, then until it is set: the start of a retrace.
+/// Waits until bit 0 of `statusPort` is clear, then until it is set: the start of a retrace.
 /// A port that never changes (no card answering) gives up rather than hang the machine.
-void WaitForRetrace(pc::Platform& platform, uint16_t status_port);
+void WaitForRetrace(pc::Platform& platform, uint16_t statusPort);
 
 }  // namespace screen

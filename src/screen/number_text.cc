@@ -45,7 +45,7 @@ std::string SingleNumberText(float value) {
   std::string scientific(buffer, result.ptr);
   size_t e = scientific.find('e');
   int exponent = std::atoi(scientific.c_str() + e + 1);
-  std::string mantissa_digits = scientific.substr(0, 1) + scientific.substr(2, e - 2);
+  std::string mantissaDigits = scientific.substr(0, 1) + scientific.substr(2, e - 2);
 
   bool whole = std::floor(magnitude) == magnitude;
   // A whole number of up to seven digits, or a fraction from 0.01 on that seven digits can
@@ -54,16 +54,16 @@ std::string SingleNumberText(float value) {
   if (plain) {
     std::string digits;
     if (exponent >= 0) {
-      digits = mantissa_digits.substr(0, exponent + 1) + "." + mantissa_digits.substr(exponent + 1);
+      digits = mantissaDigits.substr(0, exponent + 1) + "." + mantissaDigits.substr(exponent + 1);
     } else {
       // A fraction below one starts at the point, the BASIC way: " .5".
-      digits = "." + std::string(-exponent - 1, '0') + mantissa_digits;
+      digits = "." + std::string(-exponent - 1, '0') + mantissaDigits;
     }
     DropTrailingZeros(digits);
     return text + digits;
   }
 
-  std::string mantissa = mantissa_digits.substr(0, 1) + "." + mantissa_digits.substr(1);
+  std::string mantissa = mantissaDigits.substr(0, 1) + "." + mantissaDigits.substr(1);
   DropTrailingZeros(mantissa);
   int shown = std::abs(exponent);
   text += mantissa;

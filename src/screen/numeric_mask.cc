@@ -24,30 +24,30 @@ bool LengthOk(const std::string& text) {
 struct MaskFeatures {
   bool grouping = false;         // a "," anywhere
   size_t point = 0;              // position (from 1) of the last ".", 0 for none
-  char trailing_sign = 0;        // '-' or '+' when the mask ends in it
-  bool leading_plus = false;     // the mask's last "+" is its first character
-  bool floating_dollar = false;  // "$$" anywhere
-  bool fixed_dollar = false;     // "$" without "$$"
+  char trailingSign = 0;         // '-' or '+' when the mask ends in it
+  bool leadingPlus = false;      // the mask's last "+" is its first character
+  bool floatingDollar = false;   // "$$" anywhere
+  bool fixedDollar = false;      // "$" without "$$"
 };
 
 MaskFeatures ScanMask(const std::string& mask) {
   MaskFeatures f;
-  size_t last_plus = std::string::npos;
+  size_t lastPlus = std::string::npos;
   bool dollar = false;
   for (size_t i = 0; i < mask.size(); ++i) {
     char c = mask[i];
     if (c == ',') f.grouping = true;
     if (c == '.') f.point = i + 1;
-    if (c == '+') last_plus = i;
+    if (c == '+') lastPlus = i;
     if (c == '$') {
       dollar = true;
-      if (i + 1 < mask.size() && mask[i + 1] == '$') f.floating_dollar = true;
+      if (i + 1 < mask.size() && mask[i + 1] == '$') f.floatingDollar = true;
     }
   }
   char last = mask.back();
-  if (last == '-' || last == '+') f.trailing_sign = last;
-  f.leading_plus = last_plus == 0;
-  f.fixed_dollar = dollar && !f.floating_dollar;
+  if (last == '-' || last == '+') f.trailingSign = last;
+  f.leadingPlus = lastPlus == 0;
+  f.fixedDollar = dollar && !f.floatingDollar;
   return f;
 }
 
@@ -85,12 +85,12 @@ std::string Format(char fill, const std::string& value, const std::string& mask)
   const bool negative = value.find('-') != std::string::npos;
   std::string field(n, fill);
 
-  size_t number_end = n;  // last position of the number's own characters
-  bool trailing_minus = false;
-  if (features.trailing_sign != 0) {
-    trailing_minus = negative;
-    field[n - 1] = negative ? '-' : (features.trailing_sign == '+' ? '+' : ' ');
-    number_end = n - 1;
+  size_t numberEnd = n;  // last position of the number's own characters
+  bool trailingMinus = false;
+  if (features.trailingSign != 0) {
+    trailingMinus = negative;
+    field[n - 1] = negative ? '-' : (features.trailingSign == '+' ? '+' : ' ');
+    numberEnd = n - 1;
   }
 
   size_t cut;    // the integer part is value[0, cut)
@@ -98,9 +98,9 @@ std::string Format(char fill, const std::string& value, const std::string& mask)
   if (features.point != 0) {
     const size_t q = features.point;
     field[q - 1] = '.';
-    size_t value_point = value.rfind('.');
-    size_t source = value_point == std::string::npos ? value.size() : value_point + 1;
-    for (size_t position = q + 1; position <= number_end; ++position) {
+    size_t valuePoint = value.rfind('.');
+    size_t source = valuePoint == std::string::npos ? value.size() : valuePoint + 1;
+    for (size_t position = q + 1; position <= numberEnd; ++position) {
       if (source < value.size() && IsDigit(value[source])) {
         field[position - 1] = value[source++];
       } else {
@@ -108,12 +108,12 @@ std::string Format(char fill, const std::string& value, const std::string& mask)
         field[position - 1] = '0';
       }
     }
-    cut = value_point == std::string::npos ? value.size() : value_point;
+    cut = valuePoint == std::string::npos ? value.size() : valuePoint;
     start = q - 1;
   } else {
-    size_t value_point = value.find('.');
-    cut = value_point == std::string::npos ? value.size() : value_point;
-    start = number_end;
+    size_t valuePoint = value.find('.');
+    cut = valuePoint == std::string::npos ? value.size() : valuePoint;
+    start = numberEnd;
   }
 
   LeftwardWriter writer(field, start);
@@ -124,16 +124,16 @@ std::string Format(char fill, const std::string& value, const std::string& mask)
     if (features.grouping && digits % 3 == 0 && i >= 2 && IsDigit(value[i - 2])) writer.Put(',');
   }
   if (digits == 0) writer.Put('0');
-  if (features.floating_dollar) writer.Put('$');
-  if (negative && !trailing_minus) {
+  if (features.floatingDollar) writer.Put('$');
+  if (negative && !trailingMinus) {
     writer.Put('-');
-  } else if (!negative && features.leading_plus) {
+  } else if (!negative && features.leadingPlus) {
     writer.Put('+');
   }
 
   // The positions left free keep the fill character, which they already hold; position 1
   // shows the fixed "$" when the number left it free.
-  if (!writer.overflow() && writer.next() >= 1 && features.fixed_dollar) field[0] = '$';
+  if (!writer.overflow() && writer.next() >= 1 && features.fixedDollar) field[0] = '$';
   return field;
 }
 
@@ -176,20 +176,20 @@ std::string ExpandExponent(const std::string& value) {
   std::string text = value;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   if (text.size() < 4) return text;
-  const size_t e_at = text.size() - 4;
-  const char marker = text[e_at];
+  const size_t eAt = text.size() - 4;
+  const char marker = text[eAt];
   if (marker != 'E' && marker != 'D') return text;
-  const char exponent_sign = text[e_at + 1];
-  if ((exponent_sign != '+' && exponent_sign != '-') || !IsDigit(text[e_at + 2]) ||
-      !IsDigit(text[e_at + 3])) {
+  const char exponentSign = text[eAt + 1];
+  if ((exponentSign != '+' && exponentSign != '-') || !IsDigit(text[eAt + 2]) ||
+      !IsDigit(text[eAt + 3])) {
     return text;
   }
-  const int exponent = (text[e_at + 2] - '0') * 10 + (text[e_at + 3] - '0');
+  const int exponent = (text[eAt + 2] - '0') * 10 + (text[eAt + 3] - '0');
   if (exponent == 0) return text;
 
   // The mantissa: a sign character, the first digit, and after a point the further digits.
   // A mantissa that starts with its digit has no sign character.
-  const std::string mantissa = text.substr(0, e_at);
+  const std::string mantissa = text.substr(0, eAt);
   const size_t first = !mantissa.empty() && IsDigit(mantissa[0]) ? 0 : 1;
   if (mantissa.size() <= first) return text;
   const std::string sign = mantissa.substr(0, first);
@@ -200,7 +200,7 @@ std::string ExpandExponent(const std::string& value) {
   const size_t k = digits.size() - 1;
   const size_t e = static_cast<size_t>(exponent);
 
-  if (exponent_sign == '+') {
+  if (exponentSign == '+') {
     if (k > e) return sign + digits.substr(0, e + 1) + "." + digits.substr(e + 1);
     return sign + digits + std::string(e - k, '0');
   }

@@ -27,8 +27,8 @@ void PackedScreenRenderer::DecideState() {
   const DisplayBuffer buffer = ChooseDisplayBuffer(platform_);
   segment_ = buffer.segment;
   // A CGA, whose memory is written between retraces.
-  if (buffer.retrace_wait) retrace_port_ = CrtStatusPort(platform_);
-  screen_width_ = AskVideoMode(platform_).columns;
+  if (buffer.retraceWait) retracePort_ = CrtStatusPort(platform_);
+  screenWidth_ = AskVideoMode(platform_).columns;
 }
 
 size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t at, size_t first,
@@ -87,30 +87,30 @@ size_t PackedScreenRenderer::DecodeStream(std::span<const uint8_t> image, size_t
 
 void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int height) {
   // Rows on the screen: the EGA/VGA BIOS keeps rows - 1; older adapters leave it 0 (25 rows).
-  uint8_t last_row = platform_.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
-  int screen_rows = last_row == 0 ? 25 : last_row + 1;
-  int screen_width = screen_width_;
+  uint8_t lastRow = platform_.Read8(pc::kBiosDataSegment, pc::bda::kRowsMinusOne);
+  int screenRows = lastRow == 0 ? 25 : lastRow + 1;
+  int screenWidth = screenWidth_;
   size_t cells = std::min<size_t>(static_cast<size_t>(width) * height, kMaxCells);
   for (int r = 0; r < height; ++r) {
-    int screen_row = row + r;
-    if (screen_row < 1 || screen_row > screen_rows) continue;
+    int screenRow = row + r;
+    if (screenRow < 1 || screenRow > screenRows) continue;
     // The part of this image row that lies on the screen and in the work buffer.
     int from = std::max(0, 1 - column);
-    int to = std::min(width, screen_width - column + 1);
-    int in_buffer = static_cast<int>(cells) - r * width;
-    to = std::min(to, in_buffer);
+    int to = std::min(width, screenWidth - column + 1);
+    int inBuffer = static_cast<int>(cells) - r * width;
+    to = std::min(to, inBuffer);
     if (from >= to) continue;
-    int32_t offset = ((screen_row - 1) * screen_width + (column - 1 + from)) * 2;
+    int32_t offset = ((screenRow - 1) * screenWidth + (column - 1 + from)) * 2;
     int32_t bytes = (to - from) * 2;
     if (offset + bytes > kBufferBytes) bytes = std::max(0, kBufferBytes - offset) & ~1;
     std::span<const uint8_t> source(work_.data() + (static_cast<size_t>(r) * width + from) * 2,
                                     static_cast<size_t>(bytes));
-    if (retrace_port_ == 0) {
+    if (retracePort_ == 0) {
       platform_.WriteBlock(segment_, static_cast<uint16_t>(offset), source);
       continue;
     }
     for (size_t i = 0; i < source.size(); i += 2) {
-      WaitForRetrace(platform_, retrace_port_);
+      WaitForRetrace(platform_, retracePort_);
       platform_.Write16(segment_, static_cast<uint16_t>(offset + i),
                         static_cast<uint16_t>(source[i] | (source[i + 1] << 8)));
     }
@@ -125,9 +125,9 @@ void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, cons
   DecideState();
   int width = image[2];
   int height = image[3];
-  bool has_table = image[4] != 0;
+  bool hasTable = image[4] != 0;
   size_t at = kHeaderBytes;
-  if (has_table) {
+  if (hasTable) {
     if (image.size() < kHeaderBytes + kTableBytes) return;
     at += kTableBytes;
   }
@@ -136,7 +136,7 @@ void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, cons
   std::fill(work_.begin(), work_.end(), 0);
   at = DecodeStream(image, at, 0, cells);
   DecodeStream(image, at, 1, cells);
-  if (has_table) {
+  if (hasTable) {
     for (size_t i = 0; i < cells; ++i) {
       uint8_t& attribute = work_[2 * i + 1];
       // Values outside 1..20 have no table entry and are kept as decoded.

@@ -36,8 +36,8 @@ class PackedScreenRenderer {
   pc::Platform& platform_;
   bool decided_ = false;
   uint16_t segment_ = pc::kColourTextSegment;
-  uint16_t retrace_port_ = 0;  // 0: no retrace wait
-  uint16_t screen_width_ = 80;
+  uint16_t retracePort_ = 0;  // 0: no retrace wait
+  uint16_t screenWidth_ = 80;
   std::vector<uint8_t> work_;
 };
 

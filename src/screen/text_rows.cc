@@ -21,7 +21,7 @@ void ResetMode(pc::Platform& platform) {
 
 void SetTextRows(pc::Platform& platform, const int16_t& rows) {
   const EgaInformation ega = AskEgaInformation(platform);
-  if (ega.memory_code > 3 || ega.switches != kEnhancedColourDisplay) return;
+  if (ega.memoryCode > 3 || ega.switches != kEnhancedColourDisplay) return;
 
   if (rows == 25) {
     ResetMode(platform);

@@ -24,25 +24,25 @@ void TextWriter::WriteCellsAt(const std::string& characters, const int16_t& page
 }
 
 void TextWriter::Store(const std::string& text, int16_t page, int16_t row, int16_t column,
-                       int16_t attribute, bool stop_at_zero) {
+                       int16_t attribute, bool stopAtZero) {
   int64_t columns = platform_.Read16(pc::kBiosDataSegment, pc::bda::kColumns);
   int64_t offset = page * kPageStride + ((row - 1) * columns + (column - 1)) * 2;
   FindDisplayBuffer();
   if (text.empty()) return;
 
-  const bool wait = buffer_.retrace_wait;
-  const uint16_t status_port = wait ? CrtStatusPort(platform_) : 0;
-  uint8_t attribute_byte = static_cast<uint8_t>(attribute & 0xFF);
+  const bool wait = buffer_.retraceWait;
+  const uint16_t statusPort = wait ? CrtStatusPort(platform_) : 0;
+  uint8_t attributeByte = static_cast<uint8_t>(attribute & 0xFF);
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
-    if (stop_at_zero && code == 0) break;
+    if (stopAtZero && code == 0) break;
     // A string that runs past the end of the display buffer is cut there; cells before its
     // start (a row or column far to the top left) are not written either.
     if (offset + 1 >= static_cast<int64_t>(pc::kTextWindowBytes)) break;
     if (offset >= 0) {
-      if (wait) WaitForRetrace(platform_, status_port);
+      if (wait) WaitForRetrace(platform_, statusPort);
       platform_.Write16(buffer_.segment, static_cast<uint16_t>(offset),
-                        static_cast<uint16_t>((attribute_byte << 8) | code));
+                        static_cast<uint16_t>((attributeByte << 8) | code));
     }
     offset += 2;
   }

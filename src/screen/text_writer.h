@@ -28,10 +28,10 @@ class TextWriter {
                     const int16_t& column, const int16_t& attribute);
 
  private:
-  // Stores the cells of `text` from (row, column) of `page`; with `stop_at_zero` a code 0
+  // Stores the cells of `text` from (row, column) of `page`; with `stopAtZero` a code 0
   // ends the text. Cells outside the display buffer are not written.
-  void Store(const std::string& text, int16_t page, int16_t row, int16_t column,
-             int16_t attribute, bool stop_at_zero);
+  void Store(const std::string& text, int16_t page, int16_t row, int16_t column, int16_t attribute,
+             bool stopAtZero);
   // Chooses the display buffer and the retrace wait on the first write.
   void FindDisplayBuffer();
 

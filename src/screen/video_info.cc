@@ -54,19 +54,19 @@ void VideoInfo(pc::Platform& platform, int16_t& mode, int16_t& columns, int16_t&
     } else if (!(flags & kVgaColourFlag)) {
       flags += kEgaColourFlag;
     }
-    memory = static_cast<int16_t>((ega.memory_code + 1) * 64);
+    memory = static_cast<int16_t>((ega.memoryCode + 1) * 64);
     r = {};
     r.ax = 0x1130;
     platform.Int10(r);
     rows = static_cast<int16_t>(r.dl() + 1);
   }
 
-  bool mono_adapter_found = (flags & (kEgaMonoFlag | kVgaMonoFlag)) != 0;
-  bool colour_adapter_found = (flags & (kEgaColourFlag | kVgaColourFlag)) != 0;
-  if (!mono_adapter_found && MemoryAnswers(platform, pc::kMonoTextSegment, kPastFirstPage)) {
+  bool monoAdapterFound = (flags & (kEgaMonoFlag | kVgaMonoFlag)) != 0;
+  bool colourAdapterFound = (flags & (kEgaColourFlag | kVgaColourFlag)) != 0;
+  if (!monoAdapterFound && MemoryAnswers(platform, pc::kMonoTextSegment, kPastFirstPage)) {
     flags += kMonoMemoryFlag;
   }
-  if (!colour_adapter_found && MemoryAnswers(platform, pc::kColourTextSegment, kPastFirstPage)) {
+  if (!colourAdapterFound && MemoryAnswers(platform, pc::kColourTextSegment, kPastFirstPage)) {
     flags += kColourMemoryFlag;
   }
 
@@ -74,7 +74,7 @@ void VideoInfo(pc::Platform& platform, int16_t& mode, int16_t& columns, int16_t&
   mode = video.mode;
   columns = video.columns;
 
-  if (!mono_adapter_found && HerculesRetraceToggles(platform)) {
+  if (!monoAdapterFound && HerculesRetraceToggles(platform)) {
     bool answers = MemoryAnswers(platform, pc::kMonoTextSegment, kHerculesTestOffset);
     if (!answers) {
       platform.Out(pc::kHerculesConfigPort, 1);

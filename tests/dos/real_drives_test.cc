@@ -34,7 +34,7 @@ class RealDriveTest : public ::testing::Test {
     for (; !r.failed; r = calls::FindNext(library_)) {
       names.push_back(calls::ReadFound(library_).Name());
     }
-    EXPECT_EQ(pc::dos_error::kNoMoreFiles, r.dos_error);
+    EXPECT_EQ(pc::dos_error::kNoMoreFiles, r.dosError);
     return names;
   }
 
