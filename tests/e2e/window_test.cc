@@ -117,6 +117,10 @@ class WindowTest : public ::testing::Test {
     command.insert(command.end(), args.begin(), args.end());
     environment.push_back(xvfb_.Environment());
     environment.push_back("WAYLAND_DISPLAY=");
+    // Xvfb has no GPU: SDL's software path draws the same frame without loading Mesa's
+    // driver, whose memory LeakSanitizer cannot account for once SDL has unloaded it.
+    environment.push_back("SDL_RENDER_DRIVER=software");
+    environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     run_ = std::make_unique<ChildProcess>(command, environment, Path("stdout.txt"),
                                           Path("stderr.txt"));
     ASSERT_TRUE(run_->started());
