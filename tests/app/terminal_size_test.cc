@@ -83,7 +83,11 @@ TEST(TerminalSizeTest, TopLeftAtFirstAndWholeOnceTheWindowIsLargeEnough) {
   Tmux tmux(ShellQuote(DIRSURVEY_BINARY) + " --adapter cga " + ShellQuote(dir.path().string()) +
                 "; sleep 60",
             60, 20);
-  std::string screen = tmux.WaitForLine(20, "Rows");
+  // The bar comes with the first frame, the message once the program has written it.
+  std::string screen = tmux.WaitUntil([](const std::string& capture) {
+    return CaptureLine(capture, 20).find("Rows") != std::string::npos &&
+           CaptureLine(capture, 10).find("!!!!") != std::string::npos;
+  });
   EXPECT_EQ(std::string(11, ' ') + "THIS PROGRAM REQUIRES A VGA CARD !!!!",
             CaptureLine(screen, 10));
   EXPECT_EQ(" Rows 1-19/25, columns 1-60/80 - wheel, Shift+wheel", CaptureLine(screen, 20));
