@@ -63,8 +63,15 @@ class Machine {
   /// Runs `program` until it ends; returns its exit code. The frontend is told at the end.
   int Run(const std::function<void(Machine&)>& program);
 
-  /// Lets the frontend show the screen while the program works: at most every 50 ms.
-  void Tick();
+  /// Lets the frontend show the screen while the program works: at most every 50 ms. Called
+  /// after every interrupt, it reads the clock only about once a millisecond of the work.
+  void Tick() {
+    if (frontend_ != nullptr && --ticks_to_clock_ <= 0) Progress();
+  }
+
+  /// As Tick, reading the clock at every call: the hook of a long operation that calls it
+  /// every few milliseconds of its own work.
+  void Progress();
 
  private:
   MachineConfig config_;
@@ -77,6 +84,9 @@ class Machine {
   Frontend* frontend_ = nullptr;
   std::vector<std::function<void(Registers&)>> callbacks_;
   std::chrono::steady_clock::time_point last_refresh_{};
+  std::chrono::steady_clock::time_point last_clock_{};
+  int ticks_per_clock_ = 1;  // how many ticks go by between two readings of the clock
+  int ticks_to_clock_ = 1;
 };
 
 }  // namespace pc

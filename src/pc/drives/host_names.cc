@@ -46,7 +46,7 @@ char Upper(unsigned char c) {
 
 // The length of the well-formed UTF-8 sequence at `text[i]` (a byte of 80h or more), or 0 when
 // the bytes there are not one.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
   auto byte = [&](size_t k) -> unsigned {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
   };
@@ -76,7 +76,7 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
 // `part` with every character made fit for a DOS name: letters upper-cased, blanks and dots
 // dropped, any other character (control characters, punctuation DOS refuses, each non-ASCII
 // character and each byte of broken UTF-8) replaced by "_".
-std::string CleanPart(const std::string& part) {
+std::string CleanPart(std::string_view part) {
   std::string clean;
   for (size_t i = 0; i < part.size();) {
     unsigned char c = static_cast<unsigned char>(part[i]);
@@ -97,12 +97,13 @@ std::string CleanPart(const std::string& part) {
 
 // The fixed parts of the alias of `host_name`: the cleaned base (at most six characters) and the
 // cleaned last extension (at most three). Leading dots do not start an extension.
-void AliasParts(const std::string& host_name, std::string* prefix, std::string* extension) {
+void AliasParts(std::string_view host_name, std::string* prefix, std::string* extension) {
   size_t start = host_name.find_first_not_of('.');
-  std::string name = start == std::string::npos ? std::string() : host_name.substr(start);
+  std::string_view name =
+      start == std::string_view::npos ? std::string_view() : host_name.substr(start);
   size_t dot = name.rfind('.');
-  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   *prefix = CleanPart(base).substr(0, kAliasPrefixLength);
   *extension = CleanPart(ext).substr(0, kExtensionLength);
 }
@@ -117,11 +118,11 @@ std::string AliasName(const std::string& prefix, const std::string& extension, u
 
 }  // namespace
 
-bool ShortNameOf(const std::string& host_name, std::string* dos_name) {
+bool ShortNameOf(std::string_view host_name, std::string* dos_name) {
   size_t dot = host_name.find('.');
-  size_t base = dot == std::string::npos ? host_name.size() : dot;
+  size_t base = dot == std::string_view::npos ? host_name.size() : dot;
   if (base == 0 || base > kBaseLength) return false;
-  if (dot != std::string::npos) {
+  if (dot != std::string_view::npos) {
     size_t ext = host_name.size() - dot - 1;
     if (ext == 0 || ext > kExtensionLength) return false;
   }
@@ -141,6 +142,11 @@ bool ShortNameOf(const std::string& host_name, std::string* dos_name) {
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  return AssignDosNames(std::span<const std::string_view>(views));
+}
+
+std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names) {
   std::vector<std::string> dos_names(host_names.size());
   std::unordered_set<std::string> taken;
   std::vector<size_t> need_alias;

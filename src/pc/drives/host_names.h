@@ -2,7 +2,9 @@
 // case); any other name gets a unique alias in the NAME~N.EXT style.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -10,12 +12,13 @@ namespace pc {
 /// Returns true when `host_name`, upper-cased, is a valid DOS 8.3 name (plain ASCII, a base of
 /// one to eight characters and at most one dot with one to three characters after it), and
 /// writes that upper-cased name to `dos_name`.
-bool ShortNameOf(const std::string& host_name, std::string* dos_name);
+bool ShortNameOf(std::string_view host_name, std::string* dos_name);
 
 /// Gives the DOS name of every name in `host_names`, which come in listing order (byte order).
 /// Each result is unique within the list: a valid 8.3 name keeps itself unless an earlier name
 /// took it already (a case clash); the others get NAME~N.EXT aliases, numbered in list order,
 /// made only of characters that DOS allows in a name.
+std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
 }  // namespace pc
