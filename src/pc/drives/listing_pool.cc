@@ -75,6 +75,7 @@ void ListingPool::Push(Task task, bool urgent) {
 
 // One more worker at work: an idle one woken, or a new one while there may be more.
 void ListingPool::Wake() {
+  if (stop_) return;  // no new worker once the pool is stopping
   if (idle_ > signals_) {
     ++signals_;
     work_.notify_one();
