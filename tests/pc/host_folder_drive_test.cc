@@ -438,8 +438,8 @@ TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
 // given name, or the reading of its records (at once or after the first batch).
 class FaultyCalls : public HostCalls {
  public:
-  std::atomic<int> open_error{0};   // errno for opening `target`
-  std::atomic<int> read_error{0};   // errno for reading its records
+  std::atomic<int> open_error{0};            // errno for opening `target`
+  std::atomic<int> read_error{0};            // errno for reading its records
   std::atomic<bool> first_read_fails{true};  // else the first batch comes, then the failure
   std::string target = "sub";
 
@@ -638,7 +638,9 @@ TEST(HostFolderDrive, KeepsTheDisplayAliveWhileItWaitsForAListing) {
 
 TEST(HostFolderDrive, ARunEndedWhileItWaitsLeavesTheWorkersSound) {
   TempDir dir;
-  for (int i = 0; i < 2000; ++i) dir.File("sub " + std::to_string(i % 20) + "/" + std::to_string(i), 1);
+  for (int i = 0; i < 2000; ++i) {
+    dir.File("sub " + std::to_string(i % 20) + "/" + std::to_string(i), 1);
+  }
   auto calls = std::make_shared<HeldCalls>();
   auto drive = Open(dir, {.threads = 4, .calls = calls});
   drive->set_progress([&] {
@@ -664,9 +666,8 @@ class NoMountIdCalls : public HostCalls {
 // Runs `check` in a child process with a mount namespace of its own (made with a user namespace
 // where the test has no privilege), so that the bind mounts it makes are seen by nobody else.
 // Returns false when the check fails, skips the test when no bind mount can be made here.
-void ExpectWithMounts(const std::function<bool(const std::function<bool(const std::string&,
-                                                                         const std::string&)>&)>&
-                          check) {
+using Bind = std::function<bool(const std::string& from, const std::string& to)>;
+void ExpectWithMounts(const std::function<bool(const Bind& bind)>& check) {
   pid_t child = fork();
   if (child == 0) {
     uid_t uid = geteuid();
@@ -700,7 +701,7 @@ TEST(HostFolderDrive, AMountPointInsideIsASystemEntryNeverEntered) {
     dir.Folder("same");
     dir.Folder("other");
     outside.File("secret", 1);
-    ExpectWithMounts([&](const auto& bind) {
+    ExpectWithMounts([&](const Bind& bind) {
       // A bind mount of the folder's own file system, and one of another folder.
       if (!bind((dir.path() / "own").string(), (dir.path() / "same").string()) ||
           !bind(outside.path().string(), (dir.path() / "other").string())) {
