@@ -11,8 +11,8 @@ constexpr uint16_t kCallbackBase = 0x1000;
 constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
 // How much work goes by between two readings of the clock, and the most ticks that may stand
 // for it, so that a sudden run of slow calls still reaches the clock soon.
-constexpr auto kClockInterval = std::chrono::microseconds(1000);
-constexpr int kMostTicksPerClock = 1024;
+constexpr auto kClockInterval = std::chrono::microseconds(2000);
+constexpr int kMostTicksPerClock = 8192;
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)

@@ -64,7 +64,8 @@ class Machine {
   int Run(const std::function<void(Machine&)>& program);
 
   /// Lets the frontend show the screen while the program works: at most every 50 ms. Called
-  /// after every interrupt, it reads the clock only about once a millisecond of the work.
+  /// after every interrupt, it reads the clock only about every two milliseconds of the work;
+  /// a drive operation that may take longer calls Progress as it goes.
   void Tick() {
     if (frontend_ != nullptr && --ticks_to_clock_ <= 0) Progress();
   }

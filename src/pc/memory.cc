@@ -47,6 +47,10 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
   if (at >= 0) bytes_[static_cast<size_t>(at)] = value;
 }
 
+uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
+  return InConventional(segment, offset, size) ? bytes_.data() + Linear(segment, offset) : nullptr;
+}
+
 void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
   if (InConventional(segment, offset, out.size())) {
     std::memcpy(out.data(), bytes_.data() + Linear(segment, offset), out.size());

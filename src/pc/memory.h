@@ -62,6 +62,10 @@ class Memory {
     Write8(segment, static_cast<uint16_t>(offset + 1), value >> 8);
   }
 
+  /// The bytes of a block wholly in conventional memory, its offset not wrapping within the
+  /// segment, for reading or writing in place; nullptr for any other block.
+  uint8_t* Plain(uint16_t segment, uint16_t offset, size_t size);
+
   /// Copies bytes out of or into memory through the memory map, the offset wrapping within
   /// the segment; a block wholly in conventional memory is copied at once.
   void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;

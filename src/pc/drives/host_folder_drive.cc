@@ -119,8 +119,9 @@ std::unique_ptr<HostListing> HostFolderDrive::ReadNow(DirectoryId dir) {
     Progress();
     return true;
   });
+  std::string spare;
   for (HostEntry& entry : listing->entries) {
-    if (entry.enterable()) entry.child = table_.IdOf(dir, listing->HostName(entry));
+    if (entry.enterable()) entry.value = table_.IdOf(dir, listing->HostName(entry, spare));
   }
   return listing;
 }
@@ -180,7 +181,8 @@ std::optional<std::string> HostFolderDrive::HostNameOf(DirectoryId parent,
   std::string shown;
   NameOfTemplate(entry.name_template, shown);
   if (shown != dos_name) return std::nullopt;
-  return std::string(listing->HostName(entry));
+  std::string spare;
+  return std::string(listing->HostName(entry, spare));
 }
 
 OpenedDirectory HostFolderDrive::OpenForWrite(DirectoryId dir) {
@@ -232,8 +234,9 @@ DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::stri
   if ((entry.attributes & attr::kDirectory) == 0)
     return DriveStatus::Error(dos_error::kPathNotFound);
   if (!entry.enterable()) return DriveStatus::Error(dos_error::kAccessDenied);
-  DirectoryId child = entry.child;
-  std::string host_name(listing->HostName(entry));
+  DirectoryId child = entry.child();
+  std::string spare;
+  std::string host_name(listing->HostName(entry, spare));
   OpenedDirectory at = OpenForWrite(parent);
   if (!at.fd.ok()) return DriveStatus::Error(dos_error::kPathNotFound);
   int result = unlinkat(at.fd.get(), host_name.c_str(), AT_REMOVEDIR);

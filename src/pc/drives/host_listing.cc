@@ -30,9 +30,20 @@ void HostListing::Describe(uint32_t position, DirEntry& out) const {
   out.attributes = entry.attributes;
   out.time = entry.stamp.time;
   out.date = entry.stamp.date;
-  out.size = entry.size;
+  out.size = entry.size();
   out.enterable = entry.enterable();
-  out.child = out.enterable ? entry.child : 0;
+  out.child = entry.child();
+}
+
+const char* HostListing::HostName(const HostEntry& entry, std::string& spare) const {
+  if (entry.host_name < HostEntry::kAsLowerDosName) return names.c_str() + entry.host_name;
+  NameOfTemplate(entry.name_template, spare);
+  if (entry.host_name == HostEntry::kAsLowerDosName) {
+    for (char& c : spare) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return spare.c_str();
 }
 
 int64_t HostListing::Find(const NameTemplate& name_template) {

@@ -13,19 +13,25 @@
 
 namespace pc {
 
-/// One entry of a host directory as DOS shows it.
+/// One entry of a host directory as DOS shows it, in 24 bytes.
 struct HostEntry {
+  /// `host_name` values for a host name spelt as the DOS name, or as it in lower case, which
+  /// the listing then does not store.
+  static constexpr uint32_t kAsDosName = UINT32_MAX;
+  static constexpr uint32_t kAsLowerDosName = UINT32_MAX - 1;
+
   NameTemplate name_template;  // its DOS name (an 8.3 name or an alias) as a template
   uint8_t attributes = 0;
   DosStamp stamp;
-  uint32_t size = 0;
+  uint32_t value = 0;      // a file's size; a directory's id when it can be entered
   uint32_t host_name = 0;  // where its NUL-terminated host name starts in the listing's names
-  DirectoryId child = 0;   // for a directory that can be entered: its id
 
   /// Only directories on the folder's own mount are entered; the others are system entries.
   bool enterable() const {
     return (attributes & (attr::kDirectory | attr::kSystem)) == attr::kDirectory;
   }
+  uint32_t size() const { return (attributes & attr::kDirectory) != 0 ? 0 : value; }
+  DirectoryId child() const { return enterable() ? value : 0; }
 };
 
 /// A host directory as DOS lists it: "." and ".." first in a subdirectory, then its entries in
@@ -39,11 +45,10 @@ struct HostListing {
   DosStamp dot_stamp = kFirstDosStamp;      // of "."
   DosStamp dot_dot_stamp = kFirstDosStamp;  // of ".."
   std::vector<HostEntry> entries;
-  std::string names;  // the host names, each followed by a NUL
+  std::string names;  // the host names not spelt as their DOS names, each followed by a NUL
 
-  std::string_view HostName(const HostEntry& entry) const {
-    return std::string_view(names.c_str() + entry.host_name);
-  }
+  /// The host name of `entry`, NUL-terminated; one spelt as its DOS name is spelt in `spare`.
+  const char* HostName(const HostEntry& entry, std::string& spare) const;
 
   /// The number of positions a search passes through: the dots and the entries.
   uint32_t positions() const { return static_cast<uint32_t>(entries.size()) + (has_dots ? 2 : 0); }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pc {
 namespace {
@@ -147,33 +146,58 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
 }
 
 std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names) {
+  std::vector<NameTemplate> templates(host_names.size());
+  DosNamer().Assign(host_names, templates);
   std::vector<std::string> dos_names(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::vector<size_t> need_alias;
+  for (size_t i = 0; i < templates.size(); ++i) NameOfTemplate(templates[i], dos_names[i]);
+  return dos_names;
+}
+
+bool DosNamer::Claim(const NameTemplate& name) {
+  size_t mask = slots_.size() - 1;
+  for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
+    if (slots_[at][0] == '\0') {
+      slots_[at] = name;
+      return true;
+    }
+    if (slots_[at] == name) return false;
+  }
+}
+
+size_t DosNamer::Hash(const NameTemplate& name) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+void DosNamer::Assign(std::span<const std::string_view> host_names,
+                      std::span<NameTemplate> templates) {
+  // Each name claims one slot at most, its own or its alias: the set stays at most half full.
+  size_t capacity = 16;
+  while (capacity < 2 * host_names.size()) capacity *= 2;
+  slots_.assign(capacity, NameTemplate{});
+  need_alias_.clear();
   // First every valid 8.3 name claims itself, so that no alias can take a name that a later
   // file has as its own; of two names that differ only in case the first one wins.
+  std::string short_name;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    std::string short_name;
-    if (ShortNameOf(host_names[i], &short_name) && taken.insert(short_name).second) {
-      dos_names[i] = short_name;
-    } else {
-      need_alias.push_back(i);
+    if (ShortNameOf(host_names[i], &short_name)) {
+      templates[i] = TemplateOfName(short_name);
+      if (Claim(templates[i])) continue;
     }
+    need_alias_.push_back(i);
   }
   // Then the aliases, in listing order. The next number to try is kept per prefix and
   // extension, so that a directory of many similar names is still named in linear time.
-  std::unordered_map<std::string, uint32_t> next_number;
-  for (size_t i : need_alias) {
-    std::string prefix, extension;
+  next_number_.clear();
+  std::string prefix, extension;
+  for (size_t i : need_alias_) {
     AliasParts(host_names[i], &prefix, &extension);
-    uint32_t& number = next_number[prefix + "." + extension];
-    std::string alias;
+    uint32_t& number = next_number_[prefix + "." + extension];
     do {
-      alias = AliasName(prefix, extension, ++number);
-    } while (!taken.insert(alias).second);
-    dos_names[i] = alias;
+      templates[i] = TemplateOfName(AliasName(prefix, extension, ++number));
+    } while (!Claim(templates[i]));
   }
-  return dos_names;
 }
 
 }  // namespace pc

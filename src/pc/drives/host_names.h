@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "pc/drives/name_template.h"
 
 namespace pc {
 
@@ -20,5 +23,23 @@ bool ShortNameOf(std::string_view host_name, std::string* dos_name);
 /// made only of characters that DOS allows in a name.
 std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
+
+/// AssignDosNames for one directory after another, giving each name's template; it keeps its
+/// storage from one directory to the next.
+class DosNamer {
+ public:
+  /// The template of the DOS name of each of `host_names` into `templates`, as AssignDosNames
+  /// names them.
+  void Assign(std::span<const std::string_view> host_names, std::span<NameTemplate> templates);
+
+ private:
+  // Takes `name` for one entry; false when another has it.
+  bool Claim(const NameTemplate& name);
+  static size_t Hash(const NameTemplate& name);
+
+  std::vector<NameTemplate> slots_;  // an open-addressed set; all NUL marks a free slot
+  std::vector<size_t> need_alias_;
+  std::unordered_map<std::string, uint32_t> next_number_;
+};
 
 }  // namespace pc

@@ -14,6 +14,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 // Directories queued to read ahead at most; the others are read when the walk gets there.
 constexpr size_t kMostQueued = 4 * ListingPool::kWindow;
 constexpr DirectoryId kNobody = UINT32_MAX;
+// What an entry takes while its directory is read, besides its place in the listing: its
+// name's place in the reader's buffers, its sorting and naming.
+constexpr size_t kReadingBytesPerEntry = 96;
 
 }  // namespace
 
@@ -44,7 +47,8 @@ ListingPool::Directory& ListingPool::At(DirectoryId dir) {
 }
 
 bool ListingPool::ReadingAhead() const {
-  return held_bytes_.load(std::memory_order_relaxed) < budget_ && ahead_count_ < kWindow;
+  return held_bytes_.load(std::memory_order_relaxed) + reading_bytes_ < budget_ &&
+         ahead_count_ < kWindow;
 }
 
 bool ListingPool::NextTask(Task* task) {
@@ -133,6 +137,8 @@ void ListingPool::RunTask(const Task& task, ReaderScratch& scratch,
     job->called_off = true;
     return;
   }
+  job->bytes = job->reading.size() * (sizeof(HostEntry) + kReadingBytesPerEntry);
+  reading_bytes_ += job->bytes;
   // The ranges after the first go to whoever is free; this worker takes the first.
   for (size_t range = 1; range < ranges; ++range) {
     Push({directory.key, static_cast<uint32_t>(range), task.dir}, directory.demanded);
@@ -154,11 +160,14 @@ void ListingPool::StatRange(DirectoryId dir, const std::shared_ptr<Job>& job, si
 }
 
 void ListingPool::Finish(DirectoryId dir, Job& job, std::unique_lock<std::mutex>& lock) {
+  reading_bytes_ -= job.bytes;
+  job.bytes = 0;
   if (job.called_off) return;  // the pool is stopping
   lock.unlock();
   std::unique_ptr<HostListing> listing = job.reading.Finish();
+  std::string spare;
   for (HostEntry& entry : listing->entries) {
-    if (entry.enterable()) entry.child = table_.IdOf(dir, listing->HostName(entry));
+    if (entry.enterable()) entry.value = table_.IdOf(dir, listing->HostName(entry, spare));
   }
   lock.lock();
   Publish(dir, std::move(listing));
@@ -178,7 +187,7 @@ void ListingPool::Publish(DirectoryId dir, std::unique_ptr<HostListing> listing)
     for (size_t i = 0; i < listing->entries.size(); ++i) {
       const HostEntry& entry = listing->entries[i];
       if (!entry.enterable()) continue;
-      Directory& child = At(entry.child);
+      Directory& child = At(entry.child());
       if (!child.keyed) {
         child.key = directory.key;
         child.key.push_back(static_cast<uint32_t>(i));
@@ -187,7 +196,7 @@ void ListingPool::Publish(DirectoryId dir, std::unique_ptr<HostListing> listing)
       if ((entry.attributes & (attr::kHidden | attr::kSystem)) == 0 &&
           child.stage == Directory::kUnknown && ahead_.size() < kMostQueued) {
         child.stage = Directory::kQueued;
-        Push({child.key, kWhole, entry.child}, false);
+        Push({child.key, kWhole, entry.child()}, false);
       }
     }
     held_bytes_ += listing->Bytes();

@@ -23,9 +23,10 @@ namespace pc {
 /// tree walk will enter (plain directories, not hidden, not system) are queued in the walk's
 /// order (depth first, in listing order), so that the walk finds them ready; a listing the
 /// walk asks for and that is not ready goes before all else. Read-ahead stops while the
-/// listings held reach the memory budget or the window of listings read ahead and not yet
-/// taken. Workers start as work comes, at most `threads` of them; each reads a directory whole,
-/// and a large directory's stats are shared out in ranges to whichever workers are free.
+/// listings held (and those being read) reach the memory budget, or the listings read ahead
+/// and not yet taken reach the window. Workers start as work comes, at most `threads` of them;
+/// each reads a directory whole, and a large directory's stats are shared out in ranges to
+/// whichever workers are free.
 class ListingPool {
  public:
   /// `held_bytes` counts the memory of every listing the drive holds, in the pool or out of it.
@@ -59,6 +60,7 @@ class ListingPool {
     template <typename... Args>
     explicit Job(Args&&... args) : reading(std::forward<Args>(args)...) {}
     ListingRead reading;
+    size_t bytes = 0;  // what it takes while it is read, as counted in the pool's reading_bytes_
     std::atomic<size_t> ranges_left{0};
     std::atomic<bool> called_off{false};
   };
@@ -113,6 +115,7 @@ class ListingPool {
   std::set<Task> ranges_;              // ranges of directories being read ahead
   std::set<Task> ahead_;               // directories to read ahead, in the walk's order
   size_t ahead_count_ = 0;             // read ahead and not yet taken
+  size_t reading_bytes_ = 0;           // the memory of the directories being read
   size_t idle_ = 0;                    // workers waiting for a task
   size_t signals_ = 0;                 // wake-ups sent to idle workers and not yet taken
   DirectoryId waited_for_ = UINT32_MAX;

@@ -10,8 +10,6 @@
 #include <numeric>
 #include <string_view>
 
-#include "pc/drives/host_names.h"
-
 namespace pc {
 namespace {
 
@@ -23,9 +21,21 @@ constexpr size_t kEntriesPerCheck = 64;
 // Marks an entry gone since its name was read.
 constexpr uint8_t kVanished = 0xFF;
 constexpr uint32_t kLargestSize = 0xFFFFFFFFu;
+// The names of one directory take at most this much (their offsets are 32-bit).
+constexpr size_t kMostNameBytes = size_t{1} << 31;
 
 constexpr uint8_t kDirectoryType = DT_DIR;
 constexpr uint8_t kRegularType = DT_REG;
+
+// Whether `text` is `upper` with its letters in lower case.
+bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = upper[i];
+    if (text[i] != (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c)) return false;
+  }
+  return true;
+}
 
 bool IsHidden(std::string_view host_name) {
   return !host_name.empty() && host_name[0] == '.';
@@ -128,87 +138,103 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
   listing_->status = opened.status;
   if (!opened.fd.ok()) return true;  // nothing to read
   fd_ = std::move(opened.fd);
-  std::vector<uint32_t> starts;
   bool called_off = false;
-  listing_->status = ReadNames(std::span<char>(scratch.records.get(), ReaderScratch::kRecordBytes),
-                               starts, go_on, &called_off);
-  if (called_off) return false;
-  if (!listing_->status.ok()) {
-    listing_->names.clear();
-    return true;
-  }
-  Name(starts);
-  return true;
+  listing_->status = ReadNames(scratch, go_on, &called_off);
+  if (!called_off && listing_->status.ok()) Name(scratch);
+  scratch.Trim();
+  return !called_off;
 }
 
-// One pass of getdents over the directory: every name but "." and ".." into the names buffer.
-DriveStatus ListingRead::ReadNames(std::span<char> buffer, std::vector<uint32_t>& starts,
-                                   const std::function<bool()>& go_on, bool* called_off) {
-  std::vector<uint8_t> types;
-  std::string& names = listing_->names;
+// One pass of getdents over the directory: every name but "." and ".." into the scratch.
+DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
+                                   bool* called_off) {
+  scratch.names.clear();
+  scratch.starts.clear();
+  scratch.types.clear();
   for (;;) {
-    ssize_t got = root_.calls.ReadEntries(fd_.get(), buffer.data(), buffer.size());
+    ssize_t got =
+        root_.calls.ReadEntries(fd_.get(), scratch.records.get(), ReaderScratch::kRecordBytes);
     if (got < 0) return ReadingFailure(errno);
-    if (got == 0) break;
+    if (got == 0) return DriveStatus::Ok();
     for (ssize_t at = 0; at < got;) {
-      const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      const auto* record = reinterpret_cast<const struct dirent64*>(scratch.records.get() + at);
       at += record->d_reclen;
       std::string_view name(record->d_name);
       if (name == "." || name == ".." || name.empty()) continue;
-      starts.push_back(static_cast<uint32_t>(names.size()));
-      types.push_back(record->d_type);
-      names.append(name);
-      names += '\0';
+      if (scratch.names.size() + name.size() >= kMostNameBytes) {
+        return DriveStatus::Critical(critical_error::kGeneralFailure);  // beyond all memory
+      }
+      scratch.starts.push_back(static_cast<uint32_t>(scratch.names.size()));
+      scratch.types.push_back(record->d_type);
+      scratch.names.append(name);
+      scratch.names += '\0';
     }
     if (!go_on()) {
       *called_off = true;
       return DriveStatus::Ok();
     }
   }
-  types_ = std::move(types);
-  return DriveStatus::Ok();
 }
 
-// Byte order of the host names, and the DOS name of each as a template.
-void ListingRead::Name(const std::vector<uint32_t>& starts) {
-  const std::string& names = listing_->names;
-  auto name_at = [&](uint32_t start) { return std::string_view(names.c_str() + start); };
-  std::vector<uint32_t> order(starts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return name_at(starts[a]) < name_at(starts[b]); });
-  std::vector<std::string_view> sorted(order.size());
-  std::vector<uint8_t> types(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    sorted[i] = name_at(starts[order[i]]);
-    types[i] = types_[order[i]];
-  }
-  std::vector<std::string> dos_names = AssignDosNames(sorted);
+// The entries in byte order of their host names, each with its DOS name as a template; the
+// listing's names buffer is made once, of the size it needs.
+void ListingRead::Name(ReaderScratch& scratch) {
+  size_t count = scratch.starts.size();
+  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.c_str() + start); };
+  scratch.order.resize(count);
+  std::iota(scratch.order.begin(), scratch.order.end(), 0);
+  std::sort(scratch.order.begin(), scratch.order.end(), [&](uint32_t a, uint32_t b) {
+    return name_at(scratch.starts[a]) < name_at(scratch.starts[b]);
+  });
+  scratch.sorted.resize(count);
+  for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
+  scratch.templates.resize(count);
+  scratch.namer.Assign(scratch.sorted, scratch.templates);
+  // A host name spelt as its DOS name (as it stands or in lower case) is not kept.
   std::vector<HostEntry>& entries = listing_->entries;
-  entries.resize(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    entries[i].name_template = TemplateOfName(dos_names[i]);
-    entries[i].host_name = starts[order[i]];
+  entries.resize(count);
+  types_.resize(count);
+  size_t kept = 0;
+  std::string dos_name;
+  for (size_t i = 0; i < count; ++i) {
+    HostEntry& entry = entries[i];
+    entry.name_template = scratch.templates[i];
+    types_[i] = scratch.types[scratch.order[i]];
+    std::string_view host_name = scratch.sorted[i];
+    NameOfTemplate(entry.name_template, dos_name);
+    if (host_name == dos_name) {
+      entry.host_name = HostEntry::kAsDosName;
+    } else if (IsLowerCaseOf(host_name, dos_name)) {
+      entry.host_name = HostEntry::kAsLowerDosName;
+    } else {
+      entry.host_name = 0;
+      kept += host_name.size() + 1;
+    }
   }
-  types_ = std::move(types);
+  std::string& names = listing_->names;
+  names.reserve(kept);
+  for (size_t i = 0; i < count; ++i) {
+    if (entries[i].host_name != 0) continue;
+    entries[i].host_name = static_cast<uint32_t>(names.size());
+    names.append(scratch.sorted[i]);
+    names += '\0';
+  }
 }
 
 // Attributes, time and size from the entry's own statx.
-void ListingRead::Describe(const struct statx& st, HostEntry& entry) const {
-  std::string_view host_name = listing_->HostName(entry);
+void ListingRead::Describe(const struct statx& st, const char* host_name, HostEntry& entry) const {
   uint8_t attributes = 0;
-  entry.size = 0;
+  entry.value = 0;
   if (S_ISDIR(st.stx_mode)) {
     attributes |= attr::kDirectory;
     std::string relative;
     if (root_.mounts.NeedsPath(st)) {
-      relative = relative_path_.empty() ? std::string(host_name)
-                                        : relative_path_ + "/" + std::string(host_name);
+      relative = relative_path_.empty() ? std::string(host_name) : relative_path_ + "/" + host_name;
     }
     if (!root_.mounts.OnFolderMount(st, relative)) attributes |= attr::kSystem;  // a mount point
   } else if (S_ISREG(st.stx_mode)) {
     attributes |= attr::kArchive;
-    entry.size = st.stx_size > kLargestSize ? kLargestSize : static_cast<uint32_t>(st.stx_size);
+    entry.value = st.stx_size > kLargestSize ? kLargestSize : static_cast<uint32_t>(st.stx_size);
   } else {
     attributes |= attr::kSystem;  // links, devices, pipes, sockets
   }
@@ -220,14 +246,15 @@ void ListingRead::Describe(const struct statx& st, HostEntry& entry) const {
 bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
                        const std::function<bool()>& go_on) {
   std::vector<HostEntry>& entries = listing_->entries;
+  std::string spare;
   for (size_t i = begin; i < end; ++i) {
     if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) return false;
     HostEntry& entry = entries[i];
     struct statx st {};
     root_.stats.fetch_add(1, std::memory_order_relaxed);
-    const char* name = listing_->names.c_str() + entry.host_name;
+    const char* name = listing_->HostName(entry, spare);
     if (root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st) == 0) {
-      Describe(st, entry);
+      Describe(st, name, entry);
       entry.stamp = scratch.packer.Pack(st.stx_mtime.tv_sec);
     } else if (errno == ENOENT) {
       entry.attributes = kVanished;
@@ -237,12 +264,25 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
       entry.attributes = type == kDirectoryType ? attr::kDirectory
                          : type == kRegularType ? attr::kArchive
                                                 : attr::kSystem;
-      if (IsHidden(listing_->HostName(entry))) entry.attributes |= attr::kHidden;
+      if (IsHidden(name)) entry.attributes |= attr::kHidden;
       entry.stamp = kFirstDosStamp;
-      entry.size = 0;
+      entry.value = 0;
     }
   }
   return true;
+}
+
+void ReaderScratch::Trim() {
+  // What a directory of a few thousand entries needs is kept; beyond that it goes.
+  constexpr size_t kKeptEntries = 4096;
+  if (starts.capacity() <= kKeptEntries) return;
+  names = {};
+  starts = {};
+  types = {};
+  order = {};
+  sorted = {};
+  templates = {};
+  namer = DosNamer();
 }
 
 std::unique_ptr<HostListing> ListingRead::Finish() {
@@ -251,8 +291,6 @@ std::unique_ptr<HostListing> ListingRead::Finish() {
       std::remove_if(entries.begin(), entries.end(),
                      [](const HostEntry& entry) { return entry.attributes == kVanished; }),
       entries.end());
-  entries.shrink_to_fit();
-  listing_->names.shrink_to_fit();
   types_ = {};
   fd_.Reset();
   return std::move(listing_);

@@ -14,6 +14,7 @@
 #include "pc/drives/dos_time.h"
 #include "pc/drives/host_calls.h"
 #include "pc/drives/host_listing.h"
+#include "pc/drives/host_names.h"
 #include "pc/drives/mount_check.h"
 #include "pc/drives/unique_fd.h"
 
@@ -50,12 +51,23 @@ OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
                                     const std::vector<std::string>& path, bool path_only,
                                     DosTimePacker& packer);
 
-/// What one reading thread keeps from one read to the next.
+/// What one reading thread keeps from one read to the next, so that reading a directory
+/// allocates little besides the listing itself.
 struct ReaderScratch {
   static constexpr size_t kRecordBytes = 64 * 1024;
   ReaderScratch() : records(new char[kRecordBytes]) {}
+  /// Lets go of what a large directory made the buffers grow to.
+  void Trim();
+
   std::unique_ptr<char[]> records;  // getdents records
   DosTimePacker packer;
+  DosNamer namer;
+  std::string names;             // the names as they were read
+  std::vector<uint32_t> starts;  // where each one starts in `names`
+  std::vector<uint8_t> types;    // what the directory said of each one's type
+  std::vector<uint32_t> order;   // the names in byte order
+  std::vector<std::string_view> sorted;
+  std::vector<NameTemplate> templates;
 };
 
 /// One host directory being read. Start and Finish run on one thread each; Stat may run on
@@ -87,10 +99,10 @@ class ListingRead {
                                          const std::function<bool()>& go_on);
 
  private:
-  DriveStatus ReadNames(std::span<char> buffer, std::vector<uint32_t>& starts,
-                        const std::function<bool()>& go_on, bool* called_off);
-  void Name(const std::vector<uint32_t>& starts);
-  void Describe(const struct statx& st, HostEntry& entry) const;
+  DriveStatus ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
+                        bool* called_off);
+  void Name(ReaderScratch& scratch);
+  void Describe(const struct statx& st, const char* host_name, HostEntry& entry) const;
 
   const HostFolderRoot& root_;
   std::vector<std::string> path_;

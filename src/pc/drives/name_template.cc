@@ -2,6 +2,7 @@
 #include "pc/drives/name_template.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -29,11 +30,15 @@ void NameOfTemplate(const NameTemplate& name_template, std::string& name) {
   };
   size_t base = used(0, kTemplateNameLength);
   size_t extension = used(kTemplateNameLength, kTemplateExtensionLength);
-  name.assign(name_template.data(), base);
+  char text[kTemplateNameLength + 1 + kTemplateExtensionLength];
+  std::memcpy(text, name_template.data(), base);
+  size_t length = base;
   if (extension > 0) {
-    name += '.';
-    name.append(name_template.data() + kTemplateNameLength, extension);
+    text[length++] = '.';
+    std::memcpy(text + length, name_template.data() + kTemplateNameLength, extension);
+    length += extension;
   }
+  name.assign(text, length);
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 #include "pc/kernel/dos_kernel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "pc/drives/empty_floppy_drive.h"
@@ -279,9 +280,13 @@ void DosKernel::FindFirst(Registers& r) {
 }
 
 void DosKernel::FindNext(Registers& r) {
-  // The search state, read as one block.
-  uint8_t state[dta::kAttribute];
-  machine_.memory().ReadBlock(dta_.segment, dta_.offset, state);
+  // The search state, read in place where it lies in conventional memory.
+  uint8_t buffer[dta::kAttribute];
+  const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
+  if (state == nullptr) {
+    machine_.memory().ReadBlock(dta_.segment, dta_.offset, buffer);
+    state = buffer;
+  }
   Search search;
   search.drive = state[dta::kDrive] - 1;
   if (!Valid(search.drive)) return Fail(r, dos_error::kNoMoreFiles);
@@ -437,12 +442,16 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
   }
 }
 
-// The DTA as one block: the search state, the entry found, its name and NUL. The bytes after
-// the NUL stay as they were.
+// The DTA as one block, written in place where it lies in conventional memory: the search
+// state, the entry found, its name and NUL. The bytes after the NUL stay as they were.
 void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
-  uint8_t bytes[dta::kSize];
+  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
+  size_t size = dta::kName + length + 1;
+  uint8_t buffer[dta::kSize];
+  uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
+  uint8_t* bytes = in_place != nullptr ? in_place : buffer;
   bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
-  std::copy(search.name_template.begin(), search.name_template.end(), bytes + dta::kTemplate);
+  std::memcpy(bytes + dta::kTemplate, search.name_template.data(), search.name_template.size());
   bytes[dta::kSearchAttribute] = search.attributes;
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kDirectory, search.dir & 0xFFFF);
@@ -453,11 +462,11 @@ void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
   PutWord(bytes + dta::kDate, found.date);
   PutWord(bytes + dta::kFileSize, found.size & 0xFFFF);
   PutWord(bytes + dta::kFileSize + 2, found.size >> 16);
-  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
-  std::copy_n(found.name.begin(), length, bytes + dta::kName);
+  std::memcpy(bytes + dta::kName, found.name.data(), length);
   bytes[dta::kName + length] = 0;
-  machine_.memory().WriteBlock(dta_.segment, dta_.offset,
-                               std::span<const uint8_t>(bytes, dta::kName + length + 1));
+  if (in_place == nullptr) {
+    machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
+  }
 }
 
 void DosKernel::EndSearch() {
