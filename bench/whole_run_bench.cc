@@ -33,13 +33,17 @@ namespace fs = std::filesystem;
 constexpr const char* kTreesVersion = "1";
 
 /// A folder tree: a root with `tops` directories, `subs` directories spread over them, and
-/// `files` files in every directory, the root included.
+/// `files` files in every directory, the root too unless `bare_root` (a FAT16 root holds 512
+/// slots at most).
 struct Shape {
   int tops = 0;
   int subs = 0;
   int files = 0;
+  bool bare_root = false;
   int directories() const { return 1 + tops + subs; }
-  long long total_files() const { return static_cast<long long>(directories()) * files; }
+  long long total_files() const {
+    return static_cast<long long>(directories() - (bare_root ? 1 : 0)) * files;
+  }
 };
 
 /// One measurement: a tree (or an image of one) and what it is compared with.
@@ -79,7 +83,7 @@ bool FillDirectory(const fs::path& dir, int files) {
 bool MakeTree(const fs::path& root, const Shape& shape) {
   std::error_code failure;
   fs::create_directories(root, failure);
-  if (failure || !FillDirectory(root, shape.files)) return false;
+  if (failure || !FillDirectory(root, shape.bare_root ? 0 : shape.files)) return false;
   for (int t = 0; t < shape.tops; ++t) {
     char top[16];
     std::snprintf(top, sizeof top, "top%02d", t);
@@ -278,7 +282,7 @@ int main(int argc, char** argv) {
       {"100k", "270 dirs x 370 files, cold", k100k, false, 0, true},
       {"1m", "270 dirs x 3,700 files", k1m, false, 0, false, 3},
       {"wide", "37 dirs x 27,000 files", wide, false, 0, false, 3},
-      {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 49, 370}, true, 16},
+      {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 50, 370, true}, true, 16},
       {"fat32", "FAT32 image, 270 dirs x 370 files", k100k, true, 32},
   };
 
