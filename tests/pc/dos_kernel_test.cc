@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "pc/drives/fat_image_drive.h"
 #include "pc/drives/host_folder_drive.h"
 #include "pc/kernel/dta.h"
 #include "pc/machine.h"
-#include "allocation_count.h"
 #include "support/fat_image.h"
 #include "support/memory_drive.h"
 #include "support/temp_dir.h"
@@ -391,9 +391,8 @@ TEST(FindNext, AllocatesNothing) {
   image.Mkdir("SUB");
   image.CopyMany("SUB", names, 1);
   std::string error;
-  std::unique_ptr<Drive> drives[] = {
-      OpenHostFolder((dir.path() / "folder").string(), {}, &error),
-      OpenFatImage(image.path(), {}, &error)};
+  std::unique_ptr<Drive> drives[] = {OpenHostFolder((dir.path() / "folder").string(), {}, &error),
+                                     OpenFatImage(image.path(), {}, &error)};
   for (std::unique_ptr<Drive>& drive : drives) {
     ASSERT_NE(nullptr, drive) << error;
     Machine machine;

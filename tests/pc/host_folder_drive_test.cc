@@ -9,12 +9,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -432,6 +434,45 @@ TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
            Names(List(*drive, locked->child)) == std::vector<std::string>{".", ".."} &&
            Names(List(*drive, open->child)) == std::vector<std::string>{".", "..", "INSIDE"};
   }));
+}
+
+TEST(HostFolderDrive, FindsEveryEntryByItsTemplateAndTellsItsHostName) {
+  // A few entries are looked up in turn, many through the listing's index.
+  for (int count : {6, 120}) {
+    TempDir dir;
+    std::vector<std::string> host = {"readme.txt", "README.TXT", "Readme.Txt", "long name.text",
+                                     "sub"};
+    for (int i = 5; i < count; ++i) host.push_back("file" + std::to_string(i) + ".dat");
+    for (const std::string& name : host) {
+      if (name == "sub") {
+        dir.Folder(name);
+      } else {
+        dir.File(name, 1);
+      }
+    }
+    auto drive = Open(dir);
+    std::vector<DirEntry> entries = List(*drive, 0);
+    ASSERT_EQ(host.size(), entries.size());
+    for (const DirEntry& listed : entries) {
+      DirEntry found;
+      ASSERT_TRUE(drive->FindEntry(0, TemplateOfName(listed.name), found).ok()) << listed.name;
+      EXPECT_EQ(listed.name, found.name);
+      EXPECT_EQ(listed.attributes, found.attributes);
+      EXPECT_EQ(listed.child, found.child);
+      std::optional<std::string> host_name = drive->HostNameOf(0, listed.name);
+      ASSERT_TRUE(host_name.has_value()) << listed.name;
+      EXPECT_EQ(1, std::count(host.begin(), host.end(), *host_name)) << listed.name;
+    }
+    // The three spellings of one name each keep their own host name.
+    EXPECT_EQ("README.TXT", drive->HostNameOf(0, "README.TXT"));
+    EXPECT_EQ("Readme.Txt", drive->HostNameOf(0, "README~1.TXT"));
+    EXPECT_EQ("readme.txt", drive->HostNameOf(0, "README~2.TXT"));
+    EXPECT_EQ("long name.text", drive->HostNameOf(0, "LONGNA~1.TEX"));
+    DirEntry missing;
+    EXPECT_EQ(dos_error::kFileNotFound,
+              drive->FindEntry(0, TemplateOfName("NOTHERE"), missing).dos_error);
+    EXPECT_FALSE(drive->HostNameOf(0, "NOTHERE").has_value());
+  }
 }
 
 // Host calls that a test can make fail, one way at a time: the opening of a directory of a

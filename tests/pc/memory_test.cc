@@ -33,8 +33,8 @@ TEST(MemoryBlocks, GoThroughTheMapWhereTheyLeaveConventionalMemory) {
       // Byte by byte through the map: the same bytes, FFh where no memory answers.
       uint8_t expected = memory.Read8(c.segment, static_cast<uint16_t>(c.offset + i));
       EXPECT_EQ(expected, out[i]) << i;
-      bool answers = Linear(c.segment, static_cast<uint16_t>(c.offset + i)) < 0xA0000 ||
-                     c.segment == 0xB800;
+      bool answers =
+          Linear(c.segment, static_cast<uint16_t>(c.offset + i)) < 0xA0000 || c.segment == 0xB800;
       EXPECT_EQ(answers ? in[i] : 0xFF, out[i]) << i;
     }
     uint8_t* place = memory.Plain(c.segment, c.offset, in.size());

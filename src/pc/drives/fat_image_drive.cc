@@ -3,6 +3,7 @@
 #include "pc/drives/fat_image_drive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +40,18 @@ constexpr uint32_t kMaxReportedClusterBytes = 32768;
 
 uint32_t U16(const uint8_t* p) {
   return p[0] | (uint32_t{p[1]} << 8);
+}
+
+// Whether the 11 bytes of a stored name hold a dot, eight bytes at a time.
+bool HasDot(const uint8_t* name) {
+  auto dot_in = [](uint64_t word) {
+    uint64_t x = word ^ 0x2E2E2E2E2E2E2E2Eu;  // a dot byte becomes 0
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+  };
+  uint64_t first = 0, last = 0;
+  std::memcpy(&first, name, 8);
+  std::memcpy(&last, name + 3, 8);  // bytes 3 to 10
+  return dot_in(first) || dot_in(last);
 }
 
 // The length of a blank-padded field without its trailing blanks.
@@ -170,22 +183,39 @@ DirectorySlots& FatImageDrive::SlotsOf(DirectoryId dir) {
   read.slots = std::min<uint64_t>(read.slots, kMaxDirectoryEntries);
   uint64_t wanted = read.slots * kEntryBytes;
   read.bytes.reserve(wanted);
-  uint64_t pieces = 0;
+  // Clusters that follow each other on the volume are read as one.
+  std::vector<std::pair<uint64_t, uint64_t>> runs;
   for (const auto& [offset, size] : extents) {
-    for (uint64_t done = 0; done < size && read.bytes.size() < wanted; done += sector) {
+    if (!runs.empty() && runs.back().first + runs.back().second == offset) {
+      runs.back().second += size;
+    } else {
+      runs.emplace_back(offset, size);
+    }
+  }
+  uint64_t pieces = 0;
+  for (const auto& [offset, run] : runs) {
+    size_t size = static_cast<size_t>(std::min(run, wanted - read.bytes.size()));
+    size_t at = read.bytes.size();
+    read.bytes.resize(at + size);
+    if (volume_->ReadThrough(offset, size, read.bytes.data() + at).ok()) {
+      if (read.bytes.size() >= wanted) break;
+      continue;
+    }
+    // The run failed somewhere: sector by sector, the entries before the bad one stand.
+    read.bytes.resize(at);
+    for (uint64_t done = 0; done < size; done += sector) {
       if (++pieces % kReadsPerProgress == 0) Progress();
-      size_t piece =
-          static_cast<size_t>(std::min({sector, size - done, wanted - read.bytes.size()}));
-      size_t at = read.bytes.size();
-      read.bytes.resize(at + piece);
-      DriveStatus status = volume_->Read(offset + done, piece, read.bytes.data() + at);
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(sector, size - done));
+      size_t end = read.bytes.size();
+      read.bytes.resize(end + piece);
+      DriveStatus status = volume_->Read(offset + done, piece, read.bytes.data() + end);
       if (!status.ok()) {
-        read.bytes.resize(at);
+        read.bytes.resize(end);
         read.failure = status;
         break;
       }
     }
-    if (!read.failure.ok() || read.bytes.size() >= wanted) break;
+    if (!read.failure.ok()) break;
   }
   // Room for it: the least recently used directories go.
   directory_bytes_ += read.bytes.capacity();
@@ -253,8 +283,8 @@ void FatImageDrive::Decode(const uint8_t* slot, DirEntry& entry) const {
     entry.name.append(reinterpret_cast<const char*>(slot + 8), extension);
   }
   // A name without a dot anywhere is its own template, as stored.
-  if (std::find(slot, slot + 11, '.') == slot + 11) {
-    std::copy(slot, slot + 11, entry.name_template.begin());
+  if (!HasDot(slot)) {
+    std::memcpy(entry.name_template.data(), slot, entry.name_template.size());
     if (slot[0] == kStandsForE5) entry.name_template[0] = '\xE5';
   } else {
     entry.name_template = TemplateOfName(entry.name);
