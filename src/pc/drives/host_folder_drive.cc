@@ -114,16 +114,10 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
 HostFolderDrive::~HostFolderDrive() = default;
 
 std::unique_ptr<HostListing> HostFolderDrive::ReadNow(DirectoryId dir) {
-  ListingRead read(root_, dir, table_.ParentOf(dir), table_.PathOf(dir));
-  std::unique_ptr<HostListing> listing = read.ReadWhole(scratch_, [this] {
+  return ListingRead(root_, table_, dir).ReadWhole(scratch_, table_, [this] {
     Progress();
     return true;
   });
-  std::string spare;
-  for (HostEntry& entry : listing->entries) {
-    if (entry.enterable()) entry.value = table_.IdOf(dir, listing->HostName(entry, spare));
-  }
-  return listing;
 }
 
 HostListing* HostFolderDrive::Listing(DirectoryId dir, DriveStatus* status) {
@@ -186,7 +180,7 @@ std::optional<std::string> HostFolderDrive::HostNameOf(DirectoryId parent,
 }
 
 OpenedDirectory HostFolderDrive::OpenForWrite(DirectoryId dir) {
-  return OpenFolderDirectory(root_, table_.PathOf(dir), false, scratch_.packer);
+  return OpenFolderDirectory(root_, table_.PathOf(dir), scratch_.packer);
 }
 
 DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string& name) {

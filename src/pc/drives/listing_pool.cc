@@ -125,8 +125,7 @@ void ListingPool::RunTask(const Task& task, ReaderScratch& scratch,
     directory.ahead = true;
     ++ahead_count_;
   }
-  auto job =
-      std::make_shared<Job>(root_, task.dir, table_.ParentOf(task.dir), table_.PathOf(task.dir));
+  auto job = std::make_shared<Job>(root_, table_, task.dir);
   directory.job = job;
   lock.unlock();
   bool started = job->reading.Start(scratch, go_on);
@@ -164,11 +163,7 @@ void ListingPool::Finish(DirectoryId dir, Job& job, std::unique_lock<std::mutex>
   job.bytes = 0;
   if (job.called_off) return;  // the pool is stopping
   lock.unlock();
-  std::unique_ptr<HostListing> listing = job.reading.Finish();
-  std::string spare;
-  for (HostEntry& entry : listing->entries) {
-    if (entry.enterable()) entry.value = table_.IdOf(dir, listing->HostName(entry, spare));
-  }
+  std::unique_ptr<HostListing> listing = job.reading.Finish(table_);
   lock.lock();
   Publish(dir, std::move(listing));
 }

@@ -69,13 +69,11 @@ int StatOpen(const HostFolderRoot& root, int fd, struct statx* st) {
 }  // namespace
 
 OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
-                                    const std::vector<std::string>& path, bool path_only,
-                                    DosTimePacker& packer) {
+                                    const std::vector<std::string>& path, DosTimePacker& packer) {
   OpenedDirectory out;
-  int access = path_only ? O_PATH : O_RDONLY;
   if (path.empty()) {
     // The root afresh: a descriptor of its own, with its own reading position.
-    out.fd = UniqueFd(root.calls.OpenAt(root.fd, ".", access | O_DIRECTORY | O_CLOEXEC));
+    out.fd = UniqueFd(root.calls.OpenAt(root.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!out.fd.ok()) out.status = ReadingFailure(errno);
     return out;
   }
@@ -91,7 +89,7 @@ OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
       above_known = i > 0 || StatOpen(root, root.fd, &above) == 0;
       if (i > 0) above = here;
     }
-    int flags = (last ? access : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int flags = (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd next(root.calls.OpenAt(at, path[i].c_str(), flags));
     if (!next.ok()) {
       int error = errno;
@@ -121,18 +119,17 @@ OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
   return out;
 }
 
-ListingRead::ListingRead(const HostFolderRoot& root, DirectoryId dir, DirectoryId parent,
-                         std::vector<std::string> path)
-    : root_(root), path_(std::move(path)), listing_(std::make_unique<HostListing>()) {
+ListingRead::ListingRead(const HostFolderRoot& root, const DirectoryTable& table, DirectoryId dir)
+    : root_(root), path_(table.PathOf(dir)), listing_(std::make_unique<HostListing>()) {
   for (size_t i = 0; i < path_.size(); ++i) relative_path_ += (i > 0 ? "/" : "") + path_[i];
   listing_->dir = dir;
-  listing_->parent = parent;
+  listing_->parent = table.ParentOf(dir);
   listing_->has_dots = !path_.empty();  // "." and ".." in every directory but the root
 }
 
 bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_on) {
   root_.reads.fetch_add(1, std::memory_order_relaxed);
-  OpenedDirectory opened = OpenFolderDirectory(root_, path_, false, scratch.packer);
+  OpenedDirectory opened = OpenFolderDirectory(root_, path_, scratch.packer);
   listing_->dot_stamp = opened.dot;
   listing_->dot_dot_stamp = opened.dot_dot;
   listing_->status = opened.status;
@@ -285,7 +282,7 @@ void ReaderScratch::Trim() {
   namer = DosNamer();
 }
 
-std::unique_ptr<HostListing> ListingRead::Finish() {
+std::unique_ptr<HostListing> ListingRead::Finish(DirectoryTable& table) {
   std::vector<HostEntry>& entries = listing_->entries;
   entries.erase(
       std::remove_if(entries.begin(), entries.end(),
@@ -293,13 +290,18 @@ std::unique_ptr<HostListing> ListingRead::Finish() {
       entries.end());
   types_ = {};
   fd_.Reset();
+  std::string spare;
+  for (HostEntry& entry : entries) {
+    if (entry.enterable())
+      entry.value = table.IdOf(listing_->dir, listing_->HostName(entry, spare));
+  }
   return std::move(listing_);
 }
 
-std::unique_ptr<HostListing> ListingRead::ReadWhole(ReaderScratch& scratch,
+std::unique_ptr<HostListing> ListingRead::ReadWhole(ReaderScratch& scratch, DirectoryTable& table,
                                                     const std::function<bool()>& go_on) {
   if (!Start(scratch, go_on) || !Stat(0, size(), scratch, go_on)) return nullptr;
-  return Finish();
+  return Finish(table);
 }
 
 }  // namespace pc

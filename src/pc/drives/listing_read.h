@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/drives/directory_table.h"
 #include "pc/drives/dos_time.h"
 #include "pc/drives/host_calls.h"
 #include "pc/drives/host_listing.h"
@@ -44,12 +45,11 @@ struct OpenedDirectory {
   DosStamp dot_dot = kFirstDosStamp;  // its parent's
 };
 
-/// Opens the directory at `path` (host names from the folder's root) for reading, or with
-/// O_PATH when `path_only`: one component at a time from the folder's descriptor, never
-/// through a link, never onto another mount, so nothing outside the folder is ever opened.
+/// Opens the directory at `path` (host names from the folder's root) for reading: one
+/// component at a time from the folder's descriptor, never through a link, never onto another
+/// mount, so nothing outside the folder is ever opened.
 OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
-                                    const std::vector<std::string>& path, bool path_only,
-                                    DosTimePacker& packer);
+                                    const std::vector<std::string>& path, DosTimePacker& packer);
 
 /// What one reading thread keeps from one read to the next, so that reading a directory
 /// allocates little besides the listing itself.
@@ -76,8 +76,8 @@ struct ReaderScratch {
 /// ProgramEnd (so nothing here needs cleaning up by hand).
 class ListingRead {
  public:
-  ListingRead(const HostFolderRoot& root, DirectoryId dir, DirectoryId parent,
-              std::vector<std::string> path);
+  /// Reads directory `dir` of `table`.
+  ListingRead(const HostFolderRoot& root, const DirectoryTable& table, DirectoryId dir);
 
   /// Opens the directory and reads its names in one pass, sorts them in byte order and gives
   /// them their DOS names. False when the read was called off.
@@ -91,11 +91,11 @@ class ListingRead {
   bool Stat(size_t begin, size_t end, ReaderScratch& scratch, const std::function<bool()>& go_on);
 
   /// The listing, once every entry has been stat'ed (or straight after Start, for a listing
-  /// that failed or holds nothing to stat).
-  std::unique_ptr<HostListing> Finish();
+  /// that failed or holds nothing to stat), its subdirectories given their ids in `table`.
+  std::unique_ptr<HostListing> Finish(DirectoryTable& table);
 
   /// Start, Stat of every entry and Finish in turn; nullptr when the read was called off.
-  std::unique_ptr<HostListing> ReadWhole(ReaderScratch& scratch,
+  std::unique_ptr<HostListing> ReadWhole(ReaderScratch& scratch, DirectoryTable& table,
                                          const std::function<bool()>& go_on);
 
  private:
