@@ -48,7 +48,7 @@ class ListingPool {
   /// The listings that the workers may read ahead of the walk.
   static constexpr size_t kWindow = 512;
   /// Entries of one directory stat'ed as one piece of work.
-  static constexpr size_t kRange = 512;
+  static constexpr size_t kRange = 128;
 
  private:
   // The walk's order: a directory's key is its parent's key and its index in the parent.
