@@ -33,10 +33,12 @@ struct HostEntry {
   uint32_t size() const { return (attributes & attr::kDirectory) != 0 ? 0 : value; }
   DirectoryId child() const { return enterable() ? value : 0; }
 };
+static_assert(sizeof(HostEntry) == 24);
 
 /// A host directory as DOS lists it: "." and ".." first in a subdirectory, then its entries in
 /// byte order of their host names.
-struct HostListing {
+class HostListing {
+ public:
   DirectoryId dir = 0;
   DirectoryId parent = 0;
   /// Not Ok when the directory could not be read: the error that a read of it gives.

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -280,6 +281,7 @@ void ReaderScratch::Trim() {
   sorted = {};
   templates = {};
   namer = DosNamer();
+  malloc_trim(0);  // and the pages they took go back to the system
 }
 
 std::unique_ptr<HostListing> ListingRead::Finish(DirectoryTable& table) {
