@@ -1,12 +1,18 @@
 // The machine: wiring of its parts, callbacks for interrupt vectors, and the run loop.
 #include "pc/machine.h"
 
+#include <algorithm>
+
 namespace pc {
 namespace {
 // Callbacks live in the BIOS ROM segment, four bytes apart, as call stubs would.
 constexpr uint16_t kCallbackSegment = 0xF000;
 constexpr uint16_t kCallbackBase = 0x1000;
 constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
+// How much work goes by between two readings of the clock, and the most ticks that may stand
+// for it, so that a sudden run of slow calls still reaches the clock soon.
+constexpr auto kClockInterval = std::chrono::microseconds(2000);
+constexpr int kMostTicksPerClock = 8192;
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
@@ -68,9 +74,20 @@ int Machine::Run(const std::function<void(Machine&)>& program) {
   return exit_code;
 }
 
-void Machine::Tick() {
+void Machine::Progress() {
   if (frontend_ == nullptr) return;
   auto now = std::chrono::steady_clock::now();
+  // The number of ticks per reading follows the speed of the work: doubled while the clock
+  // comes round too soon, cut in the proportion by which it comes round late.
+  auto since = now - last_clock_;
+  last_clock_ = now;
+  if (since < kClockInterval / 2) {
+    ticks_per_clock_ = std::min(ticks_per_clock_ * 2, kMostTicksPerClock);
+  } else if (since > kClockInterval) {
+    auto scaled = ticks_per_clock_ * kClockInterval / since;
+    ticks_per_clock_ = static_cast<int>(std::max<decltype(scaled)>(scaled, 1));
+  }
+  ticks_to_clock_ = ticks_per_clock_;
   if (now - last_refresh_ < kRefreshInterval) return;
   last_refresh_ = now;
   frontend_->Refresh(*this);

@@ -77,8 +77,16 @@ class Machine : public Platform {
   /// Runs `program` until it ends; returns its exit code. The frontend is told at the end.
   int Run(const std::function<void(Machine&)>& program);
 
-  /// Lets the frontend show the screen while the program works: at most every 50 ms.
-  void Tick();
+  /// Lets the frontend show the screen while the program works: at most every 50 ms. Called
+  /// after every interrupt, it reads the clock only about every two milliseconds of the work;
+  /// a drive operation that may take longer calls Progress as it goes.
+  void Tick() {
+    if (frontend_ != nullptr && --ticks_to_clock_ <= 0) Progress();
+  }
+
+  /// As Tick, reading the clock at every call: the hook of a long operation that calls it
+  /// every few milliseconds of its own work.
+  void Progress();
 
  private:
   void EndProgram(int exit_code) override;  // the console's end of the program
@@ -93,6 +101,9 @@ class Machine : public Platform {
   Frontend* frontend_ = nullptr;
   std::vector<std::function<void(Registers&)>> callbacks_;
   std::chrono::steady_clock::time_point last_refresh_{};
+  std::chrono::steady_clock::time_point last_clock_{};
+  int ticks_per_clock_ = 1;  // how many ticks go by between two readings of the clock
+  int ticks_to_clock_ = 1;
 };
 
 }  // namespace pc

@@ -1,13 +1,19 @@
 // The memory map: conventional RAM below A0000h, the adapter's text memory, open bus elsewhere.
 #include "pc/memory.h"
 
+#include <cstring>
+
 namespace pc {
 namespace {
 constexpr uint32_t kMegabyte = 0x100000;
-constexpr uint32_t kConventionalEnd = 0xA0000;
 constexpr uint32_t kMonoStart = 0xB0000;
 constexpr uint32_t kColourStart = 0xB8000;
 constexpr uint32_t kTextEnd = 0xC0000;
+
+// Whether `size` bytes from segment:offset lie in conventional memory, the offset not wrapping.
+bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
+  return offset + size <= 0x10000 && Linear(segment, offset) + size <= Memory::kConventionalEnd;
+}
 }  // namespace
 
 Memory::Memory(const AdapterTraits& traits) : traits_(traits), bytes_(kMegabyte, 0) {}
@@ -41,30 +47,25 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
   if (at >= 0) bytes_[static_cast<size_t>(at)] = value;
 }
 
-uint8_t Memory::Read8(uint16_t segment, uint16_t offset) const {
-  return ReadLinear(Linear(segment, offset));
-}
-
-uint16_t Memory::Read16(uint16_t segment, uint16_t offset) const {
-  return Read8(segment, offset) | (Read8(segment, static_cast<uint16_t>(offset + 1)) << 8);
-}
-
-void Memory::Write8(uint16_t segment, uint16_t offset, uint8_t value) {
-  WriteLinear(Linear(segment, offset), value);
-}
-
-void Memory::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
-  Write8(segment, offset, value & 0xFF);
-  Write8(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
+  return InConventional(segment, offset, size) ? bytes_.data() + Linear(segment, offset) : nullptr;
 }
 
 void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
+  if (InConventional(segment, offset, out.size())) {
+    std::memcpy(out.data(), bytes_.data() + Linear(segment, offset), out.size());
+    return;
+  }
   for (size_t i = 0; i < out.size(); ++i) {
     out[i] = Read8(segment, static_cast<uint16_t>(offset + i));
   }
 }
 
 void Memory::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> in) {
+  if (InConventional(segment, offset, in.size())) {
+    std::memcpy(bytes_.data() + Linear(segment, offset), in.data(), in.size());
+    return;
+  }
   for (size_t i = 0; i < in.size(); ++i) {
     Write8(segment, static_cast<uint16_t>(offset + i), in[i]);
   }

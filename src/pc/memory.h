@@ -41,18 +41,42 @@ class Memory {
  public:
   explicit Memory(const AdapterTraits& traits);
 
-  uint8_t Read8(uint16_t segment, uint16_t offset) const;
-  uint16_t Read16(uint16_t segment, uint16_t offset) const;
-  void Write8(uint16_t segment, uint16_t offset, uint8_t value);
-  void Write16(uint16_t segment, uint16_t offset, uint16_t value);
+  // Conventional memory, the most used, is reached without the map.
+  uint8_t Read8(uint16_t segment, uint16_t offset) const {
+    uint32_t address = (uint32_t{segment} << 4) + offset;
+    return address < kConventionalEnd ? bytes_[address] : ReadLinear(address);
+  }
+  uint16_t Read16(uint16_t segment, uint16_t offset) const {
+    return Read8(segment, offset) | (Read8(segment, static_cast<uint16_t>(offset + 1)) << 8);
+  }
+  void Write8(uint16_t segment, uint16_t offset, uint8_t value) {
+    uint32_t address = (uint32_t{segment} << 4) + offset;
+    if (address < kConventionalEnd) {
+      bytes_[address] = value;
+    } else {
+      WriteLinear(address, value);
+    }
+  }
+  void Write16(uint16_t segment, uint16_t offset, uint16_t value) {
+    Write8(segment, offset, value & 0xFF);
+    Write8(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+  }
 
-  /// Copies bytes out of or into memory, byte by byte through the memory map.
+  /// The bytes of a block wholly in conventional memory, its offset not wrapping within the
+  /// segment, for reading or writing in place; nullptr for any other block.
+  uint8_t* Plain(uint16_t segment, uint16_t offset, size_t size);
+
+  /// Copies bytes out of or into memory through the memory map, the offset wrapping within
+  /// the segment; a block wholly in conventional memory is copied at once.
   void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
   void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> in);
 
   /// Linear-address forms (0 to FFFFFh; higher addresses wrap as on an 8086).
   uint8_t ReadLinear(uint32_t address) const;
   void WriteLinear(uint32_t address, uint8_t value);
+
+  /// End of conventional memory (linear A0000h).
+  static constexpr uint32_t kConventionalEnd = 0xA0000;
 
   /// Hercules configuration (port 3BFh): bit 1 maps the second 32 KiB page at B800h.
   void SetHerculesConfig(uint8_t value) { hercules_config_ = value; }

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
+#include "pc/drives/fat_image_drive.h"
+#include "pc/drives/host_folder_drive.h"
 #include "pc/kernel/dta.h"
 #include "pc/machine.h"
+#include "support/fat_image.h"
 #include "support/memory_drive.h"
+#include "support/temp_dir.h"
 
 namespace pc {
 namespace {
@@ -342,6 +347,78 @@ TEST_F(FindTest, FindNextResumesFromTheDtaBytesAlone) {
   machine_.Int21(next);
   ASSERT_EQ(0, Error(next));
   EXPECT_EQ("NOARCH.TXT", DtaName());
+}
+
+TEST_F(FindTest, TheDtaServesWhereverItLies) {
+  const std::vector<std::string> expected = FindAll("C:\\*.*", attr::kDirectory);
+  ASSERT_EQ(6u, expected.size());
+  // Where the DTA lies: its offset wrapping within its segment, or in text video memory.
+  for (FarPointer dta : {FarPointer{0x2FFF, 0xFFE8}, FarPointer{0xB800, 0x0100}}) {
+    Registers r;
+    r.set_ah(0x1A);
+    r.ds = dta.segment;
+    r.dx = dta.offset;
+    machine_.Int21(r);
+    std::vector<std::string> names;
+    for (Registers call = PathCall(0x4E, "C:\\*.*", attr::kDirectory); !call.carry;) {
+      std::string name;
+      for (uint16_t i = 0; i < dta::kNameSize; ++i) {
+        uint8_t c = machine_.memory().Read8(dta.segment,
+                                            static_cast<uint16_t>(dta.offset + dta::kName + i));
+        if (c == 0) break;
+        name += static_cast<char>(c);
+      }
+      names.push_back(name);
+      call = Registers{};
+      call.set_ah(0x4F);
+      machine_.Int21(call);
+    }
+    EXPECT_EQ(expected, names) << dta.segment << ":" << dta.offset;
+  }
+}
+
+// Find next over a directory the drive has read already allocates nothing, on either drive.
+TEST(FindNext, AllocatesNothing) {
+  testing_support::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back(i % 3 == 0 ? "A long file name " + std::to_string(i) + ".text"
+                               : "FILE" + std::to_string(i) + ".TXT");
+    dir.File("folder/sub/" + names.back(), static_cast<size_t>(i));
+  }
+  testing_support::FatImage image =
+      testing_support::FatImage::Make(dir.path().string(), testing_support::FatKind::Fat16);
+  image.Mkdir("SUB");
+  image.CopyMany("SUB", names, 1);
+  std::string error;
+  std::unique_ptr<Drive> drives[] = {OpenHostFolder((dir.path() / "folder").string(), {}, &error),
+                                     OpenFatImage(image.path(), {}, &error)};
+  for (std::unique_ptr<Drive>& drive : drives) {
+    ASSERT_NE(nullptr, drive) << error;
+    Machine machine;
+    machine.dos().Mount(2, std::move(drive));
+    machine.dos().SetCurrentDrive(2);
+    const std::string pattern("C:\\SUB\\*.*", 11);
+    machine.memory().WriteBlock(kSegment, kPathOffset,
+                                {reinterpret_cast<const uint8_t*>(pattern.data()), 12});
+    Registers first;
+    first.set_ah(0x4E);
+    first.ds = kSegment;
+    first.dx = kPathOffset;
+    machine.Int21(first);
+    ASSERT_FALSE(first.carry);
+    int found = 1;
+    testing_support::AllocationCount count;
+    for (;;) {
+      Registers next;
+      next.set_ah(0x4F);
+      machine.Int21(next);
+      if (next.carry) break;
+      ++found;
+    }
+    EXPECT_EQ(300, found);
+    EXPECT_EQ(0u, count.allocations());
+  }
 }
 
 // A drive whose positions use the high half of the 32-bit position: entry n lies at

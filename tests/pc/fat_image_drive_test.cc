@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -263,6 +264,35 @@ TEST(FatImageDrive, LongDirectoriesReadInTurn) {
   for (int d = 0; d < 10; ++d) {
     EXPECT_EQ(Describe(image.List("D" + std::to_string(d))), Describe(listings[d])) << d;
   }
+}
+
+// A directory read whole on its first use still stops where a read fails, with the entries
+// before the bad sector listed; the failure is not kept, so a retry reads the directory again.
+TEST(FatImageDrive, AReadErrorStandsWhereTheBadSectorLies) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  image.Mkdir("SUB");
+  std::vector<std::string> files;
+  for (int i = 0; i < 100; ++i) files.push_back("FILE" + std::to_string(i));
+  image.CopyMany("SUB", files, 1);
+  Layout l = LayoutOf(image);
+  std::unique_ptr<Drive> drive = Mount(image);
+  ASSERT_NE(nullptr, drive);
+  DirectoryId sub = Find(ReadAll(*drive, drive->Root()), "SUB")->child;
+  uint32_t second = Le(image.Read(l.fat(0) + sub * 2, 2), 0, 2);
+  // The image ends one sector into the directory's second cluster.
+  uint64_t cut = l.cluster(second) + l.bytes_per_sector;
+  uint64_t size = std::filesystem::file_size(image.path());
+  std::string tail = image.Read(cut, static_cast<size_t>(size - cut));
+  image.Truncate(cut);
+  DriveStatus end;
+  std::vector<DirEntry> read = ReadAll(*drive, sub, &end);
+  uint64_t slots = l.cluster_bytes() / 32 + l.bytes_per_sector / 32;
+  EXPECT_EQ(slots, read.size());  // the dots and the files before the bad sector
+  EXPECT_EQ(critical_error::kSectorNotFound, end.critical);
+  image.Patch(cut, tail);
+  EXPECT_EQ(102u, ReadAll(*drive, sub, &end).size());
+  EXPECT_EQ(dos_error::kNoMoreFiles, end.dos_error);
 }
 
 TEST(FatImageDrive, NameStoredWith05ShowsE5) {

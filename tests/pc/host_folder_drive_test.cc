@@ -6,13 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pc/frontend.h"
 #include "support/drive_listing.h"
 #include "support/temp_dir.h"
 
@@ -215,38 +224,59 @@ TEST(HostFolderDrive, ShowsSizesOfFourGibibytesAndMoreAsTheLargestValue) {
   EXPECT_EQ(4294967295u, Find(entries, "NINE")->size);
 }
 
-TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
-  TempDir dir, outside;
-  outside.File("b/secret", 1);
-  dir.File("a/b/mine", 1);
-  for (int i = 0; i < 8; ++i) dir.Folder("d" + std::to_string(i));
-  Shell("ln -s / " + ShellQuote((dir.path() / "slash").string()));
-  auto drive = Open(dir);
-  std::vector<DirEntry> root = ReadAll(*drive, 0);
-  const DirEntry* slash = Find(root, "SLASH");
-  ASSERT_NE(nullptr, slash);
-  EXPECT_EQ(attr::kSystem, slash->attributes);
-  EXPECT_FALSE(slash->enterable);
+// Drives that read every listing again whenever it is asked for (nothing kept beyond the way
+// down, nothing read ahead), besides one as a user gets it.
+const HostFolderOptions kRereading{.read_ahead = false, .listing_budget = 0};
 
-  // Directories met before are swapped for links to elsewhere: their ids list nothing from
-  // there, whether the link is the directory itself or a component above it.
-  DirectoryId a = Enter(*drive, 0, "A");
-  DirectoryId b = Enter(*drive, a, "B");
-  std::filesystem::rename(dir.path() / "a", dir.path() / "a.old");
-  std::filesystem::create_directory_symlink(outside.path(), dir.path() / "a");
-  for (int i = 0; i < 8; ++i) ReadAll(*drive, Enter(*drive, 0, "D" + std::to_string(i)));
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, a)));
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
+bool Holds(const std::vector<DirEntry>& entries, const std::string& name) {
+  return Find(entries, name) != nullptr;
+}
+
+TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
+  for (const HostFolderOptions& options : {HostFolderOptions{}, kRereading}) {
+    TempDir dir, outside;
+    outside.File("b/secret", 1);
+    dir.File("a/b/mine", 1);
+    for (int i = 0; i < 8; ++i) dir.Folder("d" + std::to_string(i));
+    Shell("ln -s / " + ShellQuote((dir.path() / "slash").string()));
+    auto drive = Open(dir, options);
+    std::vector<DirEntry> root = ReadAll(*drive, 0);
+    const DirEntry* slash = Find(root, "SLASH");
+    ASSERT_NE(nullptr, slash);
+    EXPECT_EQ(attr::kSystem, slash->attributes);
+    EXPECT_FALSE(slash->enterable);
+
+    // Directories met before are swapped for links to elsewhere: their ids list nothing from
+    // there, whether the link is the directory itself or a component above it. A drive that
+    // reads them again finds nothing; one that kept them shows what was in the folder.
+    DirectoryId a = Enter(*drive, 0, "A");
+    DirectoryId b = Enter(*drive, a, "B");
+    std::filesystem::rename(dir.path() / "a", dir.path() / "a.old");
+    std::filesystem::create_directory_symlink(outside.path(), dir.path() / "a");
+    for (int i = 0; i < 8; ++i) ReadAll(*drive, Enter(*drive, 0, "D" + std::to_string(i)));
+    EXPECT_FALSE(Holds(ReadAll(*drive, b), "SECRET"));
+    if (options.listing_budget == 0) {
+      EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, a)));
+      EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
+    }
+  }
 }
 
 TEST(HostFolderDrive, OpensNothingThroughADirectoryMovedOutOfTheFolder) {
-  TempDir dir, outside;
-  dir.File("a/b/mine", 1);
-  auto drive = Open(dir);
-  DirectoryId a = Enter(*drive, 0, "A");
-  DirectoryId b = Enter(*drive, a, "B");  // a's listing is cached now
-  std::filesystem::rename(dir.path() / "a", outside.path() / "a");
-  EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
+  for (const HostFolderOptions& options : {HostFolderOptions{}, kRereading}) {
+    TempDir dir, outside;
+    dir.File("a/b/mine", 1);
+    auto drive = Open(dir, options);
+    DirectoryId a = Enter(*drive, 0, "A");
+    DirectoryId b = Enter(*drive, a, "B");
+    std::filesystem::rename(dir.path() / "a", outside.path() / "a");
+    outside.File("a/b/theirs", 1);
+    std::vector<DirEntry> entries = ReadAll(*drive, b);
+    EXPECT_FALSE(Holds(entries, "THEIRS"));
+    if (!options.read_ahead) {
+      EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(entries));
+    }
+  }
 }
 
 TEST(HostFolderDrive, ShowsADirectoryOnAnotherFileSystemButNeverEntersIt) {
@@ -390,57 +420,351 @@ TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
   }));
 }
 
-TEST(HostFolderDrive, SkipsAnEntryThatVanishedSinceTheListing) {
-  TempDir dir;
-  for (const char* name : {"a", "b", "c"}) dir.File(name, 1);
-  auto drive = Open(dir);
-  uint32_t position = 0;
-  DirEntry entry;
-  ASSERT_TRUE(drive->ReadEntry(0, position, entry).ok());  // the listing is read now
-  std::filesystem::remove(dir.path() / "b");
-  ASSERT_TRUE(drive->ReadEntry(0, position, entry).ok());
-  EXPECT_EQ("C", entry.name);
+TEST(HostFolderDrive, FindsEveryEntryByItsTemplateAndTellsItsHostName) {
+  // A few entries are looked up in turn, many through the listing's index.
+  for (int count : {6, 120}) {
+    TempDir dir;
+    std::vector<std::string> host = {"readme.txt", "README.TXT", "Readme.Txt", "long name.text",
+                                     "sub"};
+    for (int i = 5; i < count; ++i) host.push_back("file" + std::to_string(i) + ".dat");
+    for (const std::string& name : host) {
+      if (name == "sub") {
+        dir.Folder(name);
+      } else {
+        dir.File(name, 1);
+      }
+    }
+    auto drive = Open(dir);
+    std::vector<DirEntry> entries = ReadAll(*drive, 0);
+    ASSERT_EQ(host.size(), entries.size());
+    for (const DirEntry& listed : entries) {
+      DirEntry found;
+      ASSERT_TRUE(drive->FindEntry(0, TemplateOfName(listed.name), found).ok()) << listed.name;
+      EXPECT_EQ(listed.name, found.name);
+      EXPECT_EQ(listed.attributes, found.attributes);
+      EXPECT_EQ(listed.child, found.child);
+      std::optional<std::string> host_name = drive->RealName(0, listed.name);
+      ASSERT_TRUE(host_name.has_value()) << listed.name;
+      EXPECT_EQ(1, std::count(host.begin(), host.end(), *host_name)) << listed.name;
+    }
+    // The three spellings of one name each keep their own host name.
+    EXPECT_EQ("README.TXT", drive->RealName(0, "README.TXT"));
+    EXPECT_EQ("Readme.Txt", drive->RealName(0, "README~1.TXT"));
+    EXPECT_EQ("readme.txt", drive->RealName(0, "README~2.TXT"));
+    EXPECT_EQ("long name.text", drive->RealName(0, "LONGNA~1.TEX"));
+    DirEntry missing;
+    EXPECT_EQ(dos_error::kFileNotFound,
+              drive->FindEntry(0, TemplateOfName("NOTHERE"), missing).dos_error);
+    EXPECT_FALSE(drive->RealName(0, "NOTHERE").has_value());
+  }
 }
 
-TEST(HostFolderDrive, ServesRepeatedListingsFromItsCache) {
+// Host calls that a test can make fail, one way at a time: the opening of a directory of a
+// given name, or the reading of its records (at once or after the first batch).
+class FaultyCalls : public HostCalls {
+ public:
+  std::atomic<int> open_error{0};            // errno for opening `target`
+  std::atomic<int> read_error{0};            // errno for reading its records
+  std::atomic<bool> first_read_fails{true};  // else the first batch comes, then the failure
+  std::string target = "sub";
+
+  int OpenAt(int dir_fd, const char* name, int flags) override {
+    if (name == target && open_error != 0) return Fail(open_error);
+    int fd = HostCalls::OpenAt(dir_fd, name, flags);
+    if (name == target) target_fd_ = fd;
+    return fd;
+  }
+  ssize_t ReadEntries(int dir_fd, void* buffer, size_t size) override {
+    if (dir_fd == target_fd_ && read_error != 0) {
+      if (first_read_fails || batches_++ > 0) return Fail(read_error);
+    }
+    return HostCalls::ReadEntries(dir_fd, buffer, size);
+  }
+
+ private:
+  static int Fail(int error) {
+    errno = error;
+    return -1;
+  }
+  std::atomic<int> target_fd_{-1};
+  std::atomic<int> batches_{0};
+};
+
+TEST(HostFolderDrive, AHostFailureIsACriticalErrorNeverAShortListing) {
   TempDir dir;
-  // The walk's pattern: the parent's listing read again after each subdirectory's subtree,
-  // here one of more directories than the cache holds.
+  // Enough names that the directory takes several batches of records to read.
+  for (int i = 0; i < 3000; ++i) dir.File("sub/file number " + std::to_string(i), 0);
+  struct Case {
+    const char* what;
+    int open_error, read_error;
+    bool first_read_fails;
+    int critical;
+  } cases[] = {
+      {"no descriptor left", EMFILE, 0, true, critical_error::kGeneralFailure},
+      {"I/O error on opening", EIO, 0, true, critical_error::kDataError},
+      {"I/O error on reading", 0, EIO, true, critical_error::kDataError},
+      {"I/O error half way", 0, EIO, false, critical_error::kDataError},
+      {"no memory half way", 0, ENOMEM, false, critical_error::kGeneralFailure},
+  };
+  for (const Case& c : cases) {
+    for (bool read_ahead : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (read_ahead ? ", read ahead" : ""));
+      auto calls = std::make_shared<FaultyCalls>();
+      calls->open_error = c.open_error;
+      calls->read_error = c.read_error;
+      calls->first_read_fails = c.first_read_fails;
+      auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
+      DirectoryId sub = Enter(*drive, 0, "SUB");
+      uint32_t position = 0;
+      DirEntry entry;
+      DriveStatus status = drive->ReadEntry(sub, position, entry);
+      EXPECT_EQ(c.critical, status.critical);
+      // The failure is not kept: once the host is well again, the directory reads whole.
+      calls->open_error = 0;
+      calls->read_error = 0;
+      EXPECT_EQ(3002u, ReadAll(*drive, sub).size());
+    }
+  }
+}
+
+// Host calls under which a file vanishes between the reading of the names and their stats.
+class VanishingCalls : public HostCalls {
+ public:
+  explicit VanishingCalls(std::filesystem::path victim) : victim_(std::move(victim)) {}
+  ssize_t ReadEntries(int dir_fd, void* buffer, size_t size) override {
+    ssize_t got = HostCalls::ReadEntries(dir_fd, buffer, size);
+    std::error_code ignored;
+    if (got > 0) std::filesystem::remove(victim_, ignored);
+    return got;
+  }
+
+ private:
+  std::filesystem::path victim_;
+};
+
+TEST(HostFolderDrive, SkipsAnEntryThatVanishedSinceTheListing) {
+  for (bool read_ahead : {true, false}) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "c"}) dir.File(name, 1);
+    auto calls = std::make_shared<VanishingCalls>(dir.path() / "b");
+    auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
+    EXPECT_EQ((std::vector<std::string>{"A", "C"}), Names(ReadAll(*drive, 0)));
+  }
+}
+
+// The walk's pattern: the parent's listing read again after each subdirectory's subtree.
+void WalkBelow(Drive& drive, DirectoryId top) {
+  std::vector<DirectoryId> pending = {top};
+  while (!pending.empty()) {
+    DirectoryId id = pending.back();
+    pending.pop_back();
+    for (const DirEntry& e : ReadAll(drive, id)) {
+      if (e.enterable && e.name != "." && e.name != "..") pending.push_back(e.child);
+    }
+    ReadAll(drive, drive.Root());
+  }
+}
+
+// Every directory below `dir` as "PATH NAME attributes time date size" lines, in listing order.
+std::vector<std::string> Everything(Drive& drive, DirectoryId dir, const std::string& path = "") {
+  std::vector<std::string> lines;
+  for (const DirEntry& e : ReadAll(drive, dir)) {
+    lines.push_back(path + "\\" + e.name + " " + std::to_string(e.attributes) + " " +
+                    std::to_string(e.time) + " " + std::to_string(e.date) + " " +
+                    std::to_string(e.size) + (e.enterable ? " enterable" : ""));
+    if (e.enterable && e.name != "." && e.name != "..") {
+      std::vector<std::string> below = Everything(drive, e.child, path + "\\" + e.name);
+      lines.insert(lines.end(), below.begin(), below.end());
+    }
+  }
+  return lines;
+}
+
+TEST(HostFolderDrive, ReadsEachDirectoryOnceAndStatsEachEntryOnce) {
+  TempDir dir;
   for (int i = 0; i < 10; ++i) dir.Folder("p/a/d" + std::to_string(i));
   for (const char* name : {"p/b/z/4", "p/c/6/7/8/9"}) dir.Folder(name);
-  auto drive = Open(dir);
-  DirectoryId p = Enter(*drive, 0, "P");
-  uint64_t reads = drive->host_reads();
-  for (const char* child : {"A", "B", "C"}) {
-    // Down into the child's subtree and back up to re-read p.
-    std::vector<DirectoryId> pending = {Enter(*drive, p, child)};
-    while (!pending.empty()) {
-      DirectoryId id = pending.back();
-      pending.pop_back();
-      for (const DirEntry& e : ReadAll(*drive, id)) {
-        if (e.enterable && e.name != "." && e.name != "..") pending.push_back(e.child);
+  for (bool read_ahead : {true, false}) {
+    auto drive = Open(dir, {.read_ahead = read_ahead});
+    WalkBelow(*drive, drive->Root());
+    Everything(*drive, drive->Root());
+    // 21 directories, 20 entries (every directory but the root is one).
+    EXPECT_EQ(21u, drive->host_reads()) << read_ahead;
+    EXPECT_EQ(20u, drive->host_stats()) << read_ahead;
+  }
+}
+
+TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
+  TempDir dir;
+  for (int a = 0; a < 4; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int f = 0; f < 30; ++f) {
+        dir.File("top " + std::to_string(a) + "/sub" + std::to_string(b) + "/f" +
+                     std::to_string(f) + ".txt",
+                 static_cast<size_t>(f));
       }
     }
   }
-  // Each directory below p was read once, p itself once, and the root never again; each entry
-  // was stat'ed once, when it was first returned.
-  EXPECT_EQ(reads + 20, drive->host_reads());
-  uint64_t stats = drive->host_stats();
-  EXPECT_EQ(20u, stats);
-  ReadAll(*drive, 0);
-  ReadAll(*drive, p);
-  EXPECT_EQ(reads + 20, drive->host_reads());
-  EXPECT_EQ(stats, drive->host_stats());
+  std::vector<std::string> expected = Everything(*Open(dir), 0);
+  ASSERT_EQ(4u * 5 * 32 + 4 * 7 + 4, expected.size());
+  for (bool read_ahead : {true, false}) {
+    // A budget of 8 KiB holds a few listings at a time, one of none holds only the way down.
+    for (size_t budget : {size_t{8192}, size_t{0}}) {
+      SCOPED_TRACE(std::to_string(budget) + (read_ahead ? " read ahead" : ""));
+      auto drive = Open(dir, {.read_ahead = read_ahead, .threads = 4, .listing_budget = budget});
+      WalkBelow(*drive, drive->Root());
+      EXPECT_EQ(expected, Everything(*drive, 0));
+      // 25 directories: read once by the walk, at most once more by the second pass.
+      EXPECT_GT(drive->host_reads(), 25u);
+      EXPECT_LE(drive->host_reads(), 50u);
+    }
+  }
+}
 
-  // The cache is bounded: many directories later, the first is read again.
-  TempDir wide;
-  for (int i = 0; i < 20; ++i) wide.Folder("d" + std::to_string(i));
-  auto other = Open(wide);
-  std::vector<DirEntry> top = ReadAll(*other, 0);
-  for (const DirEntry& e : top) ReadAll(*other, e.child);
-  uint64_t before = other->host_reads();
-  ReadAll(*other, top[0].child);
-  EXPECT_EQ(before + 1, other->host_reads());
+// Host calls whose stats of entries wait until the test lets them go.
+class HeldCalls : public HostCalls {
+ public:
+  int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out) override {
+    if ((flags & AT_EMPTY_PATH) == 0) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return free_; });
+    }
+    return HostCalls::StatAt(dir_fd, name, flags, mask, out);
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool free_ = false;
+};
+
+TEST(HostFolderDrive, KeepsTheDisplayAliveWhileItWaitsForAListing) {
+  TempDir dir;
+  dir.File("a", 1);
+  for (bool read_ahead : {true, false}) {
+    auto calls = std::make_shared<HeldCalls>();
+    auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
+    int progress = 0;
+    drive->set_progress([&] {
+      if (++progress == 3) calls->Release();
+    });
+    if (!read_ahead) calls->Release();  // the caller's own thread stats: nothing to wait for
+    EXPECT_EQ((std::vector<std::string>{"A"}), Names(ReadAll(*drive, 0)));
+    if (read_ahead) {
+      EXPECT_GE(progress, 3);
+    }
+  }
+}
+
+TEST(HostFolderDrive, ARunEndedWhileItWaitsLeavesTheWorkersSound) {
+  TempDir dir;
+  for (int i = 0; i < 2000; ++i) {
+    dir.File("sub " + std::to_string(i % 20) + "/" + std::to_string(i), 1);
+  }
+  auto calls = std::make_shared<HeldCalls>();
+  auto drive = Open(dir, {.threads = 4, .calls = calls});
+  drive->set_progress([&] {
+    calls->Release();
+    throw ProgramEnd{130, true};
+  });
+  uint32_t position = 0;
+  DirEntry entry;
+  EXPECT_THROW(drive->ReadEntry(0, position, entry), ProgramEnd);
+  drive.reset();  // the workers stop, whatever they were reading
+}
+
+// Host calls that hide mount ids, as an older kernel does.
+class NoMountIdCalls : public HostCalls {
+ public:
+  int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out) override {
+    int result = HostCalls::StatAt(dir_fd, name, flags, mask, out);
+    out->stx_mask &= ~STATX_MNT_ID;
+    return result;
+  }
+};
+
+// Runs `check` in a child process with a mount namespace of its own (made with a user namespace
+// where the test has no privilege), so that the bind mounts it makes are seen by nobody else.
+// Returns false when the check fails, skips the test when no bind mount can be made here.
+using Bind = std::function<bool(const std::string& from, const std::string& to)>;
+void ExpectWithMounts(const std::function<bool(const Bind& bind)>& check) {
+  pid_t child = fork();
+  if (child == 0) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    bool own = unshare(CLONE_NEWNS) == 0;
+    if (!own && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+      own = true;
+    }
+    if (!own || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    auto bind = [](const std::string& from, const std::string& to) {
+      return mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    };
+    _exit(check(bind) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no bind mount can be made here";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+TEST(HostFolderDrive, AMountPointInsideIsASystemEntryNeverEntered) {
+  for (bool mount_ids : {true, false}) {
+    SCOPED_TRACE(mount_ids ? "by mount id" : "by the mount table");
+    TempDir dir, outside;
+    dir.File("own/mine", 1);
+    dir.File("plain/file", 1);
+    dir.Folder("same");
+    dir.Folder("other");
+    outside.File("secret", 1);
+    ExpectWithMounts([&](const Bind& bind) {
+      // A bind mount of the folder's own file system, and one of another folder.
+      if (!bind((dir.path() / "own").string(), (dir.path() / "same").string()) ||
+          !bind(outside.path().string(), (dir.path() / "other").string())) {
+        _exit(77);
+      }
+      HostFolderOptions options;
+      if (!mount_ids) options.calls = std::make_shared<NoMountIdCalls>();
+      auto drive = HostFolderDrive::Open(dir.path().string(), options, nullptr);
+      if (drive == nullptr) return false;
+      std::vector<DirEntry> root = ReadAll(*drive, 0);
+      auto is = [&](const char* name, uint8_t attributes, bool enterable) {
+        const DirEntry* entry = Find(root, name);
+        return entry != nullptr && entry->attributes == attributes && entry->enterable == enterable;
+      };
+      bool shown = is("SAME", attr::kDirectory | attr::kSystem, false) &&
+                   is("OTHER", attr::kDirectory | attr::kSystem, false) &&
+                   is("OWN", attr::kDirectory, true) && is("PLAIN", attr::kDirectory, true);
+      if (!mount_ids) return shown;
+      // A directory entered before a mount came over it is read no more.
+      auto rereading = HostFolderDrive::Open(dir.path().string(), kRereading, nullptr);
+      DirectoryId plain = Enter(*rereading, 0, "PLAIN");
+      return shown && bind(outside.path().string(), (dir.path() / "plain").string()) &&
+             Names(ReadAll(*rereading, plain)) == std::vector<std::string>{".", ".."};
+    });
+  }
+}
+
+TEST(MountPointsBelow, TakesTheMountsInsideTheFolderFromTheMountTable) {
+  const std::string table =
+      "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "30 22 8:1 /data /srv/folder/inner rw - ext4 /dev/sda1 rw\n"
+      "31 22 0:40 / /srv/folder/with\\040blank rw - tmpfs tmpfs rw\n"
+      "32 22 0:41 / /srv/folderish rw - tmpfs tmpfs rw\n"
+      "33 22 0:42 / /srv/folder rw - tmpfs tmpfs rw\n"
+      "34 30 0:43 / /srv/folder/inner/deeper rw - tmpfs tmpfs rw\n";
+  EXPECT_EQ((std::unordered_set<std::string>{"inner", "with blank", "inner/deeper"}),
+            MountPointsBelow(table, "/srv/folder"));
+  EXPECT_EQ(5u, MountPointsBelow(table, "/").size());
 }
 
 TEST(HostFolderDrive, GivesTheHostNameBehindEveryDosName) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "pc/drives/name_template.h"
+
 namespace pc {
 
 /// DOS error numbers that drives and the kernel return.
@@ -62,6 +64,7 @@ inline constexpr uint8_t kArchive = 0x20;
 /// One directory entry as DOS shows it.
 struct DirEntry {
   std::string name;  // "NAME.EXT" as DOS shows it (code page 437 bytes, upper case); "." / ".."
+  NameTemplate name_template{};  // the name's template; all NUL where the drive leaves it out
   uint8_t attributes = 0;
   uint16_t time = 0;  // DOS packed time
   uint16_t date = 0;  // DOS packed date
@@ -96,6 +99,12 @@ class Drive {
   /// and ".." first in a subdirectory), and sets `position` past it. Returns
   /// kNoMoreFiles at the end of the directory.
   virtual DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) = 0;
+
+  /// Finds the first entry of `dir` in listing order whose template is `name_template`, "."
+  /// and ".." and volume labels passed over; kFileNotFound when there is none. The default
+  /// reads the directory from its start; a drive with a name index answers from that.
+  virtual DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
+                                DirEntry& entry);
 
   /// Makes or removes the directory `name` (a DOS name) in `parent`.
   virtual DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) = 0;

@@ -335,6 +335,18 @@ DriveStatus FatVolume::Read(uint64_t position, size_t size, uint8_t* out) {
   return DriveStatus::Ok();
 }
 
+DriveStatus FatVolume::ReadThrough(uint64_t position, size_t size, uint8_t* out) {
+  if (position + size > uint64_t{geometry_.total_sectors} * geometry_.bytes_per_sector) {
+    return DriveStatus::Critical(critical_error::kSectorNotFound);
+  }
+  int error = 0;
+  if (!ReadExactly(fd_, offset_ + position, size, out, &error)) {
+    return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
+                                            : critical_error::kDataError);
+  }
+  return DriveStatus::Ok();
+}
+
 DriveStatus FatVolume::FatEntry(uint32_t cluster, uint32_t* value) {
   // Entry n sits at bit n * width of the FAT; FAT12 entries share bytes, so read the bytes the
   // entry touches and shift it out. FAT32 uses the low 28 bits.

@@ -69,6 +69,9 @@ class FatVolume {
   /// Reads `size` bytes at `position` (from the volume's start).
   DriveStatus Read(uint64_t position, size_t size, uint8_t* out);
 
+  /// As Read, in one read of the file past the sector cache: for many sectors at once.
+  DriveStatus ReadThrough(uint64_t position, size_t size, uint8_t* out);
+
   /// The FAT entry of `cluster` (a valid cluster number), from the first FAT.
   DriveStatus FatEntry(uint32_t cluster, uint32_t* value);
 

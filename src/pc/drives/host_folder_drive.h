@@ -1,25 +1,38 @@
 // A Linux directory shown as a DOS volume: 8.3 names and aliases, DOS attributes, times and
-// sizes, confined to the folder, with a small cache of directory listings.
+// sizes, confined to the folder. Each host directory is read once per run and kept, within a
+// budget, and a pool of threads reads ahead of the tree walk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "pc/drives/directory_table.h"
 #include "pc/drives/drive.h"
-
-struct stat;
+#include "pc/drives/host_calls.h"
+#include "pc/drives/listing_cache.h"
+#include "pc/drives/listing_pool.h"
+#include "pc/drives/listing_read.h"
+#include "pc/drives/unique_fd.h"
 
 namespace pc {
+
+/// Memory that a host folder drive's listings may take: enough for the million files of 270
+/// directories of 3,700 files each.
+inline constexpr size_t kDefaultListingBudget = size_t{48} << 20;
 
 /// How a host folder is mounted.
 struct HostFolderOptions {
   bool writable = false;  // allow making and removing directories
   bool remote = false;    // report the drive as a network drive whatever the folder lies on
+  // For tests and benchmarks, never set by a user:
+  bool read_ahead =
+      true;         // false: every directory is read when it is asked for, on the caller's thread
+  int threads = 0;  // workers reading ahead; 0: one per processor, at most 16
+  size_t listing_budget = kDefaultListingBudget;
+  std::shared_ptr<HostCalls> calls = nullptr;  // the host calls; none: the system's own
 };
 
 /// Opens the directory `path` as a DOS volume. Returns nullptr and a one-line reason in
@@ -29,6 +42,10 @@ std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderO
 
 /// True for the statfs magic of a network or FUSE file system.
 bool IsRemoteFileSystem(int64_t statfs_type);
+
+/// The workers a host folder drive reads ahead with by default: one per processor this process
+/// may run on, at most 16.
+int DefaultReadAheadThreads();
 
 /// The drive that `OpenHostFolder` makes.
 class HostFolderDrive : public Drive {
@@ -40,54 +57,45 @@ class HostFolderDrive : public Drive {
   ~HostFolderDrive() override;
 
   DirectoryId Root() const override { return 0; }
-  /// A subdirectory that cannot be read (or is no longer there) lists only "." and "..";
-  /// an id the drive never gave out lists nothing.
+  /// A subdirectory that cannot be reached (unreadable, gone, or a link or a mount point now)
+  /// lists only "." and ".."; an id the drive never gave out lists nothing. A read that the
+  /// host fails is a critical error: "data error" for an I/O error, "general failure" for
+  /// anything else (no descriptors or memory left, ...).
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
+  DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
+                        DirEntry& entry) override;
   DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus FreeSpace(DiskSpace& space) override;
-  /// The host name behind `dos_name`, looked up in the listing of `parent`.
+  /// The host name of the entry that DOS shows as `dos_name` in directory `parent`.
   std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
   bool remote() const override { return remote_; }
 
-  /// How many times a host directory has been read; a listing served from the cache does
-  /// not count.
-  uint64_t host_reads() const { return host_reads_; }
+  /// How many times a host directory has been read.
+  uint64_t host_reads() const { return root_.reads.load(); }
   /// How many times an entry has been stat'ed.
-  uint64_t host_stats() const { return host_stats_; }
-
-  /// How many directory listings the drive keeps at most.
-  static constexpr size_t kCachedListings = 8;
+  uint64_t host_stats() const { return root_.stats.load(); }
 
  private:
-  class Fd;
-  struct Entry;
-  struct Listing;
-  struct Directory {
-    DirectoryId parent;
-    std::string host_name;  // the last component of its path; empty for the root
-  };
-
-  HostFolderDrive(int root_fd, uint64_t root_device, bool writable, bool remote);
-  Listing* GetListing(DirectoryId dir);
-  std::unique_ptr<Listing> ReadListing(DirectoryId dir);
-  bool OpenDirectory(DirectoryId dir, Fd* target, Fd* parent);
+  HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls, MountCheck mounts,
+                  const HostFolderOptions& options, bool remote);
+  // The listing of `dir`, or nullptr with the status a read of it gives.
+  HostListing* Listing(DirectoryId dir, DriveStatus* status);
+  std::unique_ptr<HostListing> ReadNow(DirectoryId dir);
   void Forget(DirectoryId dir);
-  DirectoryId IdOf(DirectoryId parent, const std::string& host_name);
-  int LstatAt(int dir_fd, const std::string& name, struct stat* st);
-  void Describe(const struct stat& st, Entry& entry) const;
-  bool FillEntry(Listing& listing, Entry& entry);
+  // The directory `dir` opened afresh for a write in it.
+  OpenedDirectory OpenForWrite(DirectoryId dir);
 
-  int root_fd_;
-  uint64_t root_device_;
+  UniqueFd root_fd_;
   bool writable_;
   bool remote_;
-  uint64_t host_reads_ = 0;
-  uint64_t host_stats_ = 0;
-  uint64_t clock_ = 0;
-  std::vector<Directory> directories_;  // by id; 0 is the root
-  std::map<std::pair<DirectoryId, std::string>, DirectoryId> ids_;
-  std::vector<std::unique_ptr<Listing>> cache_;  // at most kCachedListings
+  std::shared_ptr<HostCalls> calls_;
+  HostFolderRoot root_;
+  DirectoryTable table_;
+  std::atomic<size_t> held_bytes_{0};
+  ListingCache cache_;
+  ReaderScratch scratch_;              // for reads on the caller's thread
+  std::unique_ptr<ListingPool> pool_;  // none without read-ahead
 };
 
 }  // namespace pc

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pc {
 namespace {
@@ -46,7 +45,7 @@ char Upper(unsigned char c) {
 
 // The length of the well-formed UTF-8 sequence at `text[i]` (a byte of 80h or more), or 0 when
 // the bytes there are not one.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
   auto byte = [&](size_t k) -> unsigned {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
   };
@@ -76,7 +75,7 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
 // `part` with every character made fit for a DOS name: letters upper-cased, blanks and dots
 // dropped, any other character (control characters, punctuation DOS refuses, each non-ASCII
 // character and each byte of broken UTF-8) replaced by "_".
-std::string CleanPart(const std::string& part) {
+std::string CleanPart(std::string_view part) {
   std::string clean;
   for (size_t i = 0; i < part.size();) {
     unsigned char c = static_cast<unsigned char>(part[i]);
@@ -97,12 +96,13 @@ std::string CleanPart(const std::string& part) {
 
 // The fixed parts of the alias of `host_name`: the cleaned base (at most six characters) and the
 // cleaned last extension (at most three). Leading dots do not start an extension.
-void AliasParts(const std::string& host_name, std::string* prefix, std::string* extension) {
+void AliasParts(std::string_view host_name, std::string* prefix, std::string* extension) {
   size_t start = host_name.find_first_not_of('.');
-  std::string name = start == std::string::npos ? std::string() : host_name.substr(start);
+  std::string_view name =
+      start == std::string_view::npos ? std::string_view() : host_name.substr(start);
   size_t dot = name.rfind('.');
-  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   *prefix = CleanPart(base).substr(0, kAliasPrefixLength);
   *extension = CleanPart(ext).substr(0, kExtensionLength);
 }
@@ -117,11 +117,11 @@ std::string AliasName(const std::string& prefix, const std::string& extension, u
 
 }  // namespace
 
-bool ShortNameOf(const std::string& host_name, std::string* dos_name) {
+bool ShortNameOf(std::string_view host_name, std::string* dos_name) {
   size_t dot = host_name.find('.');
-  size_t base = dot == std::string::npos ? host_name.size() : dot;
+  size_t base = dot == std::string_view::npos ? host_name.size() : dot;
   if (base == 0 || base > kBaseLength) return false;
-  if (dot != std::string::npos) {
+  if (dot != std::string_view::npos) {
     size_t ext = host_name.size() - dot - 1;
     if (ext == 0 || ext > kExtensionLength) return false;
   }
@@ -141,33 +141,63 @@ bool ShortNameOf(const std::string& host_name, std::string* dos_name) {
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  return AssignDosNames(std::span<const std::string_view>(views));
+}
+
+std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names) {
+  std::vector<NameTemplate> templates(host_names.size());
+  DosNamer().Assign(host_names, templates);
   std::vector<std::string> dos_names(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::vector<size_t> need_alias;
+  for (size_t i = 0; i < templates.size(); ++i) NameOfTemplate(templates[i], dos_names[i]);
+  return dos_names;
+}
+
+bool DosNamer::Claim(const NameTemplate& name) {
+  size_t mask = slots_.size() - 1;
+  for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
+    if (slots_[at][0] == '\0') {
+      slots_[at] = name;
+      return true;
+    }
+    if (slots_[at] == name) return false;
+  }
+}
+
+size_t DosNamer::Hash(const NameTemplate& name) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+void DosNamer::Assign(std::span<const std::string_view> host_names,
+                      std::span<NameTemplate> templates) {
+  // Each name claims one slot at most, its own or its alias: the set stays at most half full.
+  size_t capacity = 16;
+  while (capacity < 2 * host_names.size()) capacity *= 2;
+  slots_.assign(capacity, NameTemplate{});
+  need_alias_.clear();
   // First every valid 8.3 name claims itself, so that no alias can take a name that a later
   // file has as its own; of two names that differ only in case the first one wins.
+  std::string short_name;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    std::string short_name;
-    if (ShortNameOf(host_names[i], &short_name) && taken.insert(short_name).second) {
-      dos_names[i] = short_name;
-    } else {
-      need_alias.push_back(i);
+    if (ShortNameOf(host_names[i], &short_name)) {
+      templates[i] = TemplateOfName(short_name);
+      if (Claim(templates[i])) continue;
     }
+    need_alias_.push_back(i);
   }
   // Then the aliases, in listing order. The next number to try is kept per prefix and
   // extension, so that a directory of many similar names is still named in linear time.
-  std::unordered_map<std::string, uint32_t> next_number;
-  for (size_t i : need_alias) {
-    std::string prefix, extension;
+  next_number_.clear();
+  std::string prefix, extension;
+  for (size_t i : need_alias_) {
     AliasParts(host_names[i], &prefix, &extension);
-    uint32_t& number = next_number[prefix + "." + extension];
-    std::string alias;
+    uint32_t& number = next_number_[prefix + "." + extension];
     do {
-      alias = AliasName(prefix, extension, ++number);
-    } while (!taken.insert(alias).second);
-    dos_names[i] = alias;
+      templates[i] = TemplateOfName(AliasName(prefix, extension, ++number));
+    } while (!Claim(templates[i]));
   }
-  return dos_names;
 }
 
 }  // namespace pc

@@ -3,6 +3,10 @@
 // vector 24h.
 #include "pc/kernel/dos_kernel.h"
 
+#include <algorithm>
+#include <cstring>
+#include <span>
+
 #include "pc/drives/empty_floppy_drive.h"
 #include "pc/kernel/dos_name.h"
 #include "pc/kernel/dta.h"
@@ -43,6 +47,15 @@ bool IsDots(const std::string& part) {
   return part == "." || part == "..";
 }
 
+uint32_t Word(const uint8_t* bytes) {
+  return bytes[0] | uint32_t{bytes[1]} << 8;
+}
+
+void PutWord(uint8_t* bytes, uint32_t value) {
+  bytes[0] = static_cast<uint8_t>(value);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
 }  // namespace
 
 template <typename Operation>
@@ -74,7 +87,7 @@ DosKernel::~DosKernel() = default;
 void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
   if (drive < 0 || drive >= kDriveLetters) return;
   drives_[drive] = std::move(volume);
-  if (drives_[drive]) drives_[drive]->set_progress([this] { machine_.Tick(); });
+  if (drives_[drive]) drives_[drive]->set_progress([this] { machine_.Progress(); });
   current_dirs_[drive] = Location{};
   if (drives_[drive]) current_dirs_[drive].ids.push_back(drives_[drive]->Root());
 }
@@ -248,16 +261,18 @@ void DosKernel::FindFirst(Registers& r) {
       return Fail(r, error);
     }
     if (at.names.empty()) return Fail(r, dos_error::kNoMoreFiles);
-    search.name_template = dos_name::TemplateOf(at.names.back());
+    search.name_template = TemplateOfName(at.names.back());
     search.dir = at.ids[at.ids.size() - 2];
   } else {
     if (uint8_t error = Walk(request.drive, request.parts, request.parts.size() - 1, at)) {
       return Fail(r, error);
     }
-    search.name_template = request.parts.back();
+    const std::string& part = request.parts.back();
+    std::copy_n(part.begin(), std::min(part.size(), search.name_template.size()),
+                search.name_template.begin());
     search.dir = at.ids.back();
   }
-  DirEntry found;
+  DirEntry& found = found_;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) return Fail(r, status.dos_error);
   WriteSearch(search, found);
@@ -265,23 +280,25 @@ void DosKernel::FindFirst(Registers& r) {
 }
 
 void DosKernel::FindNext(Registers& r) {
-  Memory& memory = machine_.memory();
-  Search search;
-  search.drive = memory.Read8(dta_.segment, dta_.offset + dta::kDrive) - 1;
-  if (!Valid(search.drive)) return Fail(r, dos_error::kNoMoreFiles);
-  for (size_t i = 0; i < dos_name::kTemplateSize; ++i) {
-    search.name_template += static_cast<char>(
-        memory.Read8(dta_.segment, static_cast<uint16_t>(dta_.offset + dta::kTemplate + i)));
+  // The search state, read in place where it lies in conventional memory.
+  uint8_t buffer[dta::kAttribute];
+  const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
+  if (state == nullptr) {
+    machine_.memory().ReadBlock(dta_.segment, dta_.offset, buffer);
+    state = buffer;
   }
-  search.attributes = memory.Read8(dta_.segment, dta_.offset + dta::kSearchAttribute);
-  search.position = memory.Read16(dta_.segment, dta_.offset + dta::kPositionLow) |
-                    uint32_t{memory.Read16(dta_.segment, dta_.offset + dta::kPositionHigh)} << 16;
-  search.dir = memory.Read16(dta_.segment, dta_.offset + dta::kDirectory) |
-               uint32_t{memory.Read16(dta_.segment, dta_.offset + dta::kDirectory + 2)} << 16;
-  DirEntry found;
+  Search search;
+  search.drive = state[dta::kDrive] - 1;
+  if (!Valid(search.drive)) return Fail(r, dos_error::kNoMoreFiles);
+  std::copy_n(state + dta::kTemplate, search.name_template.size(), search.name_template.begin());
+  search.attributes = state[dta::kSearchAttribute];
+  search.position = Word(state + dta::kPositionLow) | Word(state + dta::kPositionHigh) << 16;
+  search.dir = Word(state + dta::kDirectory) | Word(state + dta::kDirectory + 2) << 16;
+  DirEntry& found = found_;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) {
     // The position reached stays in the DTA, so a further find next fails as well.
+    Memory& memory = machine_.memory();
     memory.Write16(dta_.segment, dta_.offset + dta::kPositionLow, search.position & 0xFFFF);
     memory.Write16(dta_.segment, dta_.offset + dta::kPositionHigh, search.position >> 16);
     return Fail(r, status.dos_error);
@@ -393,21 +410,10 @@ uint8_t DosKernel::Walk(int drive, const std::vector<std::string>& parts, size_t
 DriveStatus DosKernel::Lookup(int drive, DirectoryId dir, const std::string& name_template,
                               DirEntry& entry) {
   Drive* volume = drives_[drive].get();
-  uint32_t position = 0;
-  for (;;) {
-    uint32_t next = position;
-    DriveStatus status = Access(drive, false, DriveStatus::Error(dos_error::kNoMoreFiles), [&] {
-      next = position;
-      return volume->ReadEntry(dir, next, entry);
-    });
-    if (status.dos_error == dos_error::kNoMoreFiles || (status.ok() && next <= position)) {
-      return DriveStatus::Error(dos_error::kFileNotFound);
-    }
-    if (!status.ok()) return status;
-    position = next;
-    if (IsDots(entry.name) || (entry.attributes & attr::kVolumeLabel)) continue;
-    if (dos_name::TemplateOf(entry.name) == name_template) return DriveStatus::Ok();
-  }
+  NameTemplate wanted;
+  std::copy_n(name_template.begin(), std::min(name_template.size(), wanted.size()), wanted.begin());
+  return Access(drive, false, DriveStatus::Error(dos_error::kFileNotFound),
+                [&] { return volume->FindEntry(dir, wanted, entry); });
 }
 
 uint8_t DosKernel::CheckReady(int drive) {
@@ -430,38 +436,37 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
     }
     if (!status.ok()) return status;
     search.position = next;
-    if (Admits(search.attributes, found.attributes) &&
-        dos_name::Matches(search.name_template, dos_name::TemplateOf(found.name))) {
-      return DriveStatus::Ok();
-    }
+    if (!Admits(search.attributes, found.attributes)) continue;
+    if (found.name_template[0] == '\0') found.name_template = TemplateOfName(found.name);
+    if (dos_name::Matches(search.name_template, found.name_template)) return DriveStatus::Ok();
   }
 }
 
+// The DTA as one block, written in place where it lies in conventional memory: the search
+// state, the entry found, its name and NUL. The bytes after the NUL stay as they were.
 void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
-  Memory& memory = machine_.memory();
-  auto at = [&](uint16_t offset) { return static_cast<uint16_t>(dta_.offset + offset); };
-  memory.Write8(dta_.segment, at(dta::kDrive), static_cast<uint8_t>(search.drive + 1));
-  for (size_t i = 0; i < dos_name::kTemplateSize; ++i) {
-    memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kTemplate + i)),
-                  static_cast<uint8_t>(search.name_template[i]));
+  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
+  size_t size = dta::kName + length + 1;
+  uint8_t buffer[dta::kSize];
+  uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
+  uint8_t* bytes = in_place != nullptr ? in_place : buffer;
+  bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
+  std::memcpy(bytes + dta::kTemplate, search.name_template.data(), search.name_template.size());
+  bytes[dta::kSearchAttribute] = search.attributes;
+  PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
+  PutWord(bytes + dta::kDirectory, search.dir & 0xFFFF);
+  PutWord(bytes + dta::kDirectory + 2, search.dir >> 16);
+  PutWord(bytes + dta::kPositionHigh, search.position >> 16);
+  bytes[dta::kAttribute] = found.attributes;
+  PutWord(bytes + dta::kTime, found.time);
+  PutWord(bytes + dta::kDate, found.date);
+  PutWord(bytes + dta::kFileSize, found.size & 0xFFFF);
+  PutWord(bytes + dta::kFileSize + 2, found.size >> 16);
+  std::memcpy(bytes + dta::kName, found.name.data(), length);
+  bytes[dta::kName + length] = 0;
+  if (in_place == nullptr) {
+    machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }
-  memory.Write8(dta_.segment, at(dta::kSearchAttribute), search.attributes);
-  memory.Write16(dta_.segment, at(dta::kPositionLow), search.position & 0xFFFF);
-  memory.Write16(dta_.segment, at(dta::kDirectory), search.dir & 0xFFFF);
-  memory.Write16(dta_.segment, at(dta::kDirectory + 2), search.dir >> 16);
-  memory.Write16(dta_.segment, at(dta::kPositionHigh), search.position >> 16);
-  memory.Write8(dta_.segment, at(dta::kAttribute), found.attributes);
-  memory.Write16(dta_.segment, at(dta::kTime), found.time);
-  memory.Write16(dta_.segment, at(dta::kDate), found.date);
-  memory.Write16(dta_.segment, at(dta::kFileSize), found.size & 0xFFFF);
-  memory.Write16(dta_.segment, at(dta::kFileSize + 2), found.size >> 16);
-  // The name and its NUL; the bytes after the NUL stay as they were.
-  std::string name = found.name.substr(0, dta::kNameSize - 1);
-  for (size_t i = 0; i < name.size(); ++i) {
-    memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kName + i)),
-                  static_cast<uint8_t>(name[i]));
-  }
-  memory.Write8(dta_.segment, at(static_cast<uint16_t>(dta::kName + name.size())), 0);
 }
 
 void DosKernel::EndSearch() {

@@ -91,15 +91,15 @@ class DosKernel {
   uint8_t Start(const Registers& r, bool final_wildcards, Request& request, Location& at);
   // Walks `parts` from `from` on the request's drive; the DOS error, or 0.
   uint8_t Walk(int drive, const std::vector<std::string>& parts, size_t count, Location& from);
-  // Finds the entry whose template is `name_template` in `dir` ("." and ".." and labels
-  // passed over).
+  // Finds the entry whose template is `name_template` (11 characters) in `dir` ("." and ".."
+  // and labels passed over).
   DriveStatus Lookup(int drive, DirectoryId dir, const std::string& name_template, DirEntry& entry);
   // The drive's answer to "are you there", with critical errors handled.
   uint8_t CheckReady(int drive);
   // Where a search starts, and from where a find next goes on.
   struct Search {
     int drive = 0;
-    std::string name_template;
+    NameTemplate name_template{};
     uint8_t attributes = 0;
     uint32_t position = 0;
     DirectoryId dir = 0;
@@ -125,6 +125,7 @@ class DosKernel {
   int current_drive_ = 2;
   uint8_t version_major_ = 6, version_minor_ = 22;
   FarPointer dta_{};
+  DirEntry found_;  // the entry a search found last, kept so that its name keeps its storage
   int default_prompts_ = 0;
 };
 

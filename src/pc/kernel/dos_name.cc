@@ -76,19 +76,8 @@ bool MakeTemplate(std::string_view component, bool wildcards, std::string& out) 
 }
 
 std::string TemplateOf(std::string_view entry_name) {
-  std::string out(kTemplateSize, ' ');
-  if (entry_name == "." || entry_name == "..") {
-    out.replace(0, entry_name.size(), entry_name);
-    return out;
-  }
-  size_t dot = entry_name.find('.');
-  std::string_view name = entry_name.substr(0, dot);
-  std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : entry_name.substr(dot + 1);
-  out.replace(0, std::min(name.size(), kNameLength), name.substr(0, kNameLength));
-  out.replace(kNameLength, std::min(extension.size(), kExtensionLength),
-              extension.substr(0, kExtensionLength));
-  return out;
+  NameTemplate out = TemplateOfName(entry_name);
+  return std::string(out.begin(), out.end());
 }
 
 std::string NameOf(std::string_view name_template) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/drives/name_template.h"
+
 namespace pc::dos_name {
 
 /// Length of a name template: 8 name characters and 3 extension characters.
@@ -28,6 +30,12 @@ std::string NameOf(std::string_view name_template);
 /// True when the entry template `name` matches `pattern` ('?' matches any character, a blank
 /// included).
 bool Matches(std::string_view pattern, std::string_view name);
+inline bool Matches(const NameTemplate& pattern, const NameTemplate& name) {
+  for (size_t i = 0; i < kTemplateSize; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
 
 /// A path split into its parts: the drive letter (0 = A:) or -1 when none is given, whether it
 /// starts at the root, and its components between separators ('\' or '/'). A separator at the

@@ -1,0 +1,78 @@
+// The host folder drive's compact listing: entries shown as DOS entries, and looked up by name.
+#include "pc/drives/host_listing.h"
+
+#include <algorithm>
+
+namespace pc {
+namespace {
+
+// Below this many entries a lookup reads them in turn rather than making an index.
+constexpr size_t kIndexedFrom = 32;
+
+}  // namespace
+
+void HostListing::Describe(uint32_t position, DirEntry& out) const {
+  if (has_dots && position < 2) {
+    out.name.assign(position == 0 ? "." : "..");
+    out.name_template = TemplateOfName(out.name);
+    out.attributes = attr::kDirectory;
+    const DosStamp& stamp = position == 0 ? dot_stamp : dot_dot_stamp;
+    out.time = stamp.time;
+    out.date = stamp.date;
+    out.size = 0;
+    out.child = position == 0 ? dir : parent;
+    out.enterable = true;
+    return;
+  }
+  const HostEntry& entry = entries[position - (has_dots ? 2 : 0)];
+  NameOfTemplate(entry.name_template, out.name);
+  out.name_template = entry.name_template;
+  out.attributes = entry.attributes;
+  out.time = entry.stamp.time;
+  out.date = entry.stamp.date;
+  out.size = entry.size();
+  out.enterable = entry.enterable();
+  out.child = entry.child();
+}
+
+const char* HostListing::HostName(const HostEntry& entry, std::string& spare) const {
+  if (entry.host_name < HostEntry::kAsLowerDosName) return names.c_str() + entry.host_name;
+  NameOfTemplate(entry.name_template, spare);
+  if (entry.host_name == HostEntry::kAsLowerDosName) {
+    for (char& c : spare) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return spare.c_str();
+}
+
+int64_t HostListing::Find(const NameTemplate& name_template) {
+  if (entries.size() < kIndexedFrom) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].name_template == name_template) return static_cast<int64_t>(i);
+    }
+    return -1;
+  }
+  if (by_template_.empty()) {
+    by_template_.resize(entries.size());
+    for (uint32_t i = 0; i < by_template_.size(); ++i) by_template_[i] = i;
+    // Stable, so that of equal templates the first in listing order comes first.
+    std::stable_sort(by_template_.begin(), by_template_.end(), [&](uint32_t a, uint32_t b) {
+      return entries[a].name_template < entries[b].name_template;
+    });
+  }
+  auto found = std::lower_bound(by_template_.begin(), by_template_.end(), name_template,
+                                [&](uint32_t index, const NameTemplate& wanted) {
+                                  return entries[index].name_template < wanted;
+                                });
+  if (found == by_template_.end() || entries[*found].name_template != name_template) return -1;
+  return *found;
+}
+
+size_t HostListing::Bytes() const {
+  // The index counts from the start, made or not, so that the figure never changes.
+  size_t index = entries.size() < kIndexedFrom ? 0 : entries.size() * sizeof(uint32_t);
+  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() + index;
+}
+
+}  // namespace pc
