@@ -17,14 +17,18 @@ using testing_support::Tmux;
 
 TEST(TerminalRun, PleaseWaitThenThePagesThenTheShellAgain) {
   TempDir dir;
-  // Enough files that reading them keeps the please-wait screen up for a while.
   for (int d = 1; d <= 10; ++d) {
     std::string folder = ShellQuote(dir.Folder("DIR" + std::to_string(d)).string());
-    ASSERT_EQ(RunCommand("cd " + folder + " && seq 1 10000 | xargs touch"), 0);
+    const int files = d == 1 ? 10000 : 10;
+    ASSERT_EQ(RunCommand("cd " + folder + " && seq 1 " + std::to_string(files) + " | xargs touch"),
+              0);
   }
   dir.File("AUTOEXEC.BAT", 123);
-  Tmux tmux("echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
-            ShellQuote(dir.path().string()) + "; echo status=$?; sleep 60");
+  // Every directory read is made slow, so that the please-wait screen stays up a while.
+  Tmux tmux("echo before-the-run; LD_PRELOAD=" + ShellQuote(SLOW_READS_SHIM) +
+            " SLOW_READS_MS=100 ASAN_OPTIONS=verify_asan_link_order=0 " +
+            ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(dir.path().string()) +
+            "; echo status=$?; sleep 60");
 
   std::string screen = tmux.WaitFor("PLEASE WAIT WHILE YOUR");
   EXPECT_NE(screen.find("DIRECTORIES ARE ANALYZED"), std::string::npos) << screen;
