@@ -70,8 +70,10 @@ const std::vector<OptionSpec>& OptionTable() {
          options->adapter = *model;
          return true;
        }},
-      {"--start-drive", "", "the drive current when the program starts (default C)", nullptr,
-       "LETTER",
+      {"--start-drive", "",
+       "the drive current when the program starts (default " +
+           std::string(1, static_cast<char>('A' + pc::kDriveC)) + ")",
+       nullptr, "LETTER",
        [](const std::string& value, Options* options, std::string* error) {
          char letter = value.size() == 1 ? value[0] : '\0';
          if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -89,7 +91,10 @@ const std::vector<OptionSpec>& OptionTable() {
          options->second_source = value;
          return true;
        }},
-      {"--dos-version", "", "what DOS reports as its version (default 6.22)", nullptr, "X.Y",
+      {"--dos-version", "",
+       "what DOS reports as its version (default " + std::to_string(pc::kDefaultDosMajor) + "." +
+           std::to_string(pc::kDefaultDosMinor) + ")",
+       nullptr, "X.Y",
        [](const std::string& value, Options* options, std::string* error) {
          return ParseDosVersion(value, &options->dos_major, &options->dos_minor) ||
                 Refuse("bad DOS version", value, "X.Y, such as 3.30 or 6.22", error);

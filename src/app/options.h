@@ -10,6 +10,7 @@
 
 #include "app/png/phosphor.h"
 #include "pc/adapter.h"
+#include "pc/kernel/dos_kernel.h"
 
 namespace app {
 
@@ -19,11 +20,11 @@ enum class ReportFormat { kJson, kText };
 /// Everything the command line says.
 struct Options {
   pc::AdapterModel adapter = pc::AdapterModel::kVga;
-  int start_drive = 2;                       // 0 = A:
+  int start_drive = pc::kDriveC;             // 0 = A:
   std::string source = ".";                  // what C: holds
   std::optional<std::string> second_source;  // what D: holds
-  uint8_t dos_major = 6;
-  uint8_t dos_minor = 22;
+  uint8_t dos_major = pc::kDefaultDosMajor;
+  uint8_t dos_minor = pc::kDefaultDosMinor;
   bool remote = false;
   bool writable = false;
   bool headless = false;

@@ -21,9 +21,6 @@
 namespace app {
 namespace {
 
-constexpr int kDriveC = 2;
-constexpr int kDriveD = 3;
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dirsurvey: %s\n", message.c_str());
   return kUsageError;
@@ -68,8 +65,8 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   config.dos_major = options.dos_major;
   config.dos_minor = options.dos_minor;
   pc::Machine machine(config);
-  if (drive_c) machine.dos().Mount(kDriveC, std::move(drive_c));
-  if (drive_d) machine.dos().Mount(kDriveD, std::move(drive_d));
+  if (drive_c) machine.dos().Mount(pc::kDriveC, std::move(drive_c));
+  if (drive_d) machine.dos().Mount(pc::kDriveD, std::move(drive_d));
   machine.dos().SetCurrentDrive(options.start_drive);
 
   RunReport report(options);
@@ -104,7 +101,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     display->Close();
     if (!display->ok()) status = Fail(display->error());
   }
-  return report.Finish(result, machine.dos().drive(kDriveC), status);
+  return report.Finish(result, machine.dos().drive(pc::kDriveC), status);
 }
 
 }  // namespace app

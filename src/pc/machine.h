@@ -23,8 +23,8 @@ namespace pc {
 /// How the machine is fitted out.
 struct MachineConfig {
   AdapterModel adapter = AdapterModel::kVga;
-  uint8_t dos_major = 6;
-  uint8_t dos_minor = 22;
+  uint8_t dos_major = kDefaultDosMajor;
+  uint8_t dos_minor = kDefaultDosMinor;
 };
 
 /// A PC with a display adapter, MS-DOS and a console.

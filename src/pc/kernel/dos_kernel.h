@@ -23,6 +23,15 @@ inline constexpr uint8_t kAbort = 2;
 inline constexpr uint8_t kFail = 3;
 }  // namespace critical_answer
 
+/// Drive numbers of the letters a machine's drives go in (0 = A:).
+inline constexpr int kDriveA = 0;
+inline constexpr int kDriveC = 2;
+inline constexpr int kDriveD = 3;
+
+/// The DOS version a machine reports unless it is told otherwise: 6.22.
+inline constexpr uint8_t kDefaultDosMajor = 6;
+inline constexpr uint8_t kDefaultDosMinor = 22;
+
 /// Exit code of a program that a critical-error handler aborted.
 inline constexpr int kCriticalAbortExitCode = 2;
 
@@ -122,8 +131,8 @@ class DosKernel {
   Machine& machine_;
   std::array<std::unique_ptr<Drive>, 26> drives_;
   std::array<Location, 26> current_dirs_;
-  int current_drive_ = 2;
-  uint8_t version_major_ = 6, version_minor_ = 22;
+  int current_drive_ = kDriveC;
+  uint8_t version_major_ = kDefaultDosMajor, version_minor_ = kDefaultDosMinor;
   FarPointer dta_{};
   DirEntry found_;  // the entry a search found last, kept so that its name keeps its storage
   int default_prompts_ = 0;
