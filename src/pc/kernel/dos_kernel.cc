@@ -78,7 +78,7 @@ DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored, Operat
 }
 
 DosKernel::DosKernel(Machine& machine) : machine_(machine), dta_(kDefaultDta) {
-  Mount(0, std::make_unique<EmptyFloppyDrive>());
+  Mount(kDriveA, std::make_unique<EmptyFloppyDrive>());
   machine_.SetVector(0x24, kDefaultCriticalHandler);
 }
 
