@@ -3,7 +3,8 @@
 
 # Debian packages the build, the program and the tests need.
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
-  libgtest-dev console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq groff-base
+  libgtest-dev clang-format console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
+  groff-base
   libsdl2-dev libx11-dev xvfb xdotool imagemagick)
 
 dirsurvey_install_missing() {

@@ -44,9 +44,11 @@ void Analyser::ShowSpaceAnalysis() {
   PanelLine(7, 48, "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
   PanelLine(8, 48, "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
   PanelLine(10, 63, "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
-  PanelLine(11, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
+  PanelLine(11, 63,
+            "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
   PanelLine(13, 63, "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
-  PanelLine(14, 63, "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
+  PanelLine(14, 63,
+            "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
   PanelLine(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
   dos::DriveInfo(library_, run_.driveSpec, removable, remote, run_.errorCode);

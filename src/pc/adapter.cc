@@ -55,9 +55,7 @@ AdapterTraits TraitsOf(AdapterModel model) {
       t.mono_display = t.equipment_mono = true;
       t.scan_lines = 350;
       break;
-    case AdapterModel::kCga:
-      t.colour_memory = t.colour_memory_16k = true;
-      break;
+    case AdapterModel::kCga: t.colour_memory = t.colour_memory_16k = true; break;
     case AdapterModel::kMda:
       t.mono_memory = t.mono_memory_4k = t.mono_status_port = t.equipment_mono = true;
       t.scan_lines = 350;

@@ -23,19 +23,19 @@ enum class AdapterModel {
 
 /// The hardware facts of a model that the BIOS, memory map and ports answer from.
 struct AdapterTraits {
-  bool colour_memory = false;    // text memory answers at B800h
-  bool mono_memory = false;      // text memory answers at B000h
-  bool mono_memory_4k = false;   // the B000h memory is an MDA's 4 KiB, mirrored
+  bool colour_memory = false;      // text memory answers at B800h
+  bool mono_memory = false;        // text memory answers at B000h
+  bool mono_memory_4k = false;     // the B000h memory is an MDA's 4 KiB, mirrored
   bool colour_memory_16k = false;  // the B800h memory is a CGA's 16 KiB, mirrored
-  bool hercules = false;         // 3BAh bit 7 toggles; B000h holds 64 KiB
-  bool mono_status_port = false;  // a monochrome card answers at 3BAh
-  bool ega_bios = false;         // answers INT 10h function 12h/10h
-  bool vga_bios = false;         // answers INT 10h function 1A00h
-  bool mono_display = false;     // the EGA/VGA drives a monochrome display
-  bool equipment_mono = false;   // equipment word bits 5-4 = 11b
-  int scan_lines = 200;          // of a text screen (400 VGA, 350 EGA, MDA): rows = lines / cell
-  uint8_t display_code = 0;      // function 1A00h: active display (7 or 8 on a VGA)
-  uint8_t alternate_code = 0;    // function 1A00h: the other card (1 = monochrome)
+  bool hercules = false;           // 3BAh bit 7 toggles; B000h holds 64 KiB
+  bool mono_status_port = false;   // a monochrome card answers at 3BAh
+  bool ega_bios = false;           // answers INT 10h function 12h/10h
+  bool vga_bios = false;           // answers INT 10h function 1A00h
+  bool mono_display = false;       // the EGA/VGA drives a monochrome display
+  bool equipment_mono = false;     // equipment word bits 5-4 = 11b
+  int scan_lines = 200;            // of a text screen (400 VGA, 350 EGA, MDA): rows = lines / cell
+  uint8_t display_code = 0;        // function 1A00h: active display (7 or 8 on a VGA)
+  uint8_t alternate_code = 0;      // function 1A00h: the other card (1 = monochrome)
 };
 
 AdapterTraits TraitsOf(AdapterModel model);

@@ -17,8 +17,7 @@ uint8_t Ports::In(uint16_t port) {
       if (traits_.hercules && ((n >> 3) & 1)) value |= 0x80;
       return value;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 

@@ -22,12 +22,12 @@ bool LengthOk(const std::string& text) {
 
 // What the mask switches on.
 struct MaskFeatures {
-  bool grouping = false;         // a "," anywhere
-  size_t point = 0;              // position (from 1) of the last ".", 0 for none
-  char trailingSign = 0;         // '-' or '+' when the mask ends in it
-  bool leadingPlus = false;      // the mask's last "+" is its first character
-  bool floatingDollar = false;   // "$$" anywhere
-  bool fixedDollar = false;      // "$" without "$$"
+  bool grouping = false;        // a "," anywhere
+  size_t point = 0;             // position (from 1) of the last ".", 0 for none
+  char trailingSign = 0;        // '-' or '+' when the mask ends in it
+  bool leadingPlus = false;     // the mask's last "+" is its first character
+  bool floatingDollar = false;  // "$$" anywhere
+  bool fixedDollar = false;     // "$" without "$$"
 };
 
 MaskFeatures ScanMask(const std::string& mask) {

@@ -18,8 +18,7 @@ void TextWriter::PrintAt(const std::string& text, const int16_t& page, const int
 }
 
 void TextWriter::WriteCellsAt(const std::string& characters, const int16_t& page,
-                              const int16_t& row, const int16_t& column,
-                              const int16_t& attribute) {
+                              const int16_t& row, const int16_t& column, const int16_t& attribute) {
   Store(characters, page, row, column, attribute, true);
 }
 
@@ -64,8 +63,8 @@ void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, cons
   }
 }
 
-void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom,
-                const int16_t& left, const int16_t& width) {
+void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
+                const int16_t& width) {
   const int16_t black = 0;
   FillBox(writer, top, bottom, left, width, black);
 }

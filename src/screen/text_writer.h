@@ -45,7 +45,7 @@ void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, cons
              const int16_t& width, const int16_t& attribute);
 
 /// FillBox in attribute 0: the black shadow of a box.
-void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom,
-                const int16_t& left, const int16_t& width);
+void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
+                const int16_t& width);
 
 }  // namespace screen

@@ -8,7 +8,7 @@ namespace testing_support {
 
 /// One text snapshot of the screen.
 struct Snapshot {
-  std::vector<std::u32string> rows;       // characters, as Unicode
+  std::vector<std::u32string> rows;          // characters, as Unicode
   std::vector<std::vector<int>> attributes;  // one byte per cell
   int bells = 0;
 

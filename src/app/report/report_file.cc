@@ -43,7 +43,8 @@ bool CheckReportTarget(const std::string& target, std::string* error) {
   std::error_code failure;
   const std::filesystem::path folder = FolderOf(target);
   if (!std::filesystem::is_directory(folder, failure)) {
-    *error = "cannot write the report " + pc::PrintableText(target) + ": no folder " + pc::PrintableText(folder.string());
+    *error = "cannot write the report " + pc::PrintableText(target) + ": no folder " +
+             pc::PrintableText(folder.string());
     return false;
   }
   if (std::filesystem::is_directory(std::filesystem::symlink_status(target, failure))) {

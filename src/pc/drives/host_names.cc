@@ -32,10 +32,8 @@ bool IsNameCharacter(unsigned char c) {
     case '`':
     case '{':
     case '}':
-    case '~':
-      return true;
-    default:
-      return false;
+    case '~': return true;
+    default: return false;
   }
 }
 

@@ -64,15 +64,12 @@ DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored, Operat
     DriveStatus status = operation();
     if (status.critical < 0) return status;
     switch (RaiseCritical(drive, static_cast<uint8_t>(status.critical), write)) {
-      case critical_answer::kIgnore:
-        return ignored;
+      case critical_answer::kIgnore: return ignored;
       case critical_answer::kRetry:
         if (retries < kMaxRetries) continue;
         return DriveStatus::Error(dos_error::kFailOnInt24);
-      case critical_answer::kAbort:
-        machine_.console().End(kCriticalAbortExitCode);
-      default:
-        return DriveStatus::Error(dos_error::kFailOnInt24);
+      case critical_answer::kAbort: machine_.console().End(kCriticalAbortExitCode);
+      default: return DriveStatus::Error(dos_error::kFailOnInt24);
     }
   }
 }
@@ -121,18 +118,10 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
 void DosKernel::Int21(Registers& r) {
   r.carry = false;
   switch (r.ah()) {
-    case 0x0E:
-      SelectDrive(r);
-      break;
-    case 0x19:
-      r.set_al(static_cast<uint8_t>(current_drive_));
-      break;
-    case 0x1A:
-      dta_ = {r.ds, r.dx};
-      break;
-    case 0x25:
-      machine_.SetVector(r.al(), {r.ds, r.dx});
-      break;
+    case 0x0E: SelectDrive(r); break;
+    case 0x19: r.set_al(static_cast<uint8_t>(current_drive_)); break;
+    case 0x1A: dta_ = {r.ds, r.dx}; break;
+    case 0x25: machine_.SetVector(r.al(), {r.ds, r.dx}); break;
     case 0x30:
       r.ax = static_cast<uint16_t>(version_minor_ << 8 | version_major_);
       r.bx = 0xFF00;  // OEM number, no serial number
@@ -144,33 +133,15 @@ void DosKernel::Int21(Registers& r) {
       r.bx = vector.offset;
       break;
     }
-    case 0x36:
-      FreeSpace(r);
-      break;
-    case 0x39:
-      MakeDirectory(r);
-      break;
-    case 0x3A:
-      RemoveDirectory(r);
-      break;
-    case 0x3B:
-      ChangeDirectory(r);
-      break;
-    case 0x44:
-      Ioctl(r);
-      break;
-    case 0x47:
-      GetCurrentDirectory(r);
-      break;
-    case 0x4E:
-      FindFirst(r);
-      break;
-    case 0x4F:
-      FindNext(r);
-      break;
-    default:
-      Fail(r, dos_error::kInvalidFunction);
-      break;
+    case 0x36: FreeSpace(r); break;
+    case 0x39: MakeDirectory(r); break;
+    case 0x3A: RemoveDirectory(r); break;
+    case 0x3B: ChangeDirectory(r); break;
+    case 0x44: Ioctl(r); break;
+    case 0x47: GetCurrentDirectory(r); break;
+    case 0x4E: FindFirst(r); break;
+    case 0x4F: FindNext(r); break;
+    default: Fail(r, dos_error::kInvalidFunction); break;
   }
 }
 

@@ -23,10 +23,8 @@ bool Forbidden(unsigned char c) {
     case '[':
     case '\\':
     case ']':
-    case '|':
-      return true;
-    default:
-      return false;
+    case '|': return true;
+    default: return false;
   }
 }
 

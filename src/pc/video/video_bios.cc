@@ -116,7 +116,9 @@ void VideoBios::SetMode(Registers& r) {
   }
 }
 
-void VideoBios::SetCursorShape(const Registers& r) { SetBda16(bda::kCursorShape, r.cx); }
+void VideoBios::SetCursorShape(const Registers& r) {
+  SetBda16(bda::kCursorShape, r.cx);
+}
 
 void VideoBios::SetCursorPosition(const Registers& r) {
   SetBda16(static_cast<uint16_t>(bda::kCursorPositions + 2 * (r.bh() & 7)), r.dx);
@@ -239,13 +241,21 @@ void VideoBios::DisplayCombination(Registers& r) const {
   }
 }
 
-uint16_t VideoBios::TextSegment() const { return ReadTextLayout(memory_, traits_).segment; }
+uint16_t VideoBios::TextSegment() const {
+  return ReadTextLayout(memory_, traits_).segment;
+}
 
-int VideoBios::Rows() const { return ReadTextLayout(memory_, traits_).rows; }
+int VideoBios::Rows() const {
+  return ReadTextLayout(memory_, traits_).rows;
+}
 
-int VideoBios::Columns() const { return std::max(1, ReadTextLayout(memory_, traits_).columns); }
+int VideoBios::Columns() const {
+  return std::max(1, ReadTextLayout(memory_, traits_).columns);
+}
 
-uint16_t VideoBios::PageLength() const { return Bda16(bda::kPageLength); }
+uint16_t VideoBios::PageLength() const {
+  return Bda16(bda::kPageLength);
+}
 
 uint32_t VideoBios::PageStart(int page) const {
   return static_cast<uint32_t>(page & 7) * PageLength();
