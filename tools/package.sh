@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package build/release/dirsurvey_VERSION_ARCH.deb: a release build, then
 # cpack -G DEB, which installs the stripped binary and the manual page into the package and
-# has dpkg-shlibdeps find the libraries it needs. Install it with
+# has dpkg-shlibdeps find the libraries it links (libsdl2-2.0-0, which --window loads, is
+# named in CMakeLists.txt). Install it with
 #   sudo apt install ./build/release/dirsurvey_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -291,4 +291,51 @@ TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
   }
 }
 
+// libSDL2 is loaded only for --window: the binary does not need it to start.
+TEST(WindowLibrary, IsNotAmongTheLibrariesTheBinaryNeeds) {
+  std::string dynamic;
+  ASSERT_EQ(0, RunCommand("readelf -d " + ShellQuote(DIRSURVEY_BINARY), &dynamic));
+  std::istringstream lines(dynamic);
+  std::vector<std::string> needed;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("(NEEDED)") != std::string::npos) needed.push_back(line);
+  }
+  ASSERT_TRUE(std::any_of(needed.begin(), needed.end(), [](const std::string& line) {
+    return line.find("[libc.so.6]") != std::string::npos;
+  })) << dynamic;
+  for (const std::string& line : needed) EXPECT_EQ(std::string::npos, line.find("SDL")) << line;
+}
+
+// Without libSDL2, or with a library that lacks its functions: one line naming what is missing
+// and the package to install, status 2, and nothing run. DISPLAY names no server, so a loaded
+// library would fail later, with another message.
+TEST(WindowLibrary, MissingIsOneLineAndStatusTwo) {
+  TempDir work;
+  const std::string snaps = (work.path() / "snaps").string();
+  const std::string absent = (work.path() / "no-such" / "libSDL2-2.0.so.0").string();
+  const struct {
+    std::string library;
+    std::string named;  // what the line must name as missing
+  } cases[] = {
+      {absent, absent}, {"libz.so.1", "SDL_"},  // a library, but not SDL
+  };
+  for (const auto& c : cases) {
+    const std::string errors_file = (work.path() / "errors").string();
+    std::string output;
+    const int status = RunCommand(
+        "env -u WAYLAND_DISPLAY DISPLAY=:9997 DIRSURVEY_SDL_LIBRARY=" + ShellQuote(c.library) +
+            " " + ShellQuote(DIRSURVEY_BINARY) + " --window --snapshots " + ShellQuote(snaps) +
+            " " + ShellQuote(work.path().string()) + " 2>" + ShellQuote(errors_file),
+        &output);
+    const std::string errors = ReadText(errors_file);
+    EXPECT_EQ(2, status) << c.library;
+    EXPECT_EQ("", output) << c.library;
+    EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+    EXPECT_EQ(0u, errors.find("dirsurvey: --window needs ")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
+    EXPECT_NE(std::string::npos, errors.find("Debian package libsdl2-2.0-0")) << errors;
+    EXPECT_FALSE(std::filesystem::exists(snaps + "/snap-001.txt")) << c.library;
+  }
+}
+
 }  // namespace

@@ -1,12 +1,11 @@
 // The bell's beep: square-wave samples queued on an SDL audio device opened for the bell.
 #include "app/window/bell_sound.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "app/window/quiet_stderr.h"
+#include "app/window/sdl_library.h"
 
 namespace app {
 namespace {
@@ -27,7 +26,7 @@ bool BellSound::Open() {
   if (unavailable_) return false;
   QuietStandardError quiet;
   if (!audio_started_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
       unavailable_ = true;
       return false;
     }
@@ -39,7 +38,7 @@ bool BellSound::Open() {
   wanted.channels = 1;
   wanted.samples = 1024;
   SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  device_ = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device_ == 0) {
     unavailable_ = true;
     return false;
@@ -56,14 +55,14 @@ void BellSound::Ring() {
   for (int i = 0; i < count; ++i) {
     samples[i] = (i / half_period) % 2 == 0 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
   }
-  SDL_ClearQueuedAudio(device_);
-  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
-  SDL_PauseAudioDevice(device_, 0);
+  Sdl().ClearQueuedAudio(device_);
+  Sdl().QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+  Sdl().PauseAudioDevice(device_, 0);
 }
 
 void BellSound::Stop() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+  Sdl().CloseAudioDevice(device_);
   device_ = 0;
 }
 

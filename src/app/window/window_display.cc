@@ -1,8 +1,7 @@
 // The window display through SDL2: one streaming texture holding the frame, drawn into the
-// window's 4:3 area; events read with a timeout, so a waiting program costs no CPU.
+// window's 4:3 area; events read with a timeout, so a waiting program costs no CPU. SDL is
+// called through the table of app/window/sdl_library.h, loaded when the window opens.
 #include "app/window/window_display.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "app/exit_status.h"
 #include "app/window/monitor_area.h"
 #include "app/window/quiet_stderr.h"
+#include "app/window/sdl_library.h"
 #include "app/window/window_keys.h"
 
 namespace app {
@@ -53,33 +53,34 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
     *error = "no desktop for --window: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  if (!LoadSdlLibrary(error)) return nullptr;
   const std::string display = std::getenv(x11 ? "DISPLAY" : "WAYLAND_DISPLAY");
   // Only the desktop's own video drivers: never a console framebuffer instead of a window.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  Sdl().SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+  Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   int failed;
   {
     QuietStandardError quiet;  // Xlib and libwayland say it their way; we say it in one line
-    failed = SDL_Init(SDL_INIT_VIDEO);
+    failed = Sdl().Init(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    *error = "cannot open a window on the display " + display + ": " + SDL_GetError();
+    *error = "cannot open a window on the display " + display + ": " + Sdl().GetError();
     return nullptr;
   }
   const int width = kColumns * ScreenRenderer::kCellWidth;
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        width, width * 3 / 4, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = Sdl().CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, width * 3 / 4, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* output = nullptr;
   if (window != nullptr) {
-    output = SDL_CreateRenderer(window, -1, 0);
-    if (output == nullptr) output = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    output = Sdl().CreateRenderer(window, -1, 0);
+    if (output == nullptr) output = Sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (output == nullptr) {
-    *error = "cannot open a window on the display " + display + ": " + SDL_GetError();
-    if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_Quit();
+    *error = "cannot open a window on the display " + display + ": " + Sdl().GetError();
+    if (window != nullptr) Sdl().DestroyWindow(window);
+    Sdl().Quit();
     return nullptr;
   }
   return std::unique_ptr<WindowDisplay>(
@@ -102,10 +103,10 @@ WindowDisplay::~WindowDisplay() {
 void WindowDisplay::Close() {
   if (window_ == nullptr) return;
   bell_.Stop();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(output_);
-  SDL_DestroyWindow(window_);
-  SDL_Quit();
+  if (texture_ != nullptr) Sdl().DestroyTexture(texture_);
+  Sdl().DestroyRenderer(output_);
+  Sdl().DestroyWindow(window_);
+  Sdl().Quit();
   texture_ = nullptr;
   output_ = nullptr;
   window_ = nullptr;
@@ -113,9 +114,9 @@ void WindowDisplay::Close() {
 
 void WindowDisplay::ReadEvents(int wait_ms) {
   SDL_Event event;
-  if (!(wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event))) return;
+  if (!(wait_ms > 0 ? Sdl().WaitEventTimeout(&event, wait_ms) : Sdl().PollEvent(&event))) return;
   HandleEvent(event);
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (Sdl().PollEvent(&event)) HandleEvent(event);
 }
 
 void WindowDisplay::HandleEvent(const SDL_Event& event) {
@@ -132,8 +133,8 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
       const SDL_Keysym& key = event.key.keysym;
       if ((key.mod & KMOD_ALT) != 0 && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) {
         if (event.key.repeat != 0) break;  // held down: one switch
-        const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        const bool fullscreen = (Sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        Sdl().SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         shown_.reset();
         break;
       }
@@ -168,7 +169,7 @@ int WindowDisplay::QuietMs(Clock::time_point now) const {
 
 void WindowDisplay::EndBellFlash(Clock::time_point now) {
   if (!flash_ends_ || now < *flash_ends_) return;
-  SDL_SetWindowTitle(window_, kTitle);
+  Sdl().SetWindowTitle(window_, kTitle);
   bell_.Stop();
   flash_ends_.reset();
 }
@@ -184,22 +185,22 @@ void WindowDisplay::Show(const pc::Machine& machine) {
   const Frame frame = renderer_.Render(screen, lit);
   if (frame.rgb.empty()) return;
   if (texture_ == nullptr || texture_width_ != frame.width || texture_height_ != frame.height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(output_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
+    if (texture_ != nullptr) Sdl().DestroyTexture(texture_);
+    texture_ = Sdl().CreateTexture(output_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   frame.width, frame.height);
     if (texture_ == nullptr) return;
     texture_width_ = frame.width;
     texture_height_ = frame.height;
   }
-  SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+  Sdl().UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
   int output_width = 0, output_height = 0;
-  SDL_GetRendererOutputSize(output_, &output_width, &output_height);
+  Sdl().GetRendererOutputSize(output_, &output_width, &output_height);
   const Area area = MonitorArea(output_width, output_height, frame.width);
   const SDL_Rect target{area.x, area.y, area.width, area.height};
-  SDL_SetRenderDrawColor(output_, 0, 0, 0, 255);
-  SDL_RenderClear(output_);
-  SDL_RenderCopy(output_, texture_, nullptr, &target);
-  SDL_RenderPresent(output_);
+  Sdl().SetRenderDrawColor(output_, 0, 0, 0, 255);
+  Sdl().RenderClear(output_);
+  Sdl().RenderCopy(output_, texture_, nullptr, &target);
+  Sdl().RenderPresent(output_);
 
   shown_ = std::move(screen);
   shown_blinks_ = blinks;
@@ -226,7 +227,7 @@ std::string WindowDisplay::PollKey(const pc::Machine& machine) {
 void WindowDisplay::Bell(const pc::Machine&) {
   recorder_.CountBell();
   bell_.Ring();
-  SDL_SetWindowTitle(window_, kBellTitle);
+  Sdl().SetWindowTitle(window_, kBellTitle);
   flash_ends_ = Clock::now() + std::chrono::milliseconds(kFlashMs);
 }
 

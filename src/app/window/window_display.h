@@ -28,8 +28,9 @@ namespace app {
 /// in it, ends the run with status 130.
 class WindowDisplay : public pc::Frontend {
  public:
-  /// Opens the window on the desktop that DISPLAY or WAYLAND_DISPLAY names. Returns nothing
-  /// with a one-line `error` when there is no display or SDL cannot open a window on it.
+  /// Opens the window on the desktop that DISPLAY or WAYLAND_DISPLAY names, loading libSDL2
+  /// first. Returns nothing with a one-line `error` when there is no display, libSDL2 cannot
+  /// be loaded, or SDL cannot open a window on the display.
   /// `keys` are typed before the keyboard's.
   static std::unique_ptr<WindowDisplay> Open(const std::vector<std::string>& keys,
                                              SnapshotRecorder& recorder,
