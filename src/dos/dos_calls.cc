@@ -2,6 +2,9 @@
 // disk transfer area.
 #include "dos/dos_calls.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace dos::calls {
 namespace {
 
@@ -89,23 +92,30 @@ DosResult FindNext(Library& library) {
 }
 
 std::string Found::Name() const {
-  std::string name;
-  for (std::size_t i = 0; i < 12 && nameField[i] != '\0'; ++i) name += nameField[i];
-  return name;
+  const auto end = std::find(nameField.begin(), nameField.begin() + 12, '\0');
+  return std::string(nameField.begin(), end);
 }
 
 Found ReadFound(Library& library) {
+  // The found entry fills the end of the disk transfer area, from its attribute byte on: one
+  // block read, decoded from a local copy.
+  constexpr uint16_t kFirst = pc::dta::kAttribute;
+  std::array<uint8_t, pc::dta::kSize - kFirst> entry;
+  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize);
   const pc::FarPointer dta = library.dta();
-  const pc::Platform& platform = library.platform();
-  auto at = [&](uint16_t field) { return static_cast<uint16_t>(dta.offset + field); };
+  library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), entry);
+  auto byteAt = [&](std::size_t field) { return entry[field - kFirst]; };
+  auto wordAt = [&](std::size_t field) {
+    return static_cast<uint16_t>(byteAt(field) | byteAt(field + 1) << 8);
+  };
   Found found;
-  found.attribute = platform.Read8(dta.segment, at(pc::dta::kAttribute));
-  found.time = platform.Read16(dta.segment, at(pc::dta::kTime));
-  found.date = platform.Read16(dta.segment, at(pc::dta::kDate));
-  found.size = platform.Read16(dta.segment, at(pc::dta::kFileSize)) |
-               uint32_t{platform.Read16(dta.segment, at(pc::dta::kFileSize + 2))} << 16;
+  found.attribute = byteAt(pc::dta::kAttribute);
+  found.time = wordAt(pc::dta::kTime);
+  found.date = wordAt(pc::dta::kDate);
+  found.size = wordAt(pc::dta::kFileSize) | uint32_t{wordAt(pc::dta::kFileSize + 2)} << 16;
+  static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
   for (uint16_t i = 0; i < found.nameField.size(); ++i) {
-    found.nameField[i] = static_cast<char>(platform.Read8(dta.segment, at(pc::dta::kName + i)));
+    found.nameField[i] = static_cast<char>(byteAt(pc::dta::kName + i));
   }
   return found;
 }

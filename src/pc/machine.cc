@@ -108,6 +108,9 @@ void Machine::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
 void Machine::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) {
   memory_.WriteBlock(segment, offset, bytes);
 }
+void Machine::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const {
+  memory_.ReadBlock(segment, offset, bytes);
+}
 uint8_t Machine::In(uint16_t port) {
   return ports_.In(port);
 }

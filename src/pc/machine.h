@@ -67,6 +67,7 @@ class Machine : public Platform {
   void Write8(uint16_t segment, uint16_t offset, uint8_t value) override;
   void Write16(uint16_t segment, uint16_t offset, uint16_t value) override;
   void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) override;
+  void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const override;
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   void ClearScreen() override;

@@ -33,6 +33,8 @@ class Platform {
   virtual void Write8(uint16_t segment, uint16_t offset, uint8_t value) = 0;
   virtual void Write16(uint16_t segment, uint16_t offset, uint16_t value) = 0;
   virtual void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) = 0;
+  /// Fills `bytes` from memory at segment:offset, the offset wrapping within the segment.
+  virtual void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const = 0;
 
   /// The I/O ports.
   virtual uint8_t In(uint16_t port) = 0;

@@ -1,7 +1,7 @@
 // The file categories: which of the nine a file's name falls into.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "survey/run_state.h"
 
@@ -10,6 +10,6 @@ namespace survey {
 /// The category of the file named by `fileName`, read up to its first zero byte (at most 12
 /// characters): the first of the 37 test strings found in the name decides, else
 /// MiscAssorted. Case counts.
-FileCategory CategoryOf(const std::string& fileName);
+FileCategory CategoryOf(std::string_view fileName);
 
 }  // namespace survey

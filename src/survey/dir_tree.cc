@@ -50,8 +50,9 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
     for (int16_t found = Mapped(library, calls::FindFirst(library, everything, kDirectoryBit));
          found == error_code::kSuccess; found = Mapped(library, calls::FindNext(library))) {
       const calls::Found entry = calls::ReadFound(library);
+      if ((entry.attribute & kDirectoryBit) == 0) continue;  // a file: its name is not needed
       const std::string name = entry.Name();
-      if ((entry.attribute & kDirectoryBit) == 0 || name.empty() || name[0] == '.') continue;
+      if (name.empty() || name[0] == '.') continue;
       if (skip > 0) {
         --skip;
         continue;

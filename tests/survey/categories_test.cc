@@ -40,6 +40,13 @@ TEST(CategoryOfTest, NamesFallIntoTheirCategories) {
       // The test strings are looked for anywhere in the name, first match wins.
       {"A.EXE.BAS", C::BatchExecutable},
       {"A.BAS.INC", C::SourceCode},
+      // Where two occur, the one earlier in the list wins, wherever it stands in the name.
+      {"A.BAS.EXE", C::BatchExecutable},
+      {"A.ZIP    X", C::TextDocAscii},
+      {"X    Y.EXE", C::BatchExecutable},
+      {"A.LIB.BAS", C::SourceCode},
+      {"..EXE", C::BatchExecutable},
+      {"A.", C::MiscAssorted},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.category, CategoryOf(c.name)) << c.name;
