@@ -55,10 +55,17 @@ int RunDirsurvey(const std::vector<std::string>& args) {
       !OpenSource(*options.second_source, {options.writable, false}, &drive_d, &error)) {
     return Fail(error);
   }
-  // The snapshot folders and the report's too, before anything is drawn.
-  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
-  if (!recorder.Prepare(&error)) return Fail(error);
   if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
+  // The window before the snapshot folders, whose earlier files Prepare removes: a run refused
+  // for want of a display leaves them as they were.
+  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
+  std::unique_ptr<WindowDisplay> window;
+  if (options.window) {
+    window = WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
+    if (!window) return Fail(error);
+  }
+  // The snapshot folders, before anything is drawn.
+  if (!recorder.Prepare(&error)) return Fail(error);
 
   pc::MachineConfig config;
   config.adapter = options.adapter;
@@ -86,10 +93,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     HeadlessDisplay display(options.keys, recorder);
     status = run_on(display);
     if (!display.ok()) status = kUsageError;
-  } else if (options.window) {
-    std::unique_ptr<WindowDisplay> window =
-        WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
-    if (!window) return Fail(error);
+  } else if (window) {
     status = run_on(*window);
     window->Close();
     if (!window->ok()) status = Fail(window->error());

@@ -266,10 +266,14 @@ TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
   EXPECT_EQ(130, ExitStatus());
 }
 
-// Without a display to open a window on: one line, status 2, and nothing run.
+// Without a display to open a window on: one line, status 2, nothing run, and an earlier run's
+// snapshots left as they were.
 TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
   TempDir work;
   const std::string snaps = (work.path() / "snaps").string();
+  std::filesystem::create_directory(snaps);
+  const std::string earlier = snaps + "/snap-007.txt";
+  std::ofstream(earlier) << "an earlier run\n";
   const struct {
     const char* environment;
     const char* options;
@@ -288,6 +292,7 @@ TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
     EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
     EXPECT_EQ(0u, errors.find("dirsurvey: ")) << errors;
     EXPECT_FALSE(std::filesystem::exists(snaps + "/snap-001.txt")) << c.options;
+    EXPECT_EQ("an earlier run\n", ReadText(earlier)) << c.options;
   }
 }
 
