@@ -269,6 +269,19 @@ DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
   read.id = dir;
   read.used = ++clock_;
   ReadSlots(dir, read);
+  auto passed_over = [](const uint8_t* bytes) {
+    return bytes[0] == kDeleted || (bytes[0] != kEndOfDirectory && IsLongNameAttribute(bytes[11]));
+  };
+  // Room for exactly the slots listed, a run of end markers as one, so that it is never moved.
+  size_t listed = 0;
+  bool after_marker = false;
+  for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
+    const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
+    bool marker = bytes[0] == kEndOfDirectory;
+    listed += marker ? !after_marker : !passed_over(bytes);
+    after_marker = marker;
+  }
+  read.listed.reserve(listed);
   for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
     const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
     if (bytes[0] == kEndOfDirectory) {
@@ -280,10 +293,9 @@ DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
       }
       continue;
     }
-    if (bytes[0] == kDeleted || IsLongNameAttribute(bytes[11])) continue;
+    if (passed_over(bytes)) continue;
     Decode(bytes, static_cast<uint32_t>(slot), read.listed.emplace_back());
   }
-  read.listed.shrink_to_fit();
   // Room for it: the least recently used directories go.
   directory_bytes_ += read.listed.capacity() * sizeof(ListedSlot);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {
