@@ -1,7 +1,9 @@
 // The memory map: conventional RAM below A0000h, the adapter's text memory, open bus elsewhere.
 #include "pc/memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace pc {
 namespace {
@@ -9,6 +11,8 @@ constexpr uint32_t kMegabyte = 0x100000;
 constexpr uint32_t kMonoStart = 0xB0000;
 constexpr uint32_t kColourStart = 0xB8000;
 constexpr uint32_t kTextEnd = 0xC0000;
+// The grain of the memory map: no region and no mirror of one starts inside such a page.
+constexpr uint32_t kPageBytes = 0x1000;
 
 // Whether `size` bytes from segment:offset lie in conventional memory, the offset not wrapping.
 bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
@@ -16,7 +20,12 @@ bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
 }
 }  // namespace
 
-Memory::Memory(const AdapterTraits& traits) : traits_(traits), bytes_(kMegabyte, 0) {}
+// calloc takes a block this large as fresh zero pages from the system, so that only the pages
+// a run touches cost anything, where a filled vector would touch all 256 of them at start.
+Memory::Memory(const AdapterTraits& traits)
+    : traits_(traits), bytes_(static_cast<uint8_t*>(std::calloc(kMegabyte, 1))) {
+  if (bytes_ == nullptr) throw std::bad_alloc();
+}
 
 int64_t Memory::Resolve(uint32_t address) const {
   address &= kMegabyte - 1;
@@ -48,12 +57,12 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
 }
 
 uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
-  return InConventional(segment, offset, size) ? bytes_.data() + Linear(segment, offset) : nullptr;
+  return InConventional(segment, offset, size) ? bytes_.get() + Linear(segment, offset) : nullptr;
 }
 
 void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
   if (InConventional(segment, offset, out.size())) {
-    std::memcpy(out.data(), bytes_.data() + Linear(segment, offset), out.size());
+    std::memcpy(out.data(), bytes_.get() + Linear(segment, offset), out.size());
     return;
   }
   for (size_t i = 0; i < out.size(); ++i) {
@@ -63,11 +72,30 @@ void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out
 
 void Memory::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> in) {
   if (InConventional(segment, offset, in.size())) {
-    std::memcpy(bytes_.data() + Linear(segment, offset), in.data(), in.size());
+    std::memcpy(bytes_.get() + Linear(segment, offset), in.data(), in.size());
     return;
   }
   for (size_t i = 0; i < in.size(); ++i) {
     Write8(segment, static_cast<uint16_t>(offset + i), in[i]);
+  }
+}
+
+void Memory::FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16_t value) {
+  const uint8_t halves[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  const uint32_t total = count * 2;
+  for (uint32_t done = 0; done < total;) {
+    const uint16_t at_offset = static_cast<uint16_t>(offset + done);
+    const uint32_t address = Linear(segment, at_offset);
+    // Every 4 KiB page of the address space lands in one piece of `bytes_` (or nowhere): one
+    // Resolve a page rather than one a byte. A run also stops where the offset wraps.
+    const uint32_t run =
+        std::min({total - done, kPageBytes - (address & (kPageBytes - 1)), 0x10000u - at_offset});
+    const int64_t at = Resolve(address);
+    if (at >= 0) {
+      uint8_t* bytes = bytes_.get() + at;
+      for (uint32_t i = 0; i < run; ++i) bytes[i] = halves[(done + i) % 2];
+    }
+    done += run;
   }
 }
 

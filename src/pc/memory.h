@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "pc/adapter.h"
 
@@ -71,6 +72,10 @@ class Memory {
   void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
   void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> in);
 
+  /// Writes `count` words of `value` from segment:offset on, as that many Write16 calls would,
+  /// the offset wrapping within the segment.
+  void FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16_t value);
+
   /// Linear-address forms (0 to FFFFFh; higher addresses wrap as on an 8086).
   uint8_t ReadLinear(uint32_t address) const;
   void WriteLinear(uint32_t address, uint8_t value);
@@ -87,7 +92,10 @@ class Memory {
 
   AdapterTraits traits_;
   uint8_t hercules_config_ = 0;
-  std::vector<uint8_t> bytes_;
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
 };
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {

@@ -59,15 +59,53 @@ size_t UsedLength(const uint8_t* field, size_t size) {
   return size;
 }
 
-/// One directory's slots, read whole on its first use, as far as the image let them be read.
-struct DirectorySlots {
+/// One slot of a directory that a read position can stop at, decoded once when the directory
+/// is read: a live entry, or a run of end-of-directory markers.
+struct ListedSlot {
+  uint32_t slot = 0;        // the slot's number, the read position it stands at
+  uint32_t marker_run = 0;  // for end markers: how many follow each other from `slot`; else 0
+  char name[12] = {};       // "NAME.EXT" as DOS shows it
+  uint8_t name_length = 0;
+  NameTemplate name_template{};
+  uint8_t attributes = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  DirectoryId child = 0;
+  bool enterable = false;
+
+  bool end_marker() const { return marker_run > 0; }
+  uint32_t last_slot() const { return slot + (end_marker() ? marker_run - 1 : 0); }
+  std::string_view shown_name() const { return {name, name_length}; }
+};
+
+/// One directory, read whole on its first use and decoded, as far as the image let it be read.
+struct DirectoryListing {
   DirectoryId id = 0;
-  uint64_t slots = 0;          // the slots the directory has, at most its entry limit
-  std::vector<uint8_t> bytes;  // the slots read, in order; fewer than `slots` after a failure
-  DriveStatus failure;         // the read error at the first slot not read
-  DriveStatus chain_end;       // a FAT read error that cut the chain short
+  uint64_t slots = 0;              // the slots the directory has, at most its entry limit
+  uint64_t read_slots = 0;         // the slots read, in order; fewer than `slots` after a failure
+  DriveStatus failure;             // the read error at the first slot not read
+  DriveStatus chain_end;           // a FAT read error that cut the chain short
+  std::vector<ListedSlot> listed;  // in slot order; deleted and long-name slots left out
+  size_t next = 0;                 // the one after the one read last, where a listing goes on
   uint64_t used = 0;
 };
+
+// The entry a listed slot stands for, into `entry`.
+void Show(const ListedSlot& listed, DirEntry& entry) {
+  entry.name.assign(listed.name, listed.name_length);
+  entry.name_template = listed.name_template;
+  entry.attributes = listed.attributes;
+  entry.time = listed.time;
+  entry.date = listed.date;
+  entry.size = listed.size;
+  entry.child = listed.child;
+  entry.enterable = listed.enterable;
+}
+
+bool IsDots(std::string_view name) {
+  return name == "." || name == "..";
+}
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
 struct Chain {
@@ -86,6 +124,8 @@ class FatImageDrive : public Drive {
   }
 
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
+  DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
+                        DirEntry& entry) override;
 
   DriveStatus MakeDirectory(DirectoryId, const std::string&) override {
     return DriveStatus::Critical(critical_error::kWriteProtect);
@@ -105,17 +145,22 @@ class FatImageDrive : public Drive {
  private:
   bool IsFixedRoot(DirectoryId dir) const { return geometry_.fat_bits != 32 && dir == kFixedRoot; }
   const Chain& ChainOf(DirectoryId dir);
-  DirectorySlots& SlotsOf(DirectoryId dir);
-  void ForgetSlots(DirectoryId dir);
-  void Decode(const uint8_t* slot, DirEntry& entry) const;
+  // Reads the slots of `dir` into `slots_read_` and sets the listing's slot counts and errors.
+  void ReadSlots(DirectoryId dir, DirectoryListing& listing);
+  DirectoryListing& ListingOf(DirectoryId dir);
+  void ForgetListing(DirectoryId dir);
+  void Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
+  // What ReadEntry answers at `position` once the listed slots are behind it.
+  DriveStatus EndOf(DirectoryListing& listing, uint32_t& position);
 
   std::unique_ptr<FatVolume> volume_;
   FatGeometry geometry_;
   FatImageOptions options_;
   std::vector<Chain> chains_;  // most recently used first
-  std::unordered_map<DirectoryId, DirectorySlots> directories_;
-  DirectorySlots* last_ = nullptr;  // the one read last, the likeliest to be read next
+  std::unordered_map<DirectoryId, DirectoryListing> directories_;
+  DirectoryListing* last_ = nullptr;  // the one read last, the likeliest to be read next
+  std::vector<uint8_t> slots_read_;   // the raw slots of the directory read last; kept for reuse
   size_t directory_bytes_ = 0;
   uint64_t clock_ = 0;
   std::optional<uint32_t> free_clusters_;
@@ -156,36 +201,27 @@ const Chain& FatImageDrive::ChainOf(DirectoryId dir) {
   return chains_.front();
 }
 
-// The slots of `dir`, read sector by sector on its first use, so that a read error stands
-// where the sector that failed lies.
-DirectorySlots& FatImageDrive::SlotsOf(DirectoryId dir) {
-  if (last_ == nullptr || last_->id != dir) {
-    auto held = directories_.find(dir);
-    last_ = held == directories_.end() ? nullptr : &held->second;
-  }
-  if (last_ != nullptr) {
-    last_->used = ++clock_;
-    return *last_;
-  }
-  DirectorySlots read;
-  read.id = dir;
-  read.used = ++clock_;
+// Reads the slots of `dir` sector by sector where a larger read fails, so that a read error
+// stands where the sector that failed lies.
+void FatImageDrive::ReadSlots(DirectoryId dir, DirectoryListing& listing) {
   uint64_t sector = geometry_.bytes_per_sector;
   std::vector<std::pair<uint64_t, uint64_t>> extents;  // where the slots lie, and how many bytes
   if (IsFixedRoot(dir)) {
-    read.slots = geometry_.root_entries;
-    extents.emplace_back(geometry_.root_offset(), read.slots * kEntryBytes);
+    listing.slots = geometry_.root_entries;
+    extents.emplace_back(geometry_.root_offset(), listing.slots * kEntryBytes);
   } else {
     const Chain& chain = ChainOf(dir);
-    read.chain_end = chain.end;
-    read.slots = chain.clusters.size() * (geometry_.cluster_bytes() / kEntryBytes);
+    listing.chain_end = chain.end;
+    listing.slots = chain.clusters.size() * (geometry_.cluster_bytes() / kEntryBytes);
     for (uint32_t cluster : chain.clusters) {
       extents.emplace_back(geometry_.cluster_offset(cluster), geometry_.cluster_bytes());
     }
   }
-  read.slots = std::min<uint64_t>(read.slots, kMaxDirectoryEntries);
-  uint64_t wanted = read.slots * kEntryBytes;
-  read.bytes.reserve(wanted);
+  listing.slots = std::min<uint64_t>(listing.slots, kMaxDirectoryEntries);
+  uint64_t wanted = listing.slots * kEntryBytes;
+  // The buffer only grows, so that reading one directory after another costs no new memory.
+  if (slots_read_.size() < wanted) slots_read_.resize(wanted);
+  uint64_t filled = 0;
   // Clusters that follow each other on the volume are read as one.
   std::vector<std::pair<uint64_t, uint64_t>> runs;
   for (const auto& [offset, size] : extents) {
@@ -197,91 +233,162 @@ DirectorySlots& FatImageDrive::SlotsOf(DirectoryId dir) {
   }
   uint64_t pieces = 0;
   for (const auto& [offset, run] : runs) {
-    size_t size = static_cast<size_t>(std::min(run, wanted - read.bytes.size()));
-    size_t at = read.bytes.size();
-    read.bytes.resize(at + size);
-    if (volume_->ReadThrough(offset, size, read.bytes.data() + at).ok()) {
-      if (read.bytes.size() >= wanted) break;
+    size_t size = static_cast<size_t>(std::min(run, wanted - filled));
+    if (volume_->ReadThrough(offset, size, slots_read_.data() + filled).ok()) {
+      filled += size;
+      if (filled >= wanted) break;
       continue;
     }
     // The run failed somewhere: sector by sector, the entries before the bad one stand.
-    read.bytes.resize(at);
     for (uint64_t done = 0; done < size; done += sector) {
       if (++pieces % kReadsPerProgress == 0) Progress();
       size_t piece = static_cast<size_t>(std::min<uint64_t>(sector, size - done));
-      size_t end = read.bytes.size();
-      read.bytes.resize(end + piece);
-      DriveStatus status = volume_->Read(offset + done, piece, read.bytes.data() + end);
+      DriveStatus status = volume_->Read(offset + done, piece, slots_read_.data() + filled);
       if (!status.ok()) {
-        read.bytes.resize(end);
-        read.failure = status;
+        listing.failure = status;
         break;
       }
+      filled += piece;
     }
-    if (!read.failure.ok()) break;
+    if (!listing.failure.ok()) break;
+  }
+  listing.read_slots = filled / kEntryBytes;
+}
+
+// The listing of `dir`, read and decoded on its first use.
+DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
+  if (last_ == nullptr || last_->id != dir) {
+    auto held = directories_.find(dir);
+    last_ = held == directories_.end() ? nullptr : &held->second;
+  }
+  if (last_ != nullptr) {
+    last_->used = ++clock_;
+    return *last_;
+  }
+  DirectoryListing read;
+  read.id = dir;
+  read.used = ++clock_;
+  ReadSlots(dir, read);
+  auto passed_over = [](const uint8_t* bytes) {
+    return bytes[0] == kDeleted || (bytes[0] != kEndOfDirectory && IsLongNameAttribute(bytes[11]));
+  };
+  // Room for exactly the slots listed, a run of end markers as one, so that it is never moved.
+  size_t listed = 0;
+  bool after_marker = false;
+  for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
+    const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
+    bool marker = bytes[0] == kEndOfDirectory;
+    listed += marker ? !after_marker : !passed_over(bytes);
+    after_marker = marker;
+  }
+  read.listed.reserve(listed);
+  for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
+    const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
+    if (bytes[0] == kEndOfDirectory) {
+      if (!read.listed.empty() && read.listed.back().end_marker() &&
+          read.listed.back().last_slot() + 1 == slot) {
+        ++read.listed.back().marker_run;
+      } else {
+        read.listed.push_back({.slot = static_cast<uint32_t>(slot), .marker_run = 1});
+      }
+      continue;
+    }
+    if (passed_over(bytes)) continue;
+    Decode(bytes, static_cast<uint32_t>(slot), read.listed.emplace_back());
   }
   // Room for it: the least recently used directories go.
-  directory_bytes_ += read.bytes.capacity();
+  directory_bytes_ += read.listed.capacity() * sizeof(ListedSlot);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {
     auto oldest = std::min_element(
         directories_.begin(), directories_.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-    ForgetSlots(oldest->first);
+    ForgetListing(oldest->first);
   }
   last_ = &directories_.emplace(dir, std::move(read)).first->second;
   return *last_;
 }
 
-void FatImageDrive::ForgetSlots(DirectoryId dir) {
+void FatImageDrive::ForgetListing(DirectoryId dir) {
   auto held = directories_.find(dir);
   if (held == directories_.end()) return;
   if (last_ == &held->second) last_ = nullptr;
-  directory_bytes_ -= held->second.bytes.capacity();
+  directory_bytes_ -= held->second.listed.capacity() * sizeof(ListedSlot);
   directories_.erase(held);
 }
 
 DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
-  const DirectorySlots& directory = SlotsOf(dir);
-  uint64_t read = directory.bytes.size() / kEntryBytes;
-  for (uint64_t slot = position; slot < directory.slots; ++slot) {
-    if (slot >= read) {
-      // The read failed here. It is not kept: a retry reads the directory again.
-      position = static_cast<uint32_t>(slot);
-      DriveStatus failure = directory.failure;
-      ForgetSlots(dir);
-      return failure;
-    }
-    const uint8_t* bytes = directory.bytes.data() + slot * kEntryBytes;
-    if (bytes[0] == kEndOfDirectory) {
-      position = static_cast<uint32_t>(slot);
-      return DriveStatus::Error(dos_error::kNoMoreFiles);
-    }
-    if (bytes[0] == kDeleted || IsLongNameAttribute(bytes[11])) continue;
-    Decode(bytes, entry);
-    position = static_cast<uint32_t>(slot + 1);
-    return DriveStatus::Ok();
+  DirectoryListing& listing = ListingOf(dir);
+  const std::vector<ListedSlot>& listed = listing.listed;
+  // The first listed slot that ends at or after `position`; a listing read in turn finds it
+  // where the last read left off, without a search.
+  size_t at = listing.next;
+  bool follows = (at == listed.size() || listed[at].last_slot() >= position) &&
+                 (at == 0 || listed[at - 1].last_slot() < position);
+  if (!follows) {
+    at = static_cast<size_t>(
+        std::partition_point(listed.begin(), listed.end(),
+                             [&](const ListedSlot& s) { return s.last_slot() < position; }) -
+        listed.begin());
   }
-  position = static_cast<uint32_t>(std::max<uint64_t>(position, directory.slots));
+  if (at == listed.size()) return EndOf(listing, position);
+  const ListedSlot& found = listed[at];
+  if (found.end_marker()) {
+    position = std::max(position, found.slot);
+    listing.next = at;
+    return DriveStatus::Error(dos_error::kNoMoreFiles);
+  }
+  Show(found, entry);
+  position = found.slot + 1;
+  listing.next = at + 1;
+  return DriveStatus::Ok();
+}
+
+DriveStatus FatImageDrive::EndOf(DirectoryListing& listing, uint32_t& position) {
+  if (position < listing.slots && listing.read_slots < listing.slots) {
+    // The read failed here. It is not kept: a retry reads the directory again.
+    position = static_cast<uint32_t>(std::max<uint64_t>(position, listing.read_slots));
+    DriveStatus failure = listing.failure;
+    ForgetListing(listing.id);
+    return failure;
+  }
+  position = static_cast<uint32_t>(std::max<uint64_t>(position, listing.slots));
   // A chain cut short by a failed FAT read ends with that error rather than a quiet end.
-  if (!directory.chain_end.ok() && directory.slots < kMaxDirectoryEntries) {
-    return directory.chain_end;
-  }
+  if (!listing.chain_end.ok() && listing.slots < kMaxDirectoryEntries) return listing.chain_end;
   return DriveStatus::Error(dos_error::kNoMoreFiles);
 }
 
-// Where slot `slot` of a directory lies: in the fixed root (no chain) or in its chain, which
-// holds the slot.
+// As a reading of the directory from its start would find it, over the decoded slots.
+DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_template,
+                                     DirEntry& entry) {
+  DirectoryListing& listing = ListingOf(dir);
+  for (const ListedSlot& listed : listing.listed) {
+    if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
+    if (listed.name_template != name_template || listed.attributes == attr::kVolumeLabel ||
+        IsDots(listed.shown_name())) {
+      continue;
+    }
+    Show(listed, entry);
+    return DriveStatus::Ok();
+  }
+  uint32_t position = listing.listed.empty() ? 0 : listing.listed.back().slot + 1;
+  DriveStatus end = EndOf(listing, position);
+  return end.dos_error == dos_error::kNoMoreFiles ? DriveStatus::Error(dos_error::kFileNotFound)
+                                                  : end;
+}
+
 std::optional<std::string> FatImageDrive::RealName(DirectoryId parent,
                                                    const std::string& dos_name) {
   uint32_t position = 0;
   DirEntry entry;
   while (ReadEntry(parent, position, entry).ok()) {
     if (entry.name != dos_name || entry.attributes == attr::kVolumeLabel) continue;
-    // The entry is the slot before `position`; the slots before it may spell its long name.
-    const DirectorySlots& directory = SlotsOf(parent);
+    // The entry is the slot before `position`; the slots before it may spell its long name,
+    // so the directory's raw slots are read again.
+    DirectoryListing raw;
+    ReadSlots(parent, raw);
     auto read = [&](uint64_t slot, FatSlot& bytes) {
-      if ((slot + 1) * kEntryBytes > directory.bytes.size()) return false;
-      std::copy_n(directory.bytes.data() + slot * kEntryBytes, bytes.size(), bytes.begin());
+      if (slot + 1 > raw.read_slots) return false;
+      std::copy_n(slots_read_.data() + slot * kEntryBytes, bytes.size(), bytes.begin());
       return true;
     };
     const uint64_t at = position - 1;
@@ -304,38 +411,40 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
   return geometry_.IsCluster(cluster) ? cluster : kNoDirectory;
 }
 
-void FatImageDrive::Decode(const uint8_t* slot, DirEntry& entry) const {
-  // The name in place, without a string made on the way; 05h stands for a first byte E5h.
+void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
+  listed.slot = number;
+  // 05h stands for a first byte E5h.
   size_t base = UsedLength(slot, 8);
   size_t extension = UsedLength(slot + 8, 3);
-  entry.name.assign(reinterpret_cast<const char*>(slot), base);
-  if (base > 0 && slot[0] == kStandsForE5) entry.name[0] = '\xE5';
+  std::memcpy(listed.name, slot, base);
+  if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
+  size_t length = base;
   if (extension > 0) {
-    entry.name += '.';
-    entry.name.append(reinterpret_cast<const char*>(slot + 8), extension);
+    listed.name[length++] = '.';
+    std::memcpy(listed.name + length, slot + 8, extension);
+    length += extension;
   }
+  listed.name_length = static_cast<uint8_t>(length);
   // A name without a dot anywhere is its own template, as stored.
   if (!HasDot(slot)) {
-    std::memcpy(entry.name_template.data(), slot, entry.name_template.size());
-    if (slot[0] == kStandsForE5) entry.name_template[0] = '\xE5';
+    std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
+    if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
   } else {
-    entry.name_template = TemplateOfName(entry.name);
+    listed.name_template = TemplateOfName(listed.shown_name());
   }
-  entry.attributes = slot[11];
-  entry.time = static_cast<uint16_t>(U16(slot + 0x16));
-  entry.date = static_cast<uint16_t>(U16(slot + 0x18));
-  entry.size = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
-  entry.child = 0;
-  entry.enterable = false;
-  if (entry.attributes & attr::kVolumeLabel) {
-    entry.attributes = attr::kVolumeLabel;
+  listed.attributes = slot[11];
+  listed.time = static_cast<uint16_t>(U16(slot + 0x16));
+  listed.date = static_cast<uint16_t>(U16(slot + 0x18));
+  listed.size = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
+  if (listed.attributes & attr::kVolumeLabel) {
+    listed.attributes = attr::kVolumeLabel;
     return;
   }
-  if (entry.attributes & attr::kDirectory) {
+  if (listed.attributes & attr::kDirectory) {
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    entry.child = DirectoryAt(cluster, entry.name == "." || entry.name == "..");
-    entry.enterable = true;
+    listed.child = DirectoryAt(cluster, IsDots(listed.shown_name()));
+    listed.enterable = true;
   }
 }
 

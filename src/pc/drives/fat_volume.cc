@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "pc/printable_text.h"
 
@@ -377,20 +378,23 @@ DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, 
     size_t width = static_cast<size_t>(geometry_.fat_bits) / 8;
     // Entries 0 and 1 stand for no cluster.
     uint64_t start = offset_ + geometry_.fat_offset() + 2 * width;
-    std::vector<uint8_t> block(kCountBlockBytes);
+    // No larger than the FAT, and not filled first: the reads fill what is used of it.
+    const size_t block_entries =
+        static_cast<size_t>(std::min<uint64_t>(geometry_.cluster_count, kCountBlockBytes / width));
+    std::unique_ptr<uint8_t[]> block(new uint8_t[block_entries * width]);
     for (uint64_t done = 0; done < geometry_.cluster_count;) {
-      size_t count = static_cast<size_t>(
-          std::min<uint64_t>(geometry_.cluster_count - done, block.size() / width));
+      size_t count =
+          static_cast<size_t>(std::min<uint64_t>(geometry_.cluster_count - done, block_entries));
       uint64_t at = start + done * width;
       if (IsHole(fd_, at, count * width)) {
         zeros += count;  // a hole of a sparse image reads as zeros
       } else {
         int error = 0;
-        if (!ReadExactly(fd_, at, count * width, block.data(), &error)) {
+        if (!ReadExactly(fd_, at, count * width, block.get(), &error)) {
           return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
                                                   : critical_error::kDataError);
         }
-        zeros += ZeroEntries(block.data(), count, width);
+        zeros += ZeroEntries(block.get(), count, width);
       }
       done += count;
       progress();

@@ -110,10 +110,7 @@ void VideoBios::SetMode(Registers& r) {
     SetBda8(bda::kEgaControl, control | (keep_screen ? kEgaNoClear : 0));
   }
   if (keep_screen) return;
-  uint16_t segment = TextSegment();
-  for (uint32_t offset = 0; offset < kTextWindowBytes; offset += 2) {
-    memory_.Write16(segment, static_cast<uint16_t>(offset), kBlankCell);
-  }
+  memory_.FillWords(TextSegment(), 0, kTextWindowBytes / 2, kBlankCell);
 }
 
 void VideoBios::SetCursorShape(const Registers& r) {
@@ -156,13 +153,12 @@ void VideoBios::WriteCells(const Registers& r) {
   // Never past the end of the page, nor out of the text buffer.
   int64_t count = std::min<int64_t>(r.cx, end - first);
   uint16_t cell = static_cast<uint16_t>((r.bl() << 8) | r.al());
-  uint32_t start = PageStart(r.bh());
-  uint16_t segment = TextSegment();
-  for (int64_t i = 0; i < count; ++i) {
-    uint32_t offset = start + static_cast<uint32_t>((first + i) * 2);
-    if (offset + 1 >= kTextWindowBytes) break;
-    memory_.Write16(segment, static_cast<uint16_t>(offset), cell);
-  }
+  int64_t offset = PageStart(r.bh()) + first * 2;
+  // Only whole cells that lie inside the text buffer.
+  count = std::min<int64_t>(count, (int64_t{kTextWindowBytes} - offset) / 2);
+  if (count <= 0) return;
+  memory_.FillWords(TextSegment(), static_cast<uint16_t>(offset), static_cast<uint32_t>(count),
+                    cell);
 }
 
 void VideoBios::GetMode(Registers& r) const {
