@@ -24,6 +24,7 @@
 #include "app/terminal_mouse.h"
 #include "app/terminal_probe.h"
 #include "app/vga_colours.h"
+#include "pc/printable_text.h"
 
 namespace app {
 namespace {
@@ -122,7 +123,8 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     ReleaseTerminal();
-    *error = "cannot use the terminal '" + traits.name + "'; use --window or --headless";
+    *error = "cannot use the terminal '" + pc::PrintableText(traits.name) +
+             "'; use --window or --headless";
     return nullptr;
   }
   return std::unique_ptr<TerminalDisplay>(

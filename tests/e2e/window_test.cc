@@ -280,6 +280,8 @@ TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
   } cases[] = {
       {"env -u DISPLAY -u WAYLAND_DISPLAY", "--window"},
       {"env -u WAYLAND_DISPLAY DISPLAY=:9997", "--window"},  // no server there
+      // a display name with a line break and an escape: shown escaped, on one line
+      {"env -u WAYLAND_DISPLAY DISPLAY=\"$(printf ':99\\n97\\033[31m')\"", "--window"},
       {"env DISPLAY=:9997", "--window --headless --keys q"},
   };
   for (const auto& c : cases) {
@@ -291,6 +293,7 @@ TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
     EXPECT_EQ(2, status) << c.environment << " " << c.options;
     EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
     EXPECT_EQ(0u, errors.find("dirsurvey: ")) << errors;
+    EXPECT_EQ(std::string::npos, errors.find('\033')) << errors;
     EXPECT_FALSE(std::filesystem::exists(snaps + "/snap-001.txt")) << c.options;
     EXPECT_EQ("an earlier run\n", ReadText(earlier)) << c.options;
   }

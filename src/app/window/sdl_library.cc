@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "pc/printable_text.h"
+
 namespace app {
 namespace {
 
@@ -28,15 +30,15 @@ std::string Load() {
   void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();
-    return std::string("--window needs the SDL2 library (Debian package ") + kPackage +
-           "): " + (reason != nullptr ? reason : std::string("cannot load ") + file);
+    return std::string("--window needs the SDL2 library (Debian package ") + kPackage + "): " +
+           pc::PrintableText(reason != nullptr ? reason : std::string("cannot load ") + file);
   }
   SdlLibrary loaded;
-#define DIRSURVEY_SDL_LOOK_UP(name)                                                     \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(library, "SDL_" #name));  \
-  if (loaded.name == nullptr) {                                                         \
-    return std::string("--window needs SDL_" #name ", which ") + file +                 \
-           " does not have (Debian package " + kPackage + ", version 2.0.12 or later)"; \
+#define DIRSURVEY_SDL_LOOK_UP(name)                                                        \
+  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(library, "SDL_" #name));     \
+  if (loaded.name == nullptr) {                                                            \
+    return std::string("--window needs SDL_" #name ", which ") + pc::PrintableText(file) + \
+           " does not have (Debian package " + kPackage + ", version 2.0.12 or later)";    \
   }
   DIRSURVEY_SDL_FUNCTIONS(DIRSURVEY_SDL_LOOK_UP)
 #undef DIRSURVEY_SDL_LOOK_UP

@@ -11,6 +11,7 @@
 #include "app/window/quiet_stderr.h"
 #include "app/window/sdl_library.h"
 #include "app/window/window_keys.h"
+#include "pc/printable_text.h"
 
 namespace app {
 namespace {
@@ -26,6 +27,13 @@ constexpr char kCtrlC[] = "\x03";
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+// Why no window opened on `display`, in SDL's words; the display's name and SDL's text are
+// the environment's, so they are shown escaped.
+std::string NoWindowOn(const std::string& display) {
+  return "cannot open a window on the display " + pc::PrintableText(display) + ": " +
+         pc::PrintableText(Sdl().GetError());
 }
 
 bool SameScreen(const pc::ScreenImage& a, const pc::ScreenImage& b) {
@@ -66,7 +74,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
     failed = Sdl().Init(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    *error = "cannot open a window on the display " + display + ": " + Sdl().GetError();
+    *error = NoWindowOn(display);
     return nullptr;
   }
   const int width = kColumns * ScreenRenderer::kCellWidth;
@@ -78,7 +86,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
     if (output == nullptr) output = Sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (output == nullptr) {
-    *error = "cannot open a window on the display " + display + ": " + Sdl().GetError();
+    *error = NoWindowOn(display);
     if (window != nullptr) Sdl().DestroyWindow(window);
     Sdl().Quit();
     return nullptr;
