@@ -52,8 +52,13 @@ struct ExtensionTest {
   constexpr bool operator<(const ExtensionTest& other) const { return key < other.key; }
 };
 
-constexpr std::size_t kBlanksRank = 9;
-static_assert(kTests[kBlanksRank].text == kBlanks);
+// Where the blanks stand in kTests.
+constexpr std::size_t kBlanksRank = [] {
+  std::size_t rank = 0;
+  while (rank < kTests.size() && kTests[rank].text != kBlanks) ++rank;
+  return rank;
+}();
+static_assert(kBlanksRank < kTests.size());
 
 // The 36 dot-and-three test strings sorted by key, for a binary search.
 constexpr std::array<ExtensionTest, kTests.size() - 1> SortedExtensionTests() {

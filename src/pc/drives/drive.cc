@@ -13,9 +13,7 @@ DriveStatus Drive::FindEntry(DirectoryId dir, const NameTemplate& name_template,
     }
     if (!status.ok()) return status;
     position = next;
-    bool dots = (entry.name.size() == 1 || entry.name.size() == 2) &&
-                entry.name.find_first_not_of('.') == std::string::npos;
-    if (dots || (entry.attributes & attr::kVolumeLabel)) continue;
+    if (IsDotsName(entry.name) || (entry.attributes & attr::kVolumeLabel)) continue;
     bool given = entry.name_template[0] != '\0';
     if ((given ? entry.name_template : TemplateOfName(entry.name)) == name_template) {
       return DriveStatus::Ok();

@@ -103,10 +103,6 @@ void Show(const ListedSlot& listed, DirEntry& entry) {
   entry.enterable = listed.enterable;
 }
 
-bool IsDots(std::string_view name) {
-  return name == "." || name == "..";
-}
-
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
 struct Chain {
   DirectoryId id = 0;
@@ -364,7 +360,7 @@ DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_t
   for (const ListedSlot& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
     if (listed.name_template != name_template || listed.attributes == attr::kVolumeLabel ||
-        IsDots(listed.shown_name())) {
+        IsDotsName(listed.shown_name())) {
       continue;
     }
     Show(listed, entry);
@@ -443,7 +439,7 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& lis
   if (listed.attributes & attr::kDirectory) {
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child = DirectoryAt(cluster, IsDots(listed.shown_name()));
+    listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
     listed.enterable = true;
   }
 }

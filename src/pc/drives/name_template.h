@@ -24,4 +24,9 @@ NameTemplate TemplateOfName(std::string_view name);
 /// storage costs no allocation.
 void NameOfTemplate(const NameTemplate& name_template, std::string& name);
 
+/// True for "." and "..", the entries of a subdirectory that are not names.
+inline bool IsDotsName(std::string_view name) {
+  return name == "." || name == "..";
+}
+
 }  // namespace pc

@@ -43,10 +43,6 @@ bool Admits(uint8_t search, uint8_t entry) {
   return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
 }
 
-bool IsDots(const std::string& part) {
-  return part == "." || part == "..";
-}
-
 uint32_t Word(const uint8_t* bytes) {
   return bytes[0] | uint32_t{bytes[1]} << 8;
 }
@@ -176,7 +172,7 @@ void DosKernel::MakeDirectory(Registers& r) {
   Location at;
   if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
   // A path that ends at a directory already there ("C:\", "SUB\.", ...) names nothing new.
-  if (request.parts.empty() || IsDots(request.parts.back())) {
+  if (request.parts.empty() || IsDotsName(request.parts.back())) {
     uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at);
     return Fail(r, error ? error : dos_error::kAccessDenied);
   }
@@ -226,7 +222,7 @@ void DosKernel::FindFirst(Registers& r) {
   search.drive = request.drive;
   search.attributes = r.cl();
   if (request.parts.empty()) return Fail(r, dos_error::kNoMoreFiles);  // no name to match
-  if (IsDots(request.parts.back())) {
+  if (IsDotsName(request.parts.back())) {
     // "SUB\." and "SUB\.." name a directory: look for it in its parent.
     if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
       return Fail(r, error);
@@ -328,7 +324,7 @@ uint8_t DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Reques
   for (size_t i = 0; i < split.components.size(); ++i) {
     const std::string& component = split.components[i];
     bool final = i + 1 == split.components.size();
-    if (IsDots(component)) {
+    if (IsDotsName(component)) {
       out.parts.push_back(component);
       continue;
     }
