@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc/drives/fat_image_drive.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
 

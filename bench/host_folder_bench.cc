@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/png/psf_font.h"
+#include "app/render/psf_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("psf-font", MFD_CLOEXEC);

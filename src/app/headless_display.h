@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/snapshot_writer.h"
+#include "app/snapshot_recorder.h"
 #include "pc/frontend.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/png/phosphor.h"
+#include "app/render/phosphor.h"
 #include "pc/adapter.h"
 #include "pc/kernel/dos_kernel.h"
 

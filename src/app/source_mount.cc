@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "pc/drives/fat_image_drive.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/printable_text.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 // The cell glyphs: every code page 437 character drawn at every height, the half blocks where
 // they belong, and fonts that are missing, damaged or of the wrong size.
-#include "app/png/cell_font.h"
+#include "app/render/cell_font.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // PSF1 and PSF2 fonts: small fonts built in memory, the installed console font, and files that
 // are damaged or cut short.
-#include "app/png/psf_font.h"
+#include "app/render/psf_font.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // The frame of a text screen: its size by the character height, the ninth column, the VGA
 // palette and blink, and the monochrome monitor's rules in each phosphor.
-#include "app/png/screen_renderer.h"
+#include "app/render/screen_renderer.h"
 
 #include <cstdint>
 #include <string>

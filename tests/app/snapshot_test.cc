@@ -1,5 +1,5 @@
 // Snapshots: the text format, the moments a headless run writes them, and the run's status.
-#include "app/snapshot_writer.h"
+#include "app/snapshot_recorder.h"
 
 #include <gtest/gtest.h>
 

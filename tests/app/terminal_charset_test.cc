@@ -1,6 +1,6 @@
 // Code page 437 outside a UTF-8 locale: every byte becomes a line-drawing character or
 // printable ASCII, and the analyser's boxes, blocks and arrows are all line drawing.
-#include "app/terminal_charset.h"
+#include "app/terminal/terminal_charset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "app/terminal_display.h"
+#include "app/terminal/terminal_display.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 // The mouse reports among the terminal's input: wheel turns taken out in either encoding,
 // other reports dropped, and the keys around them left as they came.
-#include "app/terminal_mouse.h"
+#include "app/terminal/terminal_mouse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the screen goes in a terminal window of any size, how the viewport scrolls and
 // follows the program's writes, and what its bar says.
-#include "app/terminal_viewport.h"
+#include "app/terminal/terminal_viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "dos/error_code.h"
 #include "dos/library.h"
 #include "pc/drives/fat_image_drive.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/fat_image.h"
 #include "support/machine_with_c.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main/analyser.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"
 #include "support/temp_dir.h"

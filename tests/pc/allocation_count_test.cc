@@ -7,7 +7,7 @@
 #include <new>
 #include <thread>
 
-#include "allocation_count.h"
+#include "pc/allocation_count.h"
 
 // This file is the allocator: what operator new returns, operator delete frees with free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dos/library.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/memory_drive.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/png/phosphor.h"
-#include "app/png/screen_renderer.h"
+#include "app/render/phosphor.h"
+#include "app/render/screen_renderer.h"
 #include "pc/video/screen_capture.h"
 
 namespace app {

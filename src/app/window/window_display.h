@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/png/screen_renderer.h"
-#include "app/snapshot_writer.h"
+#include "app/render/screen_renderer.h"
+#include "app/snapshot_recorder.h"
 #include "app/window/bell_sound.h"
 #include "pc/frontend.h"
 #include "pc/video/screen_capture.h"

@@ -1,5 +1,5 @@
 // The terminal display through ncursesw.
-#include "app/terminal_display.h"
+#include "app/terminal/terminal_display.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -19,10 +19,10 @@
 #include "app/exit_status.h"
 #include "app/key_script.h"
 #include "app/monochrome.h"
-#include "app/terminal_charset.h"
-#include "app/terminal_guard.h"
-#include "app/terminal_mouse.h"
-#include "app/terminal_probe.h"
+#include "app/terminal/terminal_charset.h"
+#include "app/terminal/terminal_guard.h"
+#include "app/terminal/terminal_mouse.h"
+#include "app/terminal/terminal_probe.h"
 #include "app/vga_colours.h"
 #include "pc/printable_text.h"
 

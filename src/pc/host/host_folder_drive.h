@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "pc/drives/directory_table.h"
 #include "pc/drives/drive.h"
-#include "pc/drives/host_calls.h"
-#include "pc/drives/listing_cache.h"
-#include "pc/drives/listing_pool.h"
-#include "pc/drives/listing_read.h"
-#include "pc/drives/unique_fd.h"
+#include "pc/host/directory_table.h"
+#include "pc/host/host_calls.h"
+#include "pc/host/listing_cache.h"
+#include "pc/host/listing_pool.h"
+#include "pc/host/listing_read.h"
+#include "pc/host/unique_fd.h"
 
 namespace pc {
 

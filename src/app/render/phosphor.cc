@@ -1,5 +1,5 @@
 // Phosphor colours: the bright tone of each, and the normal tone at two thirds of it.
-#include "app/png/phosphor.h"
+#include "app/render/phosphor.h"
 
 namespace app {
 

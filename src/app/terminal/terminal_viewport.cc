@@ -1,5 +1,5 @@
 // The viewport's placement, scrolling and bar.
-#include "app/terminal_viewport.h"
+#include "app/terminal/terminal_viewport.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Mount points told by mount id, or by the mount table where the kernel gives no mount id.
-#include "pc/drives/mount_check.h"
+#include "pc/host/mount_check.h"
 
 #include <fstream>
 #include <sstream>

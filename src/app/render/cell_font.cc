@@ -1,6 +1,6 @@
 // Loading the cell glyphs: the console font through its Unicode table, our own bitmaps for
 // the characters it lacks.
-#include "app/png/cell_font.h"
+#include "app/render/cell_font.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "app/cp437_unicode.h"
-#include "app/png/own_glyphs.h"
-#include "app/png/psf_font.h"
+#include "app/render/own_glyphs.h"
+#include "app/render/psf_font.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 // One host directory read into a listing: confined opening, one getdents pass, sorting and
 // naming, and the stat'ing of its entries.
-#include "pc/drives/listing_read.h"
+#include "pc/host/listing_read.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Drawing cells: the glyph's rows as nine-pixel masks, each cell's colours from its attribute
 // (the VGA palette, or a phosphor by the monochrome rules), blink and underline applied.
-#include "app/png/screen_renderer.h"
+#include "app/render/screen_renderer.h"
 
 #include <cstdlib>
 

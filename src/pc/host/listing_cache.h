@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "pc/drives/directory_table.h"
 #include "pc/drives/host_listing.h"
+#include "pc/host/directory_table.h"
 
 namespace pc {
 

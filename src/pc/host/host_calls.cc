@@ -1,5 +1,5 @@
 // The real system calls behind the host folder drive's seam.
-#include "pc/drives/host_calls.h"
+#include "pc/host/host_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Directory ids by parent and host name.
-#include "pc/drives/directory_table.h"
+#include "pc/host/directory_table.h"
 
 #include <algorithm>
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/drives/directory_table.h"
 #include "pc/drives/dos_time.h"
-#include "pc/drives/host_calls.h"
 #include "pc/drives/host_listing.h"
 #include "pc/drives/host_names.h"
-#include "pc/drives/mount_check.h"
-#include "pc/drives/unique_fd.h"
+#include "pc/host/directory_table.h"
+#include "pc/host/host_calls.h"
+#include "pc/host/mount_check.h"
+#include "pc/host/unique_fd.h"
 
 namespace pc {
 

@@ -1,7 +1,7 @@
 // Our own glyphs: the characters that Uni2-VGA8, Uni2-VGA14 and Uni2-VGA16 have no glyph (or a
 // blank one) for, drawn in the style of the rest of each font. Each glyph is its rows in hex, top
 // row first.
-#include "app/png/own_glyphs.h"
+#include "app/render/own_glyphs.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // PSF1 and PSF2 font files: the header checked field by field against the file's size, the
 // glyph bitmaps, and the Unicode table that says which characters each glyph shows.
-#include "app/png/psf_font.h"
+#include "app/render/psf_font.h"
 
 #include <zlib.h>
 

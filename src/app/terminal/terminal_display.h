@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/snapshot_writer.h"
-#include "app/terminal_mouse.h"
-#include "app/terminal_viewport.h"
+#include "app/snapshot_recorder.h"
+#include "app/terminal/terminal_mouse.h"
+#include "app/terminal/terminal_viewport.h"
 #include "pc/frontend.h"
 #include "pc/video/screen_capture.h"
 

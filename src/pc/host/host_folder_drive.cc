@@ -2,7 +2,7 @@
 // with openat, one component at a time and never through a link or onto another mount, so
 // nothing outside the folder is ever opened. Each listing is read once, whole (names in one
 // pass, every entry stat'ed once), and kept for the run within a budget of memory.
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/png/cell_font.h"
-#include "app/png/phosphor.h"
+#include "app/render/cell_font.h"
+#include "app/render/phosphor.h"
 #include "pc/video/screen_capture.h"
 
 namespace app {

@@ -1,5 +1,5 @@
 // Tests of a host folder as a DOS volume, on real folders in a temporary directory.
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

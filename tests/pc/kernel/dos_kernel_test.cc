@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "allocation_count.h"
+#include "pc/allocation_count.h"
 #include "pc/drives/fat_image_drive.h"
-#include "pc/drives/host_folder_drive.h"
+#include "pc/host/host_folder_drive.h"
 #include "pc/kernel/dta.h"
 #include "pc/machine.h"
 #include "support/fat_image.h"

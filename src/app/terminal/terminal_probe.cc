@@ -1,6 +1,6 @@
 // The terminfo probe. term.h defines a macro for every capability name, so it is included
 // here only.
-#include "app/terminal_probe.h"
+#include "app/terminal/terminal_probe.h"
 
 #include <unistd.h>
 

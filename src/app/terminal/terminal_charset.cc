@@ -1,6 +1,6 @@
 // The narrow glyph table: line characters by the arms they draw, the other graphics by hand,
 // letters by the letter they carry.
-#include "app/terminal_charset.h"
+#include "app/terminal/terminal_charset.h"
 
 #include <array>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Keeping listings by id, and letting them go beyond the budget.
-#include "pc/drives/listing_cache.h"
+#include "pc/host/listing_cache.h"
 
 #include <algorithm>
 

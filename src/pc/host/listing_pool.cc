@@ -1,6 +1,6 @@
 // The read-ahead pool: tasks in the walk's order, workers started as work comes, a waiting
 // caller that keeps the display alive.
-#include "pc/drives/listing_pool.h"
+#include "pc/host/listing_pool.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "pc/drives/directory_table.h"
 #include "pc/drives/host_listing.h"
-#include "pc/drives/listing_read.h"
+#include "pc/host/directory_table.h"
+#include "pc/host/listing_read.h"
 
 namespace pc {
 

@@ -1,5 +1,5 @@
 // Recognising mouse reports in ncurses' input.
-#include "app/terminal_mouse.h"
+#include "app/terminal/terminal_mouse.h"
 
 #include <algorithm>
 #include <optional>

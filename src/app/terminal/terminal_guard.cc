@@ -3,7 +3,7 @@
 // news flags) lives here at file scope, written only through the functions of this file. The
 // handlers call nothing but async-signal-safe functions: write, read, tcsetattr, sigaction,
 // raise and abort, and lock-free atomics.
-#include "app/terminal_guard.h"
+#include "app/terminal/terminal_guard.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -1,6 +1,6 @@
 // Writing snapshots: the text format, and files that land in their folder whole, under a
 // temporary name first and renamed into place, never through a link planted there.
-#include "app/snapshot_writer.h"
+#include "app/snapshot_recorder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
