@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pc/drives/name_template.h"
 
@@ -73,6 +74,16 @@ struct DirEntry {
   bool enterable = false;  // false for a directory that must not be entered (another file system)
 };
 
+/// A read of the medium that failed while the drive served the run: the listing or entry it
+/// concerns is missing from what DOS was told, so figures below it are incomplete.
+struct ReadFailure {
+  DirectoryId directory = 0;  // the directory whose listing was being read
+  std::string path;           // what failed, from the volume's root: '/'-separated names as
+                              // stored on the medium ("" for the root itself)
+  int error_number = 0;       // the host call's errno; 0 where there is none (a short image)
+  std::string call;           // the call that failed: "statx", "openat", "getdents64", "pread"
+};
+
 /// Free-space figures of function 36h.
 struct DiskSpace {
   uint16_t sectors_per_cluster = 0;
@@ -121,6 +132,9 @@ class Drive {
                                               const std::string& /*dos_name*/) {
     return std::nullopt;
   }
+
+  /// The reads that failed while the drive served the run, each once, in the order met.
+  virtual std::vector<ReadFailure> ReadFailures() const { return {}; }
 
   /// Any access at all: the empty floppy answers "drive not ready" here.
   virtual DriveStatus Ready() { return DriveStatus::Ok(); }
