@@ -61,7 +61,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
   std::unique_ptr<WindowDisplay> window;
   if (options.window) {
-    window = WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
+    window = WindowDisplay::Open(options, recorder, png->renderer(), &error);
     if (!window) return Fail(error);
   }
   // The snapshot folders, before anything is drawn.

@@ -1,8 +1,9 @@
-// The frame of a text screen: its size by the character height, the ninth column, the VGA
+// The frame of a text screen: its size by the character width and height, the ninth column, the VGA
 // palette and blink, and the monochrome monitor's rules in each phosphor.
 #include "app/render/screen_renderer.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,25 +35,31 @@ std::unique_ptr<ScreenRenderer> LoadRenderer(Phosphor phosphor = Phosphor::kWhit
   return renderer;
 }
 
-TEST(ScreenRendererTest, CellHeightFollowsTheCharacterHeight) {
+TEST(ScreenRendererTest, CellSizeFollowsTheCharacterWidthAndHeight) {
   const struct {
-    int rows, char_height;
-    int height;  // of the frame; every frame is 720 wide
+    int rows, char_height, char_width;
+    int width, height;  // of the frame
   } cases[] = {
-      {25, 16, 400},  // VGA at 80x25: the 8x16 font
-      {50, 8, 400},   // VGA at 80x50: the 8x8 font
-      {25, 14, 350},  // monochrome adapter, Hercules, EGA
-      {43, 8, 344},   // EGA with the 8x8 font
-      {25, 8, 200},   // CGA
-      {25, 12, 350},  // another height: the nearest font
-      {25, 15, 350}, {25, 11, 200}, {25, 0, 200}, {25, 32, 400},
+      {25, 16, 9, 720, 400},  // VGA at 80x25: the 8x16 font
+      {50, 8, 9, 720, 400},   // VGA at 80x50: the 8x8 font
+      {25, 14, 9, 720, 350},  // monochrome adapter, Hercules, EGA on a monochrome display
+      {25, 14, 8, 640, 350},  // EGA on a colour display
+      {43, 8, 8, 640, 344},   // EGA with the 8x8 font
+      {25, 8, 8, 640, 200},   // CGA
+      {25, 12, 9, 720, 350},  // another height: the nearest font
+      {25, 15, 9, 720, 350},  {25, 11, 8, 640, 200}, {25, 0, 9, 720, 200},
+      {25, 32, 9, 720, 400},  {25, 16, 0, 720, 400},  // another width: nine
+      {25, 16, 10, 720, 400},
   };
   auto renderer = LoadRenderer();
   ASSERT_TRUE(renderer);
   for (const auto& c : cases) {
-    const Frame frame = renderer->Render(BlankScreen(c.rows, c.char_height, 0x07));
-    EXPECT_EQ(720, frame.width) << c.char_height;
-    EXPECT_EQ(c.height, frame.height) << c.char_height;
+    pc::ScreenImage screen = BlankScreen(c.rows, c.char_height, 0x07);
+    screen.char_width = c.char_width;
+    const Frame frame = renderer->Render(screen);
+    const std::string name = std::to_string(c.char_width) + "x" + std::to_string(c.char_height);
+    EXPECT_EQ(c.width, frame.width) << name;
+    EXPECT_EQ(c.height, frame.height) << name;
     EXPECT_EQ(static_cast<size_t>(frame.width) * frame.height * 3, frame.rgb.size());
   }
   pc::ScreenImage malformed = BlankScreen(25, 16, 0x07);
@@ -61,6 +68,37 @@ TEST(ScreenRendererTest, CellHeightFollowsTheCharacterHeight) {
   malformed.rows = 0;
   malformed.cells.clear();
   EXPECT_TRUE(renderer->Render(malformed).rgb.empty());
+}
+
+// Every pixel of a row of characters is its glyph's, in cells 8 dots wide and in cells 9 wide,
+// whose ninth column is blank but for the line characters, which repeat their eighth there.
+TEST(ScreenRendererTest, CellsHoldTheGlyphsColumnsAndTheNinthItsRule) {
+  std::string error;
+  const std::optional<CellFont> font = CellFont::Load(14, &error);
+  ASSERT_TRUE(font) << error;
+  auto renderer = LoadRenderer();
+  ASSERT_TRUE(renderer);
+  const std::string text = "A\xC4\xB3\xC5\xDB\xB2\xDF\xE0m";  // letters, lines, blocks, a shade
+  for (int width : {8, 9}) {
+    pc::ScreenImage screen = BlankScreen(25, 14, 0x0F);
+    screen.char_width = width;
+    Put(screen, 3, 2, text, 0x0F);
+    const Frame frame = renderer->Render(screen);
+    ASSERT_EQ(80 * width, frame.width);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t code = static_cast<uint8_t>(text[i]);
+      for (int y = 0; y < 14; ++y) {
+        const uint8_t bits = font->Row(code, y);
+        for (int x = 0; x < width; ++x) {
+          const bool lit =
+              x < 8 ? (bits >> (7 - x) & 1) != 0 : code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
+          ASSERT_EQ(lit ? kWhite : kBlack,
+                    At(frame, (1 + static_cast<int>(i)) * width + x, 2 * 14 + y))
+              << width << " wide, character " << int(code) << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(ScreenRendererTest, LineCharactersJoinAcrossTheNinthColumn) {

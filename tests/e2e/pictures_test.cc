@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_support::FromUtf8;
 using testing_support::Picture;
 using testing_support::ReadPng;
 using testing_support::ReadSnapshots;
@@ -49,11 +50,15 @@ int RowWith(const Snapshot& snapshot, const std::string& text) {
   return 0;
 }
 
-std::set<uint32_t> Colours(const Picture& picture, int top = 0, int bottom = -1) {
+// The colours of the pixels from row `top` to `bottom` and column `left` to `right` (not
+// included); -1 for the picture's height or width.
+std::set<uint32_t> Colours(const Picture& picture, int top = 0, int bottom = -1, int left = 0,
+                           int right = -1) {
   std::set<uint32_t> colours;
   if (bottom < 0) bottom = picture.height;
+  if (right < 0) right = picture.width;
   for (int y = top; y < bottom; ++y) {
-    for (int x = 0; x < picture.width; ++x) colours.insert(picture.at(x, y));
+    for (int x = left; x < right; ++x) colours.insert(picture.at(x, y));
   }
   return colours;
 }
@@ -64,15 +69,15 @@ TEST(Pictures, TheRefusalOnEachAdapterInItsCellsAndColours) {
   const struct {
     const char* options;
     const char* text;  // of the refusal
-    int cell_height;
+    int cell_width, cell_height;
     std::set<uint32_t> message_colours;  // the message's cell row, black included
   } cases[] = {
-      {"--adapter mda", "REQUIRES A VGA", 14, {0, white}},
-      {"--adapter hercules", "REQUIRES A VGA", 14, {0, white}},
-      {"--adapter ega-mono", "REQUIRES A VGA", 14, {0, white}},
-      {"--adapter ega", "REQUIRES A VGA", 14, {0, light_red}},
-      {"--adapter cga", "REQUIRES A VGA", 8, {0, light_red}},
-      {"--start-drive D", "DRIVE C:", 16, {0, light_red}},  // a VGA at 80x25: its 8x16 font
+      {"--adapter mda", "REQUIRES A VGA", 9, 14, {0, white}},       // 720x350
+      {"--adapter hercules", "REQUIRES A VGA", 9, 14, {0, white}},  //
+      {"--adapter ega-mono", "REQUIRES A VGA", 9, 14, {0, white}},  // mode 7 as on the MDA
+      {"--adapter ega", "REQUIRES A VGA", 8, 14, {0, light_red}},   // 640x350
+      {"--adapter cga", "REQUIRES A VGA", 8, 8, {0, light_red}},    // 640x200
+      {"--start-drive D", "DRIVE C:", 9, 16, {0, light_red}},       // a VGA at 80x25: its 8x16 font
   };
   for (const auto& c : cases) {
     PictureRun run = RunWithPictures(work, c.options, "x");
@@ -80,13 +85,22 @@ TEST(Pictures, TheRefusalOnEachAdapterInItsCellsAndColours) {
     const Snapshot& screen = run.snapshots[0];
     const Picture& picture = run.pictures[0];
     ASSERT_EQ(25, screen.height()) << c.options;
-    EXPECT_EQ(720, picture.width) << c.options;
+    EXPECT_EQ(80 * c.cell_width, picture.width) << c.options;
     EXPECT_EQ(25 * c.cell_height, picture.height) << c.options;
     const int row = RowWith(screen, c.text);
     ASSERT_GT(row, 0) << c.options;
     EXPECT_EQ(c.message_colours, Colours(picture, (row - 1) * c.cell_height, row * c.cell_height))
         << c.options;
     EXPECT_EQ(std::set<uint32_t>{0}, Colours(picture, 0, (row - 1) * c.cell_height)) << c.options;
+    // The text starts in its own cell: the blank left of it is dark, its first letter lit.
+    const int column = static_cast<int>(screen.rows[row - 1].find(FromUtf8(c.text)));
+    EXPECT_EQ(std::set<uint32_t>{0},
+              Colours(picture, (row - 1) * c.cell_height, row * c.cell_height,
+                      (column - 1) * c.cell_width, column * c.cell_width))
+        << c.options;
+    EXPECT_EQ(c.message_colours, Colours(picture, (row - 1) * c.cell_height, row * c.cell_height,
+                                         column * c.cell_width, (column + 1) * c.cell_width))
+        << c.options;
   }
 }
 

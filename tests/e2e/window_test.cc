@@ -252,6 +252,32 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunAsCtrlCDoes) {
   EXPECT_EQ("", ReadText(Path("stderr.txt")));
 }
 
+// A CGA's frame is 640x200 (8x8 cells): the window opens at 640x480 and fills it.
+TEST_F(WindowTest, OpensAtTheAdaptersOwnFrame) {
+  const std::vector<std::string> args = {"--adapter", "cga", work_.path().string()};
+  RunHeadless(args, "x");
+  ASSERT_EQ(640, ReadPng(Path("expected/snap-001.png")).width);
+  StartWindow(args);
+  ExpectShown("snap-001.png", {0, 0, 640, 480});
+  Xdotool("key x");
+  EXPECT_EQ(0, ExitStatus());
+}
+
+// The title says what C: and D: hold, as absolute paths, their bytes escaped as in messages.
+TEST_F(WindowTest, TitleNamesWhatTheDrivesHold) {
+  const std::filesystem::path c = work_.path() / "c\nline\033[31m";
+  std::filesystem::create_directory(c);
+  std::filesystem::create_directory(work_.path() / "d");
+  StartWindow({"--start-drive", "D", "--d", Path("d"), (c / ".." / c.filename()).string()});
+  std::string title;
+  RunCommand("DISPLAY=" + xvfb_.display() + " xdotool getwindowname " + window_, &title);
+  EXPECT_EQ("dirsurvey - C: = " + work_.path().string() + "/c\\x0Aline\\x1B[31m, D: = " +
+                Path("d") + "\n",
+            title);
+  Xdotool("key x");
+  EXPECT_EQ(0, ExitStatus());
+}
+
 TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
   const std::vector<std::string> args = {"--start-drive", "D", work_.path().string()};
   RunHeadless(args, "x");

@@ -1,5 +1,5 @@
-// Drawing cells: the glyph's rows as nine-pixel masks, each cell's colours from its attribute
-// (the VGA palette, or a phosphor by the monochrome rules), blink and underline applied.
+// Drawing cells: the glyph's rows as masks of the cell's width, each cell's colours from its
+// attribute (the VGA palette, or a phosphor by the monochrome rules), blink and underline applied.
 #include "app/render/screen_renderer.h"
 
 #include <cstdlib>
@@ -14,7 +14,6 @@ constexpr int kFontHeights[] = {8, 14, 16};
 // The line-drawing characters whose eighth column the adapter repeats in the ninth.
 constexpr uint8_t kFirstLineCharacter = 0xC0;
 constexpr uint8_t kLastLineCharacter = 0xDF;
-constexpr uint16_t kWholeRow = 0x1FF;  // all nine columns
 
 // How one cell is drawn.
 struct CellLook {
@@ -52,6 +51,11 @@ int UnderlineRow(int cell_height) {
   return cell_height == 16 ? 13 : cell_height - 1;
 }
 
+// 8 dots, or the 9 of a VGA and of the monochrome adapters.
+int CellWidth(const pc::ScreenImage& screen) {
+  return screen.char_width == 8 ? 8 : 9;
+}
+
 bool WellFormed(const pc::ScreenImage& screen) {
   return screen.rows > 0 && screen.columns > 0 &&
          screen.cells.size() == static_cast<size_t>(screen.rows) * screen.columns;
@@ -84,7 +88,9 @@ Frame ScreenRenderer::Render(const pc::ScreenImage& screen, bool blink_lit) cons
   const CellFont& font = FontFor(screen.char_height);
   const int cell_height = font.height();
   const int underline_row = UnderlineRow(cell_height);
-  Frame frame{screen.columns * kCellWidth, screen.rows * cell_height, {}};
+  const int cell_width = CellWidth(screen);
+  const uint16_t whole_row = static_cast<uint16_t>((1 << cell_width) - 1);
+  Frame frame{screen.columns * cell_width, screen.rows * cell_height, {}};
   frame.rgb.resize(static_cast<size_t>(frame.width) * frame.height * 3);
   for (int row = 0; row < screen.rows; ++row) {
     for (int column = 0; column < screen.columns; ++column) {
@@ -92,19 +98,20 @@ Frame ScreenRenderer::Render(const pc::ScreenImage& screen, bool blink_lit) cons
       const CellLook look = screen.monochrome
                                 ? MonochromeCellLook(cell.attribute, blink_lit, phosphor_)
                                 : ColourLook(cell.attribute, blink_lit);
-      const bool repeat_eighth =
-          cell.character >= kFirstLineCharacter && cell.character <= kLastLineCharacter;
+      const bool repeat_eighth = cell_width == 9 && cell.character >= kFirstLineCharacter &&
+                                 cell.character <= kLastLineCharacter;
       for (int y = 0; y < cell_height; ++y) {
-        uint16_t lit = 0;  // bit 8 the leftmost of the nine columns
+        uint16_t lit = 0;  // the highest of cell_width bits is the leftmost column
         if (look.glyph) {
           const uint8_t bits = font.Row(cell.character, y);
-          lit = static_cast<uint16_t>(bits << 1 | (repeat_eighth ? bits & 1 : 0));
+          lit = cell_width == 8 ? bits
+                                : static_cast<uint16_t>(bits << 1 | (repeat_eighth ? bits & 1 : 0));
         }
-        if (look.underline && y == underline_row) lit = kWholeRow;
+        if (look.underline && y == underline_row) lit = whole_row;
         uint8_t* out = &frame.rgb[((static_cast<size_t>(row) * cell_height + y) * frame.width +
-                                   column * kCellWidth) *
+                                   column * cell_width) *
                                   3];
-        for (int x = kCellWidth - 1; x >= 0; --x) {
+        for (int x = cell_width - 1; x >= 0; --x) {
           const Rgb& colour = (lit >> x & 1) ? look.foreground : look.background;
           *out++ = colour.red;
           *out++ = colour.green;

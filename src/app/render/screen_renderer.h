@@ -1,5 +1,6 @@
-// The picture of the emulated text screen as a monitor shows it: 9-pixel-wide cells with the
-// font of the mode's character height, the sixteen VGA colours, or one phosphor colour by the
+// The picture of the emulated text screen as a monitor shows it: cells as wide as the adapter
+// draws them (9 pixels, 8 on the CGA and the EGA in colour) with the font of the mode's
+// character height, the sixteen VGA colours, or one phosphor colour by the
 // monochrome adapter's attribute rules when the display is monochrome.
 #pragma once
 
@@ -24,18 +25,17 @@ struct Frame {
 /// Draws text screens: what the PNG pictures hold and the window shows.
 class ScreenRenderer {
  public:
-  static constexpr int kCellWidth = 9;
-
   /// Loads the fonts of 8, 14 and 16 lines (see CellFont::Load); null and a one-line `*error`
   /// naming the package to install when one is missing or unusable. Monochrome screens are
   /// drawn in `phosphor`.
   static std::unique_ptr<ScreenRenderer> Load(Phosphor phosphor, std::string* error);
 
-  /// The picture of `screen`: columns * 9 by rows * the cell height, where the cell height is
-  /// the screen's character height (8, 14 or 16; the nearest of them for another). The ninth
-  /// column repeats the eighth for the line characters C0h to DFh. Blinking cells show their
-  /// character when `blink_lit`, only their background otherwise. Empty when the image's cells
-  /// do not match its rows and columns.
+  /// The picture of `screen`: columns * the cell width by rows * the cell height, where the
+  /// cell width is the screen's character width (8, or 9 for any other) and the cell height its
+  /// character height (8, 14 or 16; the nearest of them for another). In 9-wide cells the ninth
+  /// column repeats the eighth for the line characters C0h to DFh and is blank for the others.
+  /// Blinking cells show their character when `blink_lit`, only their background otherwise. Empty
+  /// when the image's cells do not match its rows and columns.
   Frame Render(const pc::ScreenImage& screen, bool blink_lit = true) const;
 
  private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/exit_status.h"
 #include "app/window/monitor_area.h"
@@ -12,12 +13,13 @@
 #include "app/window/sdl_library.h"
 #include "app/window/window_keys.h"
 #include "pc/printable_text.h"
+#include "pc/video/text_layout.h"
 
 namespace app {
 namespace {
 
-constexpr char kTitle[] = "dirsurvey";
-constexpr char kBellTitle[] = "dirsurvey - bell";
+constexpr char kTitle[] = "dirsurvey - ";
+constexpr char kBellTitle[] = "dirsurvey - bell - ";
 constexpr int kBlinkMs = 457;     // a VGA's character blink: 32 frames at 70 Hz on, 32 off
 constexpr int kFlashMs = 300;     // the title's flash at a bell, and the beep's time
 constexpr int kIdleWaitMs = 500;  // the longest a key read waits for an event
@@ -36,9 +38,32 @@ std::string NoWindowOn(const std::string& display) {
          pc::PrintableText(Sdl().GetError());
 }
 
+// A source as the title names it: its absolute path, escaped as every outside text is.
+std::string TitleOf(const std::string& source) {
+  std::error_code error;
+  std::string path = std::filesystem::absolute(source, error).lexically_normal().string();
+  if (error) path = source;
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return pc::PrintableText(path);
+}
+
+// What tells this window from another: "C: = /usr/share/doc", and D: where there is one.
+std::string DrivesTitle(const Options& options) {
+  std::string title = "C: = " + TitleOf(options.source);
+  if (options.second_source) title += ", D: = " + TitleOf(*options.second_source);
+  return title;
+}
+
+// The width of the machine's first frame: 80 columns of the cells of the mode it starts in
+// (mode 7 where the equipment word says monochrome, as the BIOS sets it).
+int FirstFrameWidth(pc::AdapterModel adapter) {
+  const pc::AdapterTraits traits = pc::TraitsOf(adapter);
+  return kColumns * pc::CharWidthOf(traits, traits.equipment_mono);
+}
+
 bool SameScreen(const pc::ScreenImage& a, const pc::ScreenImage& b) {
   return a.rows == b.rows && a.columns == b.columns && a.char_height == b.char_height &&
-         a.monochrome == b.monochrome && a.cells == b.cells;
+         a.char_width == b.char_width && a.monochrome == b.monochrome && a.cells == b.cells;
 }
 
 bool HasBlinkingCells(const pc::ScreenImage& screen) {
@@ -52,7 +77,7 @@ int MsUntil(std::chrono::steady_clock::time_point now, std::chrono::steady_clock
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string>& keys,
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
                                                    SnapshotRecorder& recorder,
                                                    const ScreenRenderer& renderer,
                                                    std::string* error) {
@@ -77,9 +102,11 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
     *error = NoWindowOn(display);
     return nullptr;
   }
-  const int width = kColumns * ScreenRenderer::kCellWidth;
-  SDL_Window* window = Sdl().CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          width, width * 3 / 4, SDL_WINDOW_RESIZABLE);
+  const std::string title = DrivesTitle(options);
+  const int width = FirstFrameWidth(options.adapter);
+  SDL_Window* window =
+      Sdl().CreateWindow((kTitle + title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         width, width * 3 / 4, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* output = nullptr;
   if (window != nullptr) {
     output = Sdl().CreateRenderer(window, -1, 0);
@@ -92,14 +119,15 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
     return nullptr;
   }
   return std::unique_ptr<WindowDisplay>(
-      new WindowDisplay(window, output, keys, recorder, renderer));
+      new WindowDisplay(window, output, title, options.keys, recorder, renderer));
 }
 
-WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* output,
+WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* output, std::string title,
                              const std::vector<std::string>& keys, SnapshotRecorder& recorder,
                              const ScreenRenderer& renderer)
     : window_(window),
       output_(output),
+      title_(std::move(title)),
       renderer_(renderer),
       recorder_(recorder),
       pending_(keys.begin(), keys.end()) {}
@@ -177,7 +205,7 @@ int WindowDisplay::QuietMs(Clock::time_point now) const {
 
 void WindowDisplay::EndBellFlash(Clock::time_point now) {
   if (!flash_ends_ || now < *flash_ends_) return;
-  Sdl().SetWindowTitle(window_, kTitle);
+  Sdl().SetWindowTitle(window_, (kTitle + title_).c_str());
   bell_.Stop();
   flash_ends_.reset();
 }
@@ -235,7 +263,7 @@ std::string WindowDisplay::PollKey(const pc::Machine& machine) {
 void WindowDisplay::Bell(const pc::Machine&) {
   recorder_.CountBell();
   bell_.Ring();
-  Sdl().SetWindowTitle(window_, kBellTitle);
+  Sdl().SetWindowTitle(window_, (kBellTitle + title_).c_str());
   flash_ends_ = Clock::now() + std::chrono::milliseconds(kFlashMs);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "app/render/screen_renderer.h"
 #include "app/snapshot_recorder.h"
 #include "app/window/bell_sound.h"
@@ -22,18 +23,18 @@ union SDL_Event;
 
 namespace app {
 
-/// Shows the machine's screen in a window: the frame that `renderer` draws (the PNG pictures'
-/// frame) at 4:3, scaled sharp and centred; blinking cells blink at the VGA rate; Alt+Enter
-/// switches fullscreen; the bell beeps and flashes the title. Closing the window, or Ctrl+C
-/// in it, ends the run with status 130.
+/// Shows the machine's screen in a window titled with what C: (and D:) hold: the frame that
+/// `renderer` draws (the PNG pictures' frame) at 4:3, scaled sharp and centred; blinking cells
+/// blink at the VGA rate; Alt+Enter switches fullscreen; the bell beeps and flashes the title.
+/// Closing the window, or Ctrl+C in it, ends the run with status 130.
 class WindowDisplay : public pc::Frontend {
  public:
-  /// Opens the window on the desktop that DISPLAY or WAYLAND_DISPLAY names, loading libSDL2
-  /// first. Returns nothing with a one-line `error` when there is no display, libSDL2 cannot
-  /// be loaded, or SDL cannot open a window on the display.
-  /// `keys` are typed before the keyboard's.
-  static std::unique_ptr<WindowDisplay> Open(const std::vector<std::string>& keys,
-                                             SnapshotRecorder& recorder,
+  /// Opens the window for the run that `options` describe on the desktop that DISPLAY or
+  /// WAYLAND_DISPLAY names, loading libSDL2 first, at the 4:3 size of the adapter's first
+  /// frame. Returns nothing with a one-line `error` when there is no display, libSDL2 cannot
+  /// be loaded, or SDL cannot open a window on the display. The keys of `options` are typed
+  /// before the keyboard's.
+  static std::unique_ptr<WindowDisplay> Open(const Options& options, SnapshotRecorder& recorder,
                                              const ScreenRenderer& renderer, std::string* error);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
@@ -54,8 +55,9 @@ class WindowDisplay : public pc::Frontend {
  private:
   using Clock = std::chrono::steady_clock;
 
-  WindowDisplay(SDL_Window* window, SDL_Renderer* output, const std::vector<std::string>& keys,
-                SnapshotRecorder& recorder, const ScreenRenderer& renderer);
+  WindowDisplay(SDL_Window* window, SDL_Renderer* output, std::string title,
+                const std::vector<std::string>& keys, SnapshotRecorder& recorder,
+                const ScreenRenderer& renderer);
 
   /// Waits up to `wait_ms` for the first event (0: takes only what is waiting), then handles
   /// every event that is waiting.
@@ -73,6 +75,7 @@ class WindowDisplay : public pc::Frontend {
 
   SDL_Window* window_;
   SDL_Renderer* output_;
+  const std::string title_;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;

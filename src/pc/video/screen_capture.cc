@@ -13,6 +13,7 @@ ScreenImage CaptureScreen(const Machine& machine) {
   image.rows = layout.rows;
   image.columns = layout.columns;
   image.char_height = layout.char_height;
+  image.char_width = layout.char_width;
   image.monochrome = layout.monochrome;
   image.cells.resize(static_cast<size_t>(image.rows) * image.columns);
   for (size_t i = 0; i < image.cells.size(); ++i) {

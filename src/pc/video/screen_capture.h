@@ -20,6 +20,7 @@ struct ScreenImage {
   int rows = 25;
   int columns = 80;
   int char_height = 16;     // scan lines of a character cell: 8, 14 or 16
+  int char_width = 9;       // dots of a character cell: 8 or 9
   bool monochrome = false;  // shown on a monochrome display (mode 7)
   std::vector<Cell> cells;  // rows * columns, row by row
   const Cell& at(int row, int column) const { return cells[row * columns + column]; }
@@ -27,7 +28,7 @@ struct ScreenImage {
 
 /// Reads the screen as the display shows it: the text buffer of the current mode (B000h in
 /// mode 7, B800h otherwise), from the active page start, with the columns, rows and character
-/// height that the BIOS data area gives.
+/// height that the BIOS data area gives and the adapter's character width.
 ScreenImage CaptureScreen(const Machine& machine);
 
 }  // namespace pc

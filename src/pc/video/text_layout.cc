@@ -3,10 +3,15 @@
 
 namespace pc {
 
+int CharWidthOf(const AdapterTraits& traits, bool monochrome) {
+  return traits.vga_bios || monochrome ? 9 : 8;
+}
+
 TextLayout ReadTextLayout(const Memory& memory, const AdapterTraits& traits) {
   TextLayout layout;
   uint8_t mode = memory.Read8(kBiosDataSegment, bda::kVideoMode);
   layout.monochrome = mode == 7;
+  layout.char_width = CharWidthOf(traits, layout.monochrome);
   layout.segment = layout.monochrome ? kMonoTextSegment : kColourTextSegment;
   layout.columns = memory.Read16(kBiosDataSegment, bda::kColumns);
   layout.page_start = memory.Read16(kBiosDataSegment, bda::kPageStart);
