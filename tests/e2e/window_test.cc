@@ -117,10 +117,6 @@ class WindowTest : public ::testing::Test {
     command.insert(command.end(), args.begin(), args.end());
     environment.push_back(xvfb_.Environment());
     environment.push_back("WAYLAND_DISPLAY=");
-    // Xvfb has no GPU: SDL's software path draws the same frame without loading Mesa's
-    // driver, whose memory LeakSanitizer cannot account for once SDL has unloaded it.
-    environment.push_back("SDL_RENDER_DRIVER=software");
-    environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     run_ = std::make_unique<ChildProcess>(command, environment, Path("stdout.txt"),
                                           Path("stderr.txt"));
     ASSERT_TRUE(run_->started());
@@ -271,8 +267,8 @@ TEST_F(WindowTest, TitleNamesWhatTheDrivesHold) {
   StartWindow({"--start-drive", "D", "--d", Path("d"), (c / ".." / c.filename()).string()});
   std::string title;
   RunCommand("DISPLAY=" + xvfb_.display() + " xdotool getwindowname " + window_, &title);
-  EXPECT_EQ("dirsurvey - C: = " + work_.path().string() + "/c\\x0Aline\\x1B[31m, D: = " +
-                Path("d") + "\n",
+  EXPECT_EQ("dirsurvey - C: = " + work_.path().string() +
+                "/c\\x0Aline\\x1B[31m, D: = " + Path("d") + "\n",
             title);
   Xdotool("key x");
   EXPECT_EQ(0, ExitStatus());
@@ -290,6 +286,48 @@ TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
   ExpectShown("snap-001.png", {80, 60, 1440, 1080});  // scale 2
   Xdotool("key ctrl+c");                              // in the window as in the terminal
   EXPECT_EQ(130, ExitStatus());
+}
+
+// A window made far larger than anything drawn (32767 pixels a side aborted in the X library
+// when the whole window was put up at once) is sized back to 8192 a side, and the run goes on.
+TEST_F(WindowTest, AnExtremeSizeIsSizedBackAndTheRunGoesOn) {
+  const std::vector<std::string> args = {"--start-drive", "D", work_.path().string()};
+  RunHeadless(args, "x");
+  StartWindow(args);
+  ExpectShown("snap-001.png");
+  for (int i = 0; i < 10; ++i) {
+    Xdotool("windowsize " + window_ + " 32767 32767 windowsize " + window_ + " " +
+            std::to_string(800 + 50 * i) + " 600");
+  }
+  Xdotool("windowsize " + window_ + " 32767 32767");
+  std::string geometry;
+  const auto deadline = Deadline();
+  while (geometry.find("8192x8192") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << geometry;
+    ASSERT_FALSE(run_->Ended()) << "standard error: " << ReadText(Path("stderr.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RunCommand("DISPLAY=" + xvfb_.display() + " xdotool getwindowgeometry " + window_, &geometry);
+  }
+  Xdotool("windowsize " + window_ + " 1000 600");
+  ExpectShown("snap-001.png", {140, 30, 720, 540});
+  Xdotool("key x");
+  EXPECT_EQ(0, ExitStatus());
+  EXPECT_EQ("", ReadText(Path("stderr.txt")));
+}
+
+// The X server going away ends the run as a lost terminal does: status 129, no report, and
+// the one line that says so (not the X library's lines).
+TEST_F(WindowTest, TheXServerGoingAwayEndsTheRunAsALostTerminal) {
+  const std::string volume = Volume(work_, 3);
+  RunHeadless({volume}, "q");
+  StartWindow({"--report", Path("report.json"), volume});
+  ExpectShown("snap-001.png");  // waiting for a key
+  xvfb_.Stop();
+  EXPECT_EQ(129, ExitStatus());
+  const std::string errors = ReadText(Path("stderr.txt"));
+  EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+  EXPECT_EQ(0u, errors.find("dirsurvey: no report written: ")) << errors;
+  EXPECT_FALSE(std::filesystem::exists(Path("report.json")));
 }
 
 // Without a display to open a window on: one line, status 2, nothing run, and an earlier run's

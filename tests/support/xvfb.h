@@ -25,6 +25,10 @@ class Xvfb {
   const std::string& display() const { return display_; }
   std::string Environment() const { return "DISPLAY=" + display_; }
 
+  /// Ends the server (this one, by its process id) and waits for it, as when a desktop
+  /// session ends under its clients.
+  void Stop();
+
   /// Asks the window `window` to close, as a window manager does when its close button is
   /// pressed (WM_DELETE_WINDOW); false when the display or the window cannot be reached.
   bool CloseWindow(unsigned long window) const;

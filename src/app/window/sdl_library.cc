@@ -15,6 +15,7 @@ constexpr char kLibraryFile[] = "libSDL2-2.0.so.0";
 constexpr char kPackage[] = "libsdl2-2.0-0";
 
 SdlLibrary table;
+void* handle = nullptr;
 
 // The file to load. DIRSURVEY_SDL_LIBRARY is for tests only: it names another file in its
 // place (a missing one, or a library without SDL's functions), so that a test can see what a
@@ -43,6 +44,7 @@ std::string Load() {
   DIRSURVEY_SDL_FUNCTIONS(DIRSURVEY_SDL_LOOK_UP)
 #undef DIRSURVEY_SDL_LOOK_UP
   table = loaded;
+  handle = library;
   return "";
 }
 
@@ -56,6 +58,10 @@ bool LoadSdlLibrary(std::string* error) {
 
 const SdlLibrary& Sdl() {
   return table;
+}
+
+void* SdlFunction(const char* name) {
+  return handle != nullptr ? dlsym(handle, name) : nullptr;
 }
 
 }  // namespace app

@@ -24,6 +24,7 @@ namespace app {
   X(GetError)                      \
   X(GetRendererOutputSize)         \
   X(GetWindowFlags)                \
+  X(GetWindowSize)                 \
   X(Init)                          \
   X(InitSubSystem)                 \
   X(OpenAudioDevice)               \
@@ -34,9 +35,13 @@ namespace app {
   X(RenderClear)                   \
   X(RenderCopy)                    \
   X(RenderPresent)                 \
+  X(SetEventFilter)                \
   X(SetHint)                       \
+  X(SetHintWithPriority)           \
   X(SetRenderDrawColor)            \
   X(SetWindowFullscreen)           \
+  X(SetWindowMaximumSize)          \
+  X(SetWindowSize)                 \
   X(SetWindowTitle)                \
   X(UpdateTexture)                 \
   X(WaitEventTimeout)
@@ -55,5 +60,10 @@ bool LoadSdlLibrary(std::string* error);
 
 /// The table that LoadSdlLibrary filled: only for use after it returned true.
 const SdlLibrary& Sdl();
+
+/// A function of the loaded library that the table leaves out because its header brings in
+/// a platform's own (SDL_syswm.h: Xlib's): null when there is none. Only after LoadSdlLibrary
+/// returned true.
+void* SdlFunction(const char* name);
 
 }  // namespace app

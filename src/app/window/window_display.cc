@@ -12,6 +12,7 @@
 #include "app/window/quiet_stderr.h"
 #include "app/window/sdl_library.h"
 #include "app/window/window_keys.h"
+#include "app/window/x_server_watch.h"
 #include "pc/printable_text.h"
 #include "pc/video/text_layout.h"
 
@@ -25,6 +26,10 @@ constexpr int kFlashMs = 300;     // the title's flash at a bell, and the beep's
 constexpr int kIdleWaitMs = 500;  // the longest a key read waits for an event
 constexpr int kColumns = 80;      // the window's first size fits an 80-column frame
 constexpr char kCtrlC[] = "\x03";
+// The largest window side that is drawn: an X server and the GL drivers take a picture of the
+// whole window at every update, and one of 32767x32767 (4 GiB) aborts inside the X library.
+// 8192 holds an 8K display's 7680x4320.
+constexpr int kLargestSide = 8192;
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -71,6 +76,16 @@ bool HasBlinkingCells(const pc::ScreenImage& screen) {
                      [](const pc::Cell& cell) { return (cell.attribute & 0x80) != 0; });
 }
 
+// Keeps a window size beyond kLargestSide from SDL's renderer, which would make a picture of
+// that size at once; the window is sized back before anything is drawn (see Show).
+int DropOversizedWindowEvents(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  const SDL_WindowEvent& window = event->window;
+  const bool resize =
+      window.event == SDL_WINDOWEVENT_SIZE_CHANGED || window.event == SDL_WINDOWEVENT_RESIZED;
+  return resize && (window.data1 > kLargestSide || window.data2 > kLargestSide) ? 0 : 1;
+}
+
 int MsUntil(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point then) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(then - now).count());
 }
@@ -93,6 +108,13 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // SDL's software renderer into the window's own framebuffer: the picture it puts up is
+  // never larger than the window size that this thread has seen (Show keeps that within
+  // kLargestSide), whereas a GL driver puts up the window as the X server has it at the time,
+  // however large another client has just made it. The frame changes a few times a second at
+  // most, and no GL driver is loaded.
+  Sdl().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+  Sdl().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
   int failed;
   {
     QuietStandardError quiet;  // Xlib and libwayland say it their way; we say it in one line
@@ -109,8 +131,10 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
                          width, width * 3 / 4, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* output = nullptr;
   if (window != nullptr) {
-    output = Sdl().CreateRenderer(window, -1, 0);
-    if (output == nullptr) output = Sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    WatchXServer(window);
+    Sdl().SetWindowMaximumSize(window, kLargestSide, kLargestSide);  // for window managers
+    Sdl().SetEventFilter(DropOversizedWindowEvents, nullptr);
+    output = Sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (output == nullptr) {
     *error = NoWindowOn(display);
@@ -139,6 +163,10 @@ WindowDisplay::~WindowDisplay() {
 void WindowDisplay::Close() {
   if (window_ == nullptr) return;
   bell_.Stop();
+  if (XServerGone()) {  // nothing to take down on a server that is gone
+    window_ = nullptr;
+    return;
+  }
   if (texture_ != nullptr) Sdl().DestroyTexture(texture_);
   Sdl().DestroyRenderer(output_);
   Sdl().DestroyWindow(window_);
@@ -153,6 +181,19 @@ void WindowDisplay::ReadEvents(int wait_ms) {
   if (!(wait_ms > 0 ? Sdl().WaitEventTimeout(&event, wait_ms) : Sdl().PollEvent(&event))) return;
   HandleEvent(event);
   while (Sdl().PollEvent(&event)) HandleEvent(event);
+}
+
+void WindowDisplay::EndIfServerGone() {
+  if (XServerGone()) throw pc::ProgramEnd{kHangUp, true};
+}
+
+bool WindowDisplay::Oversized() {
+  int width = 0, height = 0;
+  Sdl().GetWindowSize(window_, &width, &height);
+  if (width <= kLargestSide && height <= kLargestSide) return false;
+  Sdl().SetWindowSize(window_, std::min(width, kLargestSide), std::min(height, kLargestSide));
+  shown_.reset();
+  return true;
 }
 
 void WindowDisplay::HandleEvent(const SDL_Event& event) {
@@ -213,6 +254,7 @@ void WindowDisplay::EndBellFlash(Clock::time_point now) {
 void WindowDisplay::Show(const pc::Machine& machine) {
   const Clock::time_point now = Clock::now();
   EndBellFlash(now);
+  if (Oversized()) return;
   pc::ScreenImage screen = pc::CaptureScreen(machine);
   const bool blinks = HasBlinkingCells(screen);
   const bool lit = !blinks || BlinkLit(now);
@@ -252,6 +294,7 @@ std::string WindowDisplay::PollKey(const pc::Machine& machine) {
   if (pending_.empty()) {
     Show(machine);
     ReadEvents(QuietMs(Clock::now()));
+    EndIfServerGone();
   }
   if (pending_.empty()) return "";
   std::string key = pending_.front();
@@ -269,6 +312,7 @@ void WindowDisplay::Bell(const pc::Machine&) {
 
 void WindowDisplay::Refresh(const pc::Machine& machine) {
   ReadEvents(0);
+  EndIfServerGone();
   Show(machine);
 }
 

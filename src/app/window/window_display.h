@@ -26,7 +26,9 @@ namespace app {
 /// Shows the machine's screen in a window titled with what C: (and D:) hold: the frame that
 /// `renderer` draws (the PNG pictures' frame) at 4:3, scaled sharp and centred; blinking cells
 /// blink at the VGA rate; Alt+Enter switches fullscreen; the bell beeps and flashes the title.
-/// Closing the window, or Ctrl+C in it, ends the run with status 130.
+/// Closing the window, or Ctrl+C in it, ends the run with status 130; the X server going away
+/// ends it as a lost terminal does (status 129). A window larger than 8192 pixels a side is
+/// sized back to that before anything is drawn.
 class WindowDisplay : public pc::Frontend {
  public:
   /// Opens the window for the run that `options` describe on the desktop that DISPLAY or
@@ -63,6 +65,10 @@ class WindowDisplay : public pc::Frontend {
   /// every event that is waiting.
   void ReadEvents(int wait_ms);
   void HandleEvent(const SDL_Event& event);
+  /// Ends the run as a lost terminal does when the X server has gone away.
+  void EndIfServerGone();
+  /// Whether the window is too large to draw; if so, asks for the largest size drawn.
+  bool Oversized();
   /// Shows the screen when it, the blink phase or the window has changed since last shown.
   void Show(const pc::Machine& machine);
   /// Ends the title's bell flash when its time is up.

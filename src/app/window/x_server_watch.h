@@ -1,0 +1,20 @@
+// The X server going away under the window: Xlib's own handler prints its lines and exits with
+// status 1 from deep inside whatever SDL call met the broken connection. Watched, the run ends
+// instead as a lost terminal ends it.
+#pragma once
+
+struct SDL_Window;
+
+namespace app {
+
+/// Takes the loss of the X connection of `window` in hand: Xlib says nothing and returns to
+/// its caller, and XServerGone() becomes true. A request the server refuses is passed over
+/// quietly (it can only have been a part of the window's picture). Does nothing for a window that
+/// is not on X11, or where the Xlib that SDL loaded cannot return from a lost connection (before
+/// libX11 1.7, which added XSetIOErrorExitHandler): there Xlib ends the process as it always has.
+void WatchXServer(SDL_Window* window);
+
+/// Whether the X server has gone away since WatchXServer; nothing more can be drawn then.
+bool XServerGone();
+
+}  // namespace app
