@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/font_files.h"
 #include "support/text_screen.h"
 
 namespace app {
@@ -30,7 +31,7 @@ uint32_t At(const Frame& frame, int x, int y) {
 
 std::unique_ptr<ScreenRenderer> LoadRenderer(Phosphor phosphor = Phosphor::kWhite) {
   std::string error;
-  std::unique_ptr<ScreenRenderer> renderer = ScreenRenderer::Load(phosphor, &error);
+  std::unique_ptr<ScreenRenderer> renderer = LoadScreenRenderer(phosphor, &error);
   EXPECT_TRUE(renderer) << error;
   return renderer;
 }
@@ -74,7 +75,7 @@ TEST(ScreenRendererTest, CellSizeFollowsTheCharacterWidthAndHeight) {
 // whose ninth column is blank but for the line characters, which repeat their eighth there.
 TEST(ScreenRendererTest, CellsHoldTheGlyphsColumnsAndTheNinthItsRule) {
   std::string error;
-  const std::optional<CellFont> font = CellFont::Load(14, &error);
+  const std::optional<CellFont> font = LoadCellFont(14, &error);
   ASSERT_TRUE(font) << error;
   auto renderer = LoadRenderer();
   ASSERT_TRUE(renderer);

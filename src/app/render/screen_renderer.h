@@ -5,8 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/cell_font.h"
@@ -25,10 +24,13 @@ struct Frame {
 /// Draws text screens: what the PNG pictures hold and the window shows.
 class ScreenRenderer {
  public:
-  /// Loads the fonts of 8, 14 and 16 lines (see CellFont::Load); null and a one-line `*error`
-  /// naming the package to install when one is missing or unusable. Monochrome screens are
-  /// drawn in `phosphor`.
-  static std::unique_ptr<ScreenRenderer> Load(Phosphor phosphor, std::string* error);
+  /// The cell heights of the fonts a renderer is made with.
+  static constexpr int kFontHeights[] = {8, 14, 16};
+
+  /// Draws with `fonts`, one of each of kFontHeights in that order; monochrome screens in
+  /// `phosphor`.
+  ScreenRenderer(Phosphor phosphor, std::vector<CellFont> fonts)
+      : phosphor_(phosphor), fonts_(std::move(fonts)) {}
 
   /// The picture of `screen`: columns * the cell width by rows * the cell height, where the
   /// cell width is the screen's character width (8, or 9 for any other) and the cell height its
@@ -39,9 +41,6 @@ class ScreenRenderer {
   Frame Render(const pc::ScreenImage& screen, bool blink_lit = true) const;
 
  private:
-  ScreenRenderer(Phosphor phosphor, std::vector<CellFont> fonts)
-      : phosphor_(phosphor), fonts_(std::move(fonts)) {}
-
   const CellFont& FontFor(int char_height) const;
 
   Phosphor phosphor_;
