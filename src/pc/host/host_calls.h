@@ -25,6 +25,9 @@ class HostCalls {
   virtual int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out);
   /// getdents64(2): the next directory records of an open directory.
   virtual ssize_t ReadEntries(int dir_fd, void* buffer, size_t size);
+  /// Called just before a worker thread is started; a test makes it throw as a failing thread
+  /// start does (std::system_error, or std::bad_alloc while the thread is built).
+  virtual void BeforeThreadStart() {}
 };
 
 }  // namespace pc

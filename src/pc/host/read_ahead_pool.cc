@@ -12,7 +12,10 @@
 namespace pc {
 
 ReadAheadPool::ReadAheadPool(HostFolderRoot& root, int threads)
-    : root_(root), max_threads_(threads < 0 ? 0 : static_cast<size_t>(threads)) {}
+    : root_(root), max_threads_(threads < 0 ? 0 : static_cast<size_t>(threads)) {
+  MutexLock lock(mutex_);
+  threads_.reserve(max_threads_);  // so that a thread once started is always kept
+}
 
 ReadAheadPool::~ReadAheadPool() {
   std::vector<std::thread> threads;
@@ -130,6 +133,7 @@ void ReadAheadPool::StartWorker() {
   }
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
   try {
+    root_.calls.BeforeThreadStart();
     threads_.emplace_back([this] { WorkerLoop(); });
   } catch (const std::system_error&) {
     // No thread to be had: the workers there are, and the asker, do the work.
