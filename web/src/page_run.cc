@@ -108,7 +108,6 @@ int Run(const std::string& arguments, const std::string* listing) {
     PostToPage("report-json", app::JsonReport(report));
     PostToPage("report-text", app::TextReport(report));
   }
-  PostToPage("ended", std::to_string(status));
   return status;
 }
 
