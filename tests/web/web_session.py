@@ -3,6 +3,7 @@ Selenium, the page's state read through it, native runs of dirsurvey, and PNG pi
 back as pixels."""
 
 import base64
+import json
 import os
 import re
 import shutil
@@ -46,40 +47,49 @@ class StaticServer:
 
 
 class Browser:
-    """Headless Chromium, a profile of its own, its network log kept."""
+    """Headless Chromium with a profile of its own, writing its whole network log (every
+    process's, the page's workers included) to a file."""
 
     def __init__(self, downloads):
         self.profile = tempfile.mkdtemp(prefix="dirsurvey-chromium-")
+        self.net_log = os.path.join(self.profile, "net-log.json")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--window-size=1280,1100",
-                    f"--user-data-dir={self.profile}"]:
+                    f"--user-data-dir={self.profile}", f"--log-net-log={self.net_log}",
+                    # The browser's own calls home (time, updates, accounts, autofill) go to a
+                    # closed port here and resolve no name: nothing leaves the machine.
+                    "--proxy-server=http://127.0.0.1:9",
+                    "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+                    "--disable-features=NetworkTimeServiceQuerying,AutofillServerCommunication",
+                    "--disable-domain-reliability", "--disable-client-side-phishing-detection",
+                    "--no-pings", "--disable-default-apps"]:
             options.add_argument(arg)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.service = Service("/usr/bin/chromedriver")
-        self.driver = webdriver.Chrome(service=self.service, options=options)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": downloads})
-        self.requested = []
+        self.page_requests = None
 
     def quit(self):
+        """Ends the browser; the URLs that pages and their workers asked for (every request of
+        its network log with an origin as its initiator) stay in `page_requests`."""
         try:
             self.driver.quit()
+            with open(self.net_log, encoding="utf-8") as file:
+                log = json.load(file)
+            start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+            starts = [event.get("params", {}) for event in log["events"]
+                      if event["type"] == start_job]
+            self.page_requests = sorted({
+                start["url"] for start in starts
+                if "url" in start and start.get("initiator", "not an origin") != "not an origin"})
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
-
-    def requests(self):
-        """Every URL the browser has asked for since the last call, from its network log."""
-        for entry in self.driver.get_log("performance"):
-            message = entry["message"]
-            if '"Network.requestWillBeSent"' in message:
-                url = re.search(r'"url":"([^"]*)"', message.split('"request":', 1)[1]).group(1)
-                self.requested.append(url)
-        return self.requested
 
 
 class Page:
@@ -198,27 +208,29 @@ def run_native(cwd, source, keys, *options, report_format=None):
 
 
 def read_png(path):
-    """An 8-bit RGB PNG file, non-interlaced, as (width, height, RGB bytes)."""
+    """An 8-bit RGB or RGBA PNG file, non-interlaced, as (width, height, RGB bytes)."""
     with open(path, "rb") as file:
         data = file.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, compressed, width, height = 8, b"", 0, 0
+    at, compressed, width, height, channels = 8, b"", 0, 0, 3
     while at < len(data):
         size, kind = struct.unpack(">I4s", data[at:at + 8])
         body = data[at + 8:at + 8 + size]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert (depth, colour, interlace) == (8, 2, 0), f"{path}: not 8-bit RGB"
+            assert depth == 8 and colour in (2, 6) and interlace == 0, f"{path}: not 8-bit RGB"
+            channels = 3 if colour == 2 else 4
         elif kind == b"IDAT":
             compressed += body
         at += 12 + size
-    raw, stride = zlib.decompress(compressed), width * 3
+    raw, stride = zlib.decompress(compressed), width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for x in range(stride):
-            left = line[x - 3] if x >= 3 else 0
-            up, corner = previous[x], previous[x - 3] if x >= 3 else 0
+            left = line[x - channels] if x >= channels else 0
+            up, corner = previous[x], previous[x - channels] if x >= channels else 0
             if kind == 1:
                 line[x] = (line[x] + left) & 0xFF
             elif kind == 2:
@@ -229,12 +241,16 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(bytes(line))
         previous = line
+        if channels == 4:
+            line = bytearray(b for i, b in enumerate(line) if i % 4 != 3)
+        rows.append(bytes(line))
     return width, height, b"".join(rows)
 
 
 def leaving_urls(urls):
-    """The URLs among `urls` that go anywhere but 127.0.0.1 (blob: and data: stay in the page)."""
-    return [url for url in urls
-            if not url.startswith(("blob:", "data:")) and urlparse(url).hostname != "127.0.0.1"]
+    """The URLs among `urls` that a request would take off this machine: any of the network's
+    schemes to a host other than 127.0.0.1 (chrome:, blob: and data: stay in the browser)."""
+    return sorted(url for url in urls
+                  if urlparse(url).scheme in ("http", "https", "ws", "wss", "ftp")
+                  and urlparse(url).hostname != "127.0.0.1")

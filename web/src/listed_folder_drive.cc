@@ -35,8 +35,7 @@ class ListedFolderDrive : public pc::Drive {
 
   pc::DirectoryId Root() const override { return 0; }
 
-  pc::DriveStatus ReadEntry(pc::DirectoryId dir, uint32_t& position,
-                            pc::DirEntry& entry) override {
+  pc::DriveStatus ReadEntry(pc::DirectoryId dir, uint32_t& position, pc::DirEntry& entry) override {
     if (dir >= listings_.size() || position >= listings_[dir].positions()) {
       return pc::DriveStatus::Error(pc::dos_error::kNoMoreFiles);
     }
@@ -119,8 +118,9 @@ pc::HostListing ListingOf(const Folder& folder, pc::DirectoryId id, pc::DosTimeP
     entry.attributes = child.directory ? pc::attr::kDirectory : pc::attr::kArchive;
     if (name[0] == '.') entry.attributes |= pc::attr::kHidden;
     entry.stamp = packer.Pack(child.modified);
-    entry.value =
-        child.directory ? child.id : static_cast<uint32_t>(std::min<uint64_t>(child.size, kLargestSize));
+    entry.value = child.directory
+                      ? child.id
+                      : static_cast<uint32_t>(std::min<uint64_t>(child.size, kLargestSize));
     entry.host_name = static_cast<uint32_t>(listing.names.size());
     listing.names.append(name);
     listing.names += '\0';

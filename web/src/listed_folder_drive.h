@@ -30,7 +30,6 @@ struct ListedFolderOptions {
 /// with a one-line `error` for a path that climbs out of the folder or names an entry twice
 /// as a file and as a folder.
 std::unique_ptr<pc::Drive> OpenListedFolder(const std::vector<ListedEntry>& entries,
-                                            const ListedFolderOptions& options,
-                                            std::string* error);
+                                            const ListedFolderOptions& options, std::string* error);
 
 }  // namespace web

@@ -9,15 +9,18 @@
 namespace web {
 namespace {
 
-EM_JS(void, PostText, (const char* type, const char* text, int size), {
-  postMessage({type : UTF8ToString(type), text : UTF8ToString(text, size)});
-});
+EM_JS(void, PostText, (const char* type, const char* text, int size),
+      { postMessage({type : UTF8ToString(type), text : UTF8ToString(text, size)}); });
 
 EM_JS(void, PostFrame, (const uint8_t* lit, const uint8_t* unlit, int width, int height), {
   const bytes = width * height * 4;
-  const message = {type : "frame", width : width, height : height,
-                   lit : HEAPU8.slice(lit, lit + bytes).buffer,
-                   unlit : unlit ? HEAPU8.slice(unlit, unlit + bytes).buffer : null};
+  const message = {
+    type : "frame",
+    width : width,
+    height : height,
+    lit : HEAPU8.slice(lit, lit + bytes).buffer,
+    unlit : unlit ? HEAPU8.slice(unlit, unlit + bytes).buffer : null
+  };
   postMessage(message, message.unlit ? [ message.lit, message.unlit ] : [message.lit]);
 });
 
