@@ -19,7 +19,10 @@ const page = {
   snapshots: [],  // the snapshot text at each key read, and the last at the end
   reports: {json: null, text: null},
   error: null,
+  // Moments of the run, in milliseconds since 1970 (fractions kept), for the benchmark.
+  timings: {},
 };
+const now = () => performance.timeOrigin + performance.now();
 window.dirsurveyPage = page;
 
 let worker = null;
@@ -170,8 +173,13 @@ function onWorkerMessage(event) {
   switch (message.type) {
     case 'frame':
       showFrame(message);
+      page.timings.firstFrame = page.timings.firstFrame || now();
+      break;
+    case 'started':
+      page.timings.programStarted = message.at;
       break;
     case 'screen':
+      page.timings.firstKeyRead = page.timings.firstKeyRead || now();
       page.snapshots.push(message.text);
       $('screen-text').textContent = screenCharacters(message.text);
       if (page.state === 'running' || page.state === 'key') {
@@ -222,6 +230,7 @@ function start(source) {
   page.snapshots = [];
   page.reports = {json: null, text: null};
   page.error = null;
+  page.timings = {started: now()};
   setFinishedControls(false);
   setStatus('Reading drive C: …');
   worker = new Worker('worker.js');

@@ -76,6 +76,7 @@ async function run(message) {
   } else {
     listing = message.listing;
   }
+  postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
   const status = await program.ccall('dirsurvey_run', 'number', ['string', 'string'],
                                      [message.arguments.join('\n'), listing], {async: true});
   postMessage({type: 'finished', status});
