@@ -48,14 +48,16 @@ def native_ms(binary, image):
 
 
 def page_timings(browser, url, image):
-    """One run in a freshly loaded page: (to the first frame, to the first key read, survey)."""
+    """One run in a freshly loaded page: (to the first frame, to the first key read, survey,
+    the image's reads, their milliseconds)."""
     page = Page(browser, url)
     page.pick_image(image)
     page.wait_for_key_read(1)
     timings = browser.driver.execute_script("return window.dirsurveyPage.timings")
     return (timings["firstFrame"] - timings["started"],
             timings["firstKeyRead"] - timings["started"],
-            timings["firstKeyRead"] - timings["programStarted"])
+            timings["firstKeyRead"] - timings["programStarted"], timings["reads"],
+            timings["readMs"])
 
 
 def main():
@@ -72,8 +74,9 @@ def main():
     downloads = tempfile.mkdtemp(prefix="dirsurvey-bench-")
     browser = Browser(downloads)
     try:
-        print("| image | native | page: survey | ratio | page: first frame | page: first key read |")
-        print("|---|---:|---:|---:|---:|---:|")
+        print("| image | native | page: survey | ratio | of it, reading the image | "
+              "page: first frame | page: first key read |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
         for name, title in IMAGES:
             image = os.path.join(CACHE, f"{name}.img")
             if not os.path.exists(image):
@@ -82,9 +85,11 @@ def main():
             native = [native_ms(args.binary, image) for _ in range(args.runs)]
             runs = [page_timings(browser, server.url, image) for _ in range(args.runs)]
             native_median = statistics.median(native)
-            frame, key, survey = (statistics.median(run[i] for run in runs) for i in range(3))
+            frame, key, survey, reads, read_ms = (statistics.median(run[i] for run in runs)
+                                                  for i in range(5))
             print(f"| {title} | {native_median:,.1f} ms | {survey:,.1f} ms | "
-                  f"{survey / native_median:.2f} | {frame:,.0f} ms | {key:,.0f} ms |")
+                  f"{survey / native_median:.2f} | {read_ms:,.1f} ms in {reads:.0f} reads | "
+                  f"{frame:,.0f} ms | {key:,.0f} ms |")
     finally:
         browser.quit()
         server.stop()

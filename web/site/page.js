@@ -179,7 +179,9 @@ function onWorkerMessage(event) {
       page.timings.programStarted = message.at;
       break;
     case 'screen':
-      page.timings.firstKeyRead = page.timings.firstKeyRead || now();
+      if (!page.timings.firstKeyRead) {
+        Object.assign(page.timings, {firstKeyRead: now(), reads: message.reads, readMs: message.readMs});
+      }
       page.snapshots.push(message.text);
       $('screen-text').textContent = screenCharacters(message.text);
       if (page.state === 'running' || page.state === 'key') {

@@ -4,6 +4,14 @@
 'use strict';
 
 const pendingKeys = [];
+let imageReads = () => ({reads: 0, readMs: 0});
+
+// Every screen the page is sent carries the image's reads so far, for the benchmark.
+const postToPage = self.postMessage.bind(self);
+self.postMessage = (message, transfer) => {
+  if (message.type === 'screen') Object.assign(message, imageReads());
+  postToPage(message, transfer);
+};
 let keyWaiter = null;
 
 // Called by the program's key wait (page_messages.cc): resolves with a key script as soon as
@@ -23,6 +31,56 @@ function takeKeys(keys) {
     const wake = keyWaiter;
     keyWaiter = null;
     wake(pendingKeys.splice(0).join(''));
+  }
+}
+
+// A picked image, read lazily: in blocks of kBlockBytes, each read once with FileReaderSync
+// when first needed and kept while it is among the kKeptBlocks used last. One call of the
+// browser costs far more than copying a block, and the program's reads are small.
+const kBlockBytes = 4 << 20;
+const kKeptBlocks = 16;
+
+class ImageReader {
+  constructor(blob) {
+    this.blob = blob;
+    this.size = blob.size;
+    this.reader = new FileReaderSync();
+    this.blocks = new Map();  // block number -> Uint8Array, the one used last at the end
+    this.reads = 0;  // calls of the browser, and the milliseconds they took
+    this.readMs = 0;
+  }
+
+  block(number) {
+    let bytes = this.blocks.get(number);
+    if (bytes !== undefined) {
+      this.blocks.delete(number);
+    } else {
+      const start = number * kBlockBytes;
+      const slice = this.blob.slice(start, Math.min(start + kBlockBytes, this.size));
+      const started = performance.now();
+      bytes = new Uint8Array(this.reader.readAsArrayBuffer(slice));
+      this.readMs += performance.now() - started;
+      ++this.reads;
+      if (this.blocks.size >= kKeptBlocks) this.blocks.delete(this.blocks.keys().next().value);
+    }
+    this.blocks.set(number, bytes);
+    return bytes;
+  }
+
+  // Copies the `length` bytes at `position` (those before the end) into `out` from `offset`;
+  // returns how many there were.
+  read(out, offset, length, position) {
+    const end = Math.min(position + length, this.size);
+    let at = position;
+    while (at < end) {
+      const number = Math.floor(at / kBlockBytes);
+      const bytes = this.block(number);
+      const from = at - number * kBlockBytes;
+      const count = Math.min(bytes.length - from, end - at);
+      out.set(bytes.subarray(from, from + count), offset + (at - position));
+      at += count;
+    }
+    return Math.max(0, end - position);
   }
 }
 
@@ -73,12 +131,25 @@ async function run(message) {
     FS.mkdir('/picked');
     FS.mount(program.WORKERFS, {blobs: [{name: message.name, data}]}, '/picked');
     FS.chdir('/picked');
+    const image = new ImageReader(data);
+    imageReads = () => ({reads: image.reads, readMs: image.readMs});
+    program.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) =>
+      image.read(buffer, offset, length, position);
   } else {
     listing = message.listing;
   }
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
-  const status = await program.ccall('dirsurvey_run', 'number', ['string', 'string'],
-                                     [message.arguments.join('\n'), listing], {async: true});
+  let status;
+  try {
+    status = await program.ccall('dirsurvey_run', 'number', ['string', 'string'],
+                                 [message.arguments.join('\n'), listing], {async: true});
+  } catch (thrown) {
+    // The program's end (page_run.cc): what is thrown is the address of the end's record, its
+    // exit code first. Anything else is a failure of the run.
+    if (typeof thrown !== 'number') throw thrown;
+    status = program.HEAP32[thrown >> 2];
+    program.ccall('dirsurvey_finish', null, ['number'], [status]);
+  }
   postMessage({type: 'finished', status});
 }
 

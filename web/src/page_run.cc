@@ -73,42 +73,54 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-int Run(const std::string& arguments, const std::string* listing) {
+// One run: what it was started with and what it has made, kept on the heap, since the stack of
+// the run is left behind when the program ends (see dirsurvey_run).
+struct PageRun {
   app::Options options;
+  bool folder = false;
+  std::unique_ptr<app::ScreenRenderer> renderer;
+  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<PageDisplay> display;
+  std::optional<main_program::SurveyResult> result;
+};
+PageRun* the_run = nullptr;
+
+int Start(const std::string& arguments, const std::string* listing) {
+  PageRun& run = *(the_run = new PageRun);
   std::string error;
-  if (!app::ParseOptions(Lines(arguments), &options, &error)) return Fail(error);
-  std::unique_ptr<app::ScreenRenderer> renderer =
-      app::ScreenRenderer::Load(options.phosphor, &error);
-  if (!renderer) return Fail(error);
-  std::unique_ptr<pc::Drive> drive_c = OpenDriveC(options, listing, &error);
+  if (!app::ParseOptions(Lines(arguments), &run.options, &error)) return Fail(error);
+  run.folder = listing != nullptr;
+  run.renderer = app::ScreenRenderer::Load(run.options.phosphor, &error);
+  if (!run.renderer) return Fail(error);
+  std::unique_ptr<pc::Drive> drive_c = OpenDriveC(run.options, listing, &error);
   if (!drive_c) return Fail(error);
 
   pc::MachineConfig config;
-  config.adapter = options.adapter;
-  config.dos_major = options.dos_major;
-  config.dos_minor = options.dos_minor;
-  pc::Machine machine(config);
-  machine.dos().Mount(pc::kDriveC, std::move(drive_c));
-  machine.dos().SetCurrentDrive(options.start_drive);
+  config.adapter = run.options.adapter;
+  config.dos_major = run.options.dos_major;
+  config.dos_minor = run.options.dos_minor;
+  run.machine = std::make_unique<pc::Machine>(config);
+  run.machine->dos().Mount(pc::kDriveC, std::move(drive_c));
+  run.machine->dos().SetCurrentDrive(run.options.start_drive);
+  run.display = std::make_unique<PageDisplay>(*run.renderer);
+  run.machine->set_frontend(run.display.get());
+  return run.machine->Run(
+      [&run](pc::Machine& pc) { main_program::RunProgramWithResult(pc, run.result); });
+}
 
-  std::optional<main_program::SurveyResult> result;
-  PageDisplay display(*renderer);
-  machine.set_frontend(&display);
-  const int status =
-      machine.Run([&result](pc::Machine& pc) { main_program::RunProgramWithResult(pc, result); });
-  machine.set_frontend(nullptr);
-
-  // As --report: only a run that ended by `q` with its survey complete has one.
-  pc::Drive* drive = machine.dos().drive(pc::kDriveC);
-  if (status == 0 && result && drive != nullptr) {
-    const app::ReportSource source{
-        options.source, listing != nullptr ? app::SourceKind::kFolder : app::SourceKind::kImage,
-        options.dos_major, options.dos_minor};
-    const app::SurveyReport report = app::GatherReport(source, *result, *drive);
-    PostToPage("report-json", app::JsonReport(report));
-    PostToPage("report-text", app::TextReport(report));
-  }
-  return status;
+// After the program's end: the last screen, and the report as --report writes it, which only a
+// run that ended by `q` with its survey complete has.
+void Finish(int status) {
+  PageRun& run = *the_run;
+  run.display->Finished(*run.machine, status);
+  pc::Drive* drive = run.machine->dos().drive(pc::kDriveC);
+  if (status != 0 || !run.result || drive == nullptr) return;
+  const app::ReportSource source{run.options.source,
+                                 run.folder ? app::SourceKind::kFolder : app::SourceKind::kImage,
+                                 run.options.dos_major, run.options.dos_minor};
+  const app::SurveyReport report = app::GatherReport(source, *run.result, *drive);
+  PostToPage("report-json", app::JsonReport(report));
+  PostToPage("report-text", app::TextReport(report));
 }
 
 }  // namespace
@@ -116,8 +128,16 @@ int Run(const std::string& arguments, const std::string* listing) {
 
 /// Runs the analyser once: `arguments` are the command line's, one a line (the options and
 /// the source's name); `listing` is the picked folder's listing, or null for an image file.
-/// Returns the exit status; the page hears everything else through messages.
+/// Returns 2 when the run cannot start (the page has heard why). The browser edition has no
+/// C++ exceptions (they would cost more than half of its speed): the program's end is thrown
+/// to the JavaScript that called this, past every frame of the run, and worker.js then calls
+/// dirsurvey_finish with the exit code. The worker serves this one run and is then let go.
 extern "C" EMSCRIPTEN_KEEPALIVE int dirsurvey_run(const char* arguments, const char* listing) {
   const std::string listed = listing != nullptr ? listing : "";
-  return web::Run(arguments, listing != nullptr ? &listed : nullptr);
+  return web::Start(arguments, listing != nullptr ? &listed : nullptr);
+}
+
+/// The rest of the run once the program has ended with `exit_code`.
+extern "C" EMSCRIPTEN_KEEPALIVE void dirsurvey_finish(int exit_code) {
+  web::Finish(exit_code);
 }
