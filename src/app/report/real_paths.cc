@@ -1,7 +1,7 @@
 // Mapping DOS paths to real paths.
 #include "app/report/real_paths.h"
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 
 namespace app {
 namespace {
