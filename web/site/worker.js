@@ -114,11 +114,10 @@ function loadProgram() {
 async function run(message) {
   const program = await loadProgram();
   const FS = program.FS;
-  FS.mkdirTree('/usr/share/consolefonts');
-  for (const height of [8, 14, 16]) {
-    const name = `Uni2-VGA${height}.psf`;
-    FS.writeFile(`/usr/share/consolefonts/${name}`, await gunzippedFile(`${name}.gz`));
-  }
+  const fonts = await Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`)));
+  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
+  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
+  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
   let listing = null;
   if (message.image) {
     // The image stays where the browser keeps it; the program reads slices of it as it needs
@@ -141,8 +140,9 @@ async function run(message) {
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
   let status;
   try {
-    status = await program.ccall('dirsurvey_run', 'number', ['string', 'string'],
-                                 [message.arguments.join('\n'), listing], {async: true});
+    status = await program.ccall('dirsurvey_run', 'number', ['string', 'string', 'array', 'array'],
+                                 [message.arguments.join('\n'), listing, fontBytes, fontSizes],
+                                 {async: true});
   } catch (thrown) {
     // The program's end (page_run.cc): what is thrown is the address of the end's record, its
     // exit code first. Anything else is a failure of the run.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/render/cell_font.h"
 #include "app/render/screen_renderer.h"
 #include "app/report/json_report.h"
 #include "app/report/survey_report.h"
@@ -85,12 +86,33 @@ struct PageRun {
 };
 PageRun* the_run = nullptr;
 
-int Start(const std::string& arguments, const std::string* listing) {
+// The renderer with the page's fonts: `fonts` holds the PSF bytes of each height of
+// ScreenRenderer::kFontHeights in turn, `sizes` their lengths.
+std::unique_ptr<app::ScreenRenderer> MakeRenderer(app::Phosphor phosphor, const uint8_t* fonts,
+                                                  const int* sizes, std::string* error) {
+  std::vector<app::CellFont> cells;
+  size_t at = 0;
+  for (int height : app::ScreenRenderer::kFontHeights) {
+    const size_t size = static_cast<size_t>(sizes[cells.size()]);
+    std::string reason;
+    std::optional<app::CellFont> font = app::CellFont::FromPsf(height, {fonts + at, size}, &reason);
+    if (!font) {
+      *error = "cannot use the page's font Uni2-VGA" + std::to_string(height) + ": " + reason;
+      return nullptr;
+    }
+    cells.push_back(std::move(*font));
+    at += size;
+  }
+  return std::make_unique<app::ScreenRenderer>(phosphor, std::move(cells));
+}
+
+int Start(const std::string& arguments, const std::string* listing, const uint8_t* fonts,
+          const int* font_sizes) {
   PageRun& run = *(the_run = new PageRun);
   std::string error;
   if (!app::ParseOptions(Lines(arguments), &run.options, &error)) return Fail(error);
   run.folder = listing != nullptr;
-  run.renderer = app::ScreenRenderer::Load(run.options.phosphor, &error);
+  run.renderer = MakeRenderer(run.options.phosphor, fonts, font_sizes, &error);
   if (!run.renderer) return Fail(error);
   std::unique_ptr<pc::Drive> drive_c = OpenDriveC(run.options, listing, &error);
   if (!drive_c) return Fail(error);
@@ -127,14 +149,17 @@ void Finish(int status) {
 }  // namespace web
 
 /// Runs the analyser once: `arguments` are the command line's, one a line (the options and
-/// the source's name); `listing` is the picked folder's listing, or null for an image file.
+/// the source's name); `listing` is the picked folder's listing, or null for an image file;
+/// `fonts` the console fonts of 8, 14 and 16 lines (uncompressed PSF), one after the other,
+/// `font_sizes` their three lengths.
 /// Returns 2 when the run cannot start (the page has heard why). The browser edition has no
 /// C++ exceptions (they would cost more than half of its speed): the program's end is thrown
 /// to the JavaScript that called this, past every frame of the run, and worker.js then calls
 /// dirsurvey_finish with the exit code. The worker serves this one run and is then let go.
-extern "C" EMSCRIPTEN_KEEPALIVE int dirsurvey_run(const char* arguments, const char* listing) {
+extern "C" EMSCRIPTEN_KEEPALIVE int dirsurvey_run(const char* arguments, const char* listing,
+                                                  const uint8_t* fonts, const int* font_sizes) {
   const std::string listed = listing != nullptr ? listing : "";
-  return web::Start(arguments, listing != nullptr ? &listed : nullptr);
+  return web::Start(arguments, listing != nullptr ? &listed : nullptr, fonts, font_sizes);
 }
 
 /// The rest of the run once the program has ended with `exit_code`.
