@@ -2,6 +2,7 @@
 the native dirsurvey on the same images, folders and keys."""
 
 import gzip
+import json
 import os
 import shutil
 import subprocess
@@ -68,12 +69,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(picture[:2], (width, height), what)
         self.assertTrue(picture[2] == pixels, f"{what}: the canvas differs from the picture")
 
-    def run_keys(self, keys, native):
+    def run_keys(self, keys, native, picture=None):
         """Types `keys` one at a time, checking the canvas and the snapshot at each key read
-        against the native run, and at the end."""
+        against the native run, and at the end. With `picture`, the browser's screenshot of the
+        page at the first key read goes to that file."""
         for number, key in enumerate(keys, 1):
             self.page.wait_for_key_read(number)
             self.assertCanvasIs(native["pictures"][number - 1], f"key read {number}")
+            if picture and number == 1:
+                self.page.driver.save_screenshot(picture)
             self.page.type(key)
         self.page.wait_for_end()
         self.assertEqual("ended", self.page.state(), self.page.status())
@@ -87,7 +91,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(0, native_json["status"], native_json["stderr"])
         self.assertIn("bells: 1", native_json["snapshots"][2])
         self.page.pick_image(self.image)
-        self.run_keys(keys, native_json)
+        # The README's picture of the page (docs/web-page.png) is this one.
+        self.run_keys(keys, native_json, picture=os.environ.get("DIRSURVEY_PAGE_PICTURE"))
         self.page.click("report-json")
         self.page.click("report-text")
         self.assertEqual(native_json["report"],
@@ -160,7 +165,7 @@ class PageTest(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
             with open(os.path.join(folder, path), "wb") as file:
                 file.write(b"x" * size)
-        native = run_native(self.work, "picked", "xq")
+        native = run_native(self.work, "picked", "xq", report_format="json")
         self.assertEqual(0, native["status"], native["stderr"])
         self.page.pick_folder(folder)
         self.page.wait_for_key_read(1)
@@ -169,6 +174,16 @@ class PageTest(unittest.TestCase):
         self.page.type("q")
         self.page.wait_for_end()
         self.assertEqual(native["snapshots"], self.page.snapshots())
+        # The same report but for the disk's figures, which the browser cannot know (and what
+        # the analyser works out from them): every directory with its real path, the counts.
+        native_report, page_report = json.loads(native["report"]), json.loads(self.page.report())
+        self.assertIn("host", native_report["volume"])
+        self.assertNotIn("host", page_report["volume"])
+        for report in (native_report, page_report):
+            del report["volume"]
+            for figure in ("average_file_size", "free_percent", "used_percent"):
+                del report["totals"][figure]
+        self.assertEqual(native_report, page_report)
 
 
 if __name__ == "__main__":

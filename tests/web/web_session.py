@@ -165,6 +165,10 @@ class Page:
             time.sleep(0.05)
         raise AssertionError("the canvas never showed its blinking cells lit")
 
+    def report(self):
+        """The JSON report the page holds for its download, once the run has ended."""
+        return self.driver.execute_script("return window.dirsurveyPage.reports.json")
+
     def click(self, element_id):
         self.driver.find_element(By.ID, element_id).click()
 
