@@ -5,18 +5,22 @@
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
   libgtest-dev clang-format console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
   groff-base
-  libsdl2-dev libx11-dev xvfb xdotool imagemagick)
+  libsdl2-dev libx11-dev xvfb xdotool imagemagick lintian dpkg-dev)
 
 # What the browser edition's build (Emscripten, which needs acorn) and its tests (headless
 # Chromium driven by Selenium from Debian's own python3) add.
 DIRSURVEY_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium)
 
 dirsurvey_install_missing() {
+  # One question to dpkg for all of them: which are installed.
+  local -A installed=()
+  local package status
+  while read -r status package; do
+    [ "$status" = ii ] && installed[$package]=1
+  done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2>/dev/null || true)
   local missing=()
-  local package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]} ..." >&2
@@ -26,6 +30,20 @@ dirsurvey_install_missing() {
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
       "${missing[@]}" >&2
+}
+
+# Configures PRESET when needed and builds the dirsurvey program alone (not the tests and
+# benchmarks), with the build's own progress lines on standard error and nothing when it is
+# up to date.
+dirsurvey_build_program() {
+  local preset=$1
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    cmake --preset "$preset" >&2 || return 1
+  fi
+  cmake --build --preset "$preset" --target dirsurvey |
+    { grep --line-buffered -v -e '^ninja: no work to do\.$' \
+        -e '^\[0/[0-9]*\] Re-checking globbed directories\.\.\.$' >&2 || true; }
+  return "${PIPESTATUS[0]}"
 }
 
 # Configures (when needed) and builds one CMake preset quietly; shows the log on failure.

@@ -1,5 +1,6 @@
-// Installing: the manual page, made from the tables of --help, and a stripped binary, both
-// put where `cmake --install` puts them.
+// Installing: the manual page, made from the tables of --help, a stripped binary, the
+// changelog and the copyright notice, put where `cmake --install` puts them; and the Debian
+// package of the same, as lintian sees it.
 #include "app/usage_text.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,46 @@ TEST(InstallTest, InstallsAStrippedBinaryAndTheManualPage) {
   EXPECT_EQ(0, RunCommand(ShellQuote(binary.string()) + " -V", &version));
   EXPECT_EQ("dirsurvey " DIRSURVEY_VERSION "\n", version);
 
-  std::filesystem::path page = std::filesystem::path(prefix) / "share/man/man1/dirsurvey.1";
-  EXPECT_EQ(ManualPage(), Content(page));
+  // Compressed as Debian wants them.
+  const std::filesystem::path share = std::filesystem::path(prefix) / "share";
+  std::string page;
+  EXPECT_EQ(
+      0, RunCommand("gzip -dc " + ShellQuote((share / "man/man1/dirsurvey.1.gz").string()), &page));
+  EXPECT_EQ(ManualPage(), page);
+  std::string changelog;
+  EXPECT_EQ(0, RunCommand("gzip -dc " + ShellQuote((share / "doc/dirsurvey/changelog.gz").string()),
+                          &changelog));
+  EXPECT_EQ(0u, changelog.find("dirsurvey (" DIRSURVEY_VERSION ") ")) << changelog;
+  EXPECT_NE(std::string::npos, Content(share / "doc/dirsurvey/copyright").find("Copyright:"));
+}
+
+// The package that tools/package.sh makes, made from this build: lintian finds no error and no
+// warning in it, and libSDL2 (only for --window) is recommended, not depended on.
+TEST(InstallTest, DebianPackageIsLintianClean) {
+  if (RunCommand("command -v lintian >/dev/null && command -v dpkg-shlibdeps >/dev/null") != 0) {
+    GTEST_SKIP() << "lintian or dpkg-dev is not installed; the package is not checked";
+  }
+  TempDir dir;
+  std::string log;
+  ASSERT_EQ(0, RunCommand("cpack --config " +
+                              ShellQuote(std::string(DIRSURVEY_BUILD_DIR) + "/CPackConfig.cmake") +
+                              " -G DEB -B " + ShellQuote(dir.path().string()) + " 2>&1",
+                          &log))
+      << log;
+  std::string package;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".deb") package = ShellQuote(entry.path().string());
+  }
+  ASSERT_FALSE(package.empty()) << log;
+  std::string depends, recommends;
+  ASSERT_EQ(0, RunCommand("dpkg-deb -f " + package + " Depends", &depends));
+  EXPECT_EQ(std::string::npos, depends.find("sdl")) << depends;
+  EXPECT_NE(std::string::npos, depends.find("console-setup-linux")) << depends;
+  ASSERT_EQ(0, RunCommand("dpkg-deb -f " + package + " Recommends", &recommends));
+  EXPECT_NE(std::string::npos, recommends.find("libsdl2-2.0-0")) << recommends;
+  std::string tags;
+  EXPECT_EQ(0, RunCommand("lintian --fail-on error,warning " + package + " 2>/dev/null", &tags))
+      << tags;
 }
 
 // Every option, key and example of --help is in the manual page, with the same words.
