@@ -30,6 +30,84 @@ constexpr char kDescription[] =
     "as a DOS volume, its names as 8.3 names or aliases; it is read-only unless --writable. A FAT "
     "image or block device is opened read-only and never written.";
 
+/// A section of the manual page that --help leaves out: its heading and its paragraphs.
+struct Section {
+  std::string heading;
+  std::vector<std::string> paragraphs;
+};
+
+// What is surveyed and shown, and where it stops.
+Section SurveySection() {
+  return {"THE SURVEY",
+          {"Every directory of C: is walked from its root, and the plain files of each are "
+           "counted with their bytes. Hidden and system directories are not walked and hidden "
+           "and system files are not counted: in a directory given as SOURCE, names that begin "
+           "with a dot are hidden, and symbolic links (never followed), devices, FIFOs, sockets "
+           "and mount points are system entries.",
+           "At most 270 directories below the root and 10,000 files a directory are taken into "
+           "account; a directory whose DOS path would be too long for DOS is passed over. The "
+           "report says where the survey met each limit.",
+           "The panels SPACE ANALYSIS, AVERAGES and FILE STATISTICS are drawn after every page "
+           "of the listing that does not reach the end of the table, and stay on the screen "
+           "while later pages are shown. A drive of fewer than 38 directories, the root "
+           "included (a floppy disk, most small folders), fits on a page that reaches the end, "
+           "so it shows its table without the panels: that is the program's own rule. --report "
+           "gives the totals of any drive."}};
+}
+
+// The terminal display: its size, its viewport and how it draws.
+Section TerminalSection() {
+  return {"THE TERMINAL",
+          {"In a terminal smaller than the screen's 80 columns and 50 rows, a part of the screen "
+           "is shown above a bar that says which rows and columns these are; the mouse wheel "
+           "scrolls (Shift and the wheel sideways), and when the program waits for a key the "
+           "part it wrote last comes into view. A larger terminal shows the screen centred.",
+           "Outside a UTF-8 locale, lines, boxes and blocks come from the terminal's "
+           "line-drawing set and other characters as the nearest ASCII. With NO_COLOR set, and "
+           "on the monochrome adapters, the screen looks as on a monochrome monitor."}};
+}
+
+Section WindowSection() {
+  return {"THE WINDOW",
+          {"--window shows the screen in a desktop window, titled with what the drives hold: "
+           "the frame that --png draws, at 4:3 as on a monitor, scaled sharp and centred. The "
+           "window can be resized, up to 8192 pixels a side. Alt+Enter switches fullscreen; "
+           "every other key is the program's, as in the terminal. Closing the window, or Ctrl-C "
+           "in it, ends the run as Ctrl-C does (status 130); the X server going away ends it as "
+           "a lost terminal does (status 129). SDL2 is loaded only for the window: without it, "
+           "--window is refused in one line."}};
+}
+
+Section ReportSection() {
+  return {"THE REPORT",
+          {"--report FILE writes the survey once the run ends by q or by a used-up key script: "
+           "JSON, or with --report-format text an aligned table for people. It holds the source "
+           "and the volume's free, used and total bytes (and, for a directory, its file "
+           "system's own figures); for each directory its DOS path, the real path behind it, "
+           "its files and bytes and those of its subtree, whether it met the 10,000-file limit, "
+           "and the read errors met there; the totals: directories, files, the files' true "
+           "bytes and average beside the screen's figures, the nine category counts and the "
+           "percentages; and whether the walk met its limits.",
+           "A run that ends any other way writes no report and says so in one line on standard "
+           "error. The file appears whole or not at all."}};
+}
+
+const std::vector<Entry>& Environment() {
+  static const std::vector<Entry> variables = {
+      {"TERM",
+       "the terminal's type, which says what it can draw and which keys it sends; unset, or a "
+       "terminal that cannot move its cursor (dumb), is refused: use --window or --headless"},
+      {"LANG, LC_ALL, LC_CTYPE",
+       "the locale: in a UTF-8 locale the screen's characters are shown as Unicode, in any "
+       "other as the terminal's line-drawing set and ASCII"},
+      {"NO_COLOR", "set and not empty: the terminal shows the screen as a monochrome monitor"},
+      {"DISPLAY, WAYLAND_DISPLAY",
+       "the desktop that --window opens its window on: the X server that DISPLAY names, or "
+       "where it is not set, the Wayland compositor"},
+  };
+  return variables;
+}
+
 const std::vector<Entry>& Keys() {
   static const std::vector<Entry> keys = {
       {"m", "show the next page of the listing (after the last page, the first again)"},
@@ -53,10 +131,13 @@ const std::vector<Entry>& Examples() {
 const std::vector<Entry>& ExitStatuses() {
   static const std::vector<Entry> statuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
+      {std::to_string(kSurveyIncomplete),
+       "the survey met read errors, so its figures are incomplete (standard error says how "
+       "many; the report lists them)"},
       {std::to_string(kUsageError),
        "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
-      {std::to_string(kHangUp), "the terminal went away"},
+      {std::to_string(kHangUp), "the terminal, or the window's X server, went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
       {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
   };
@@ -139,6 +220,15 @@ std::string RoffOptionNames(const std::string& names) {
   return out;
 }
 
+// A section of paragraphs.
+std::string RoffSection(const Section& section) {
+  std::string out = ".SH " + section.heading + "\n";
+  for (size_t i = 0; i < section.paragraphs.size(); ++i) {
+    out += (i == 0 ? "" : ".PP\n") + Roff(section.paragraphs[i]) + "\n";
+  }
+  return out;
+}
+
 // Terms in bold with their texts beside them, indented by `indent` ens.
 std::string RoffList(const std::vector<Entry>& entries, int indent) {
   std::string out;
@@ -178,7 +268,12 @@ std::string ManualPage() {
   std::string other_keys = Roff(kOtherKeys);
   other_keys[0] = static_cast<char>(other_keys[0] - 'a' + 'A');
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
+  for (const Section& section :
+       {SurveySection(), TerminalSection(), WindowSection(), ReportSection()}) {
+    page += RoffSection(section);
+  }
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);
+  page += ".SH ENVIRONMENT\n" + RoffList(Environment(), 7);
   page += ".SH EXAMPLES\n";
   for (const Entry& example : Examples()) {
     page += ".PP\n" + Roff(example.text) + ":\n.PP\n.RS\n.B " + Roff(example.term) + "\n.RE\n";

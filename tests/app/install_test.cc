@@ -110,8 +110,18 @@ TEST(InstallTest, ManualPageSaysWhatTheHelpSays) {
   std::filesystem::path page = dir.File("dirsurvey.1", ManualPage());
   std::string shown = Words(Rendered(page, dir));
   for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "EXAMPLES"}) {
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "THE SURVEY", "THE TERMINAL",
+        "THE WINDOW", "THE REPORT", "EXIT STATUS", "ENVIRONMENT", "EXAMPLES"}) {
     EXPECT_NE(std::string::npos, shown.find(std::string(" ") + heading + " ")) << heading;
+  }
+  // What a user of the program meets and the help has no room for.
+  for (const char* said :
+       {"NO_COLOR set and not empty", "TERM the terminal's type", "LANG, LC_ALL, LC_CTYPE",
+        "DISPLAY, WAYLAND_DISPLAY", "Alt+Enter switches fullscreen", "status 130", "status 129",
+        "270 directories below the root and 10,000 files a directory",
+        "names that begin with a dot are hidden, and symbolic links", "fewer than 38 directories",
+        "--report gives the totals of any drive", "128+N the run was ended by signal N"}) {
+    EXPECT_NE(std::string::npos, shown.find(said)) << said;
   }
   for (const OptionHelp& option : OptionHelpTable()) {
     EXPECT_NE(std::string::npos, shown.find(Words(option.names + " " + option.text)))
