@@ -26,9 +26,9 @@ constexpr int kFlashMs = 300;     // the title's flash at a bell, and the beep's
 constexpr int kIdleWaitMs = 500;  // the longest a key read waits for an event
 constexpr int kColumns = 80;      // the window's first size fits an 80-column frame
 constexpr char kCtrlC[] = "\x03";
-// The largest window side that is drawn: an X server and the GL drivers take a picture of the
-// whole window at every update, and one of 32767x32767 (4 GiB) aborts inside the X library.
-// 8192 holds an 8K display's 7680x4320.
+// The largest window side that is drawn: the window's picture is made and put up whole at
+// every update, and one of 32767x32767 (4 GiB) aborted inside the X library. 8192 holds an
+// 8K display's 7680x4320.
 constexpr int kLargestSide = 8192;
 
 bool IsSet(const char* name) {
