@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -28,10 +30,6 @@ bool Forbidden(unsigned char c) {
   }
 }
 
-unsigned char Upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
 // Fills the field of `length` characters at `field` from `part`; false on a character DOS
 // refuses.
 bool FillField(std::string_view part, bool wildcards, char* field, size_t length) {
@@ -48,7 +46,7 @@ bool FillField(std::string_view part, bool wildcards, char* field, size_t length
       continue;
     }
     if (Forbidden(c)) return false;
-    field[at++] = static_cast<char>(Upper(c));
+    field[at++] = AsciiUpper(static_cast<char>(c));
   }
   return true;
 }
@@ -116,7 +114,7 @@ bool MakeTemplate(std::string_view component, bool wildcards, NameTemplate& out)
 SplitPath SplitDosPath(std::string_view path) {
   SplitPath out;
   if (path.size() >= 2 && path[1] == ':') {
-    unsigned char letter = Upper(static_cast<unsigned char>(path[0]));
+    const char letter = AsciiUpper(path[0]);
     if (letter >= 'A' && letter <= 'Z') {
       out.drive = letter - 'A';
       path.remove_prefix(2);
