@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxPathLength = 65;
 /// and `errorCode` is the code of the request that failed.
 /// When `bufferFull` is given, it tells whether the walk met a directory that the buffer had
 /// no room for.
-void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
+void ReadDirTree(dos::Library& library, const std::string& path, int16_t maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode,
                  bool* bufferFull = nullptr);
 
