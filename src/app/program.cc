@@ -101,7 +101,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   machine.set_frontend(nullptr);
   display->Close();
   if (!display->ok()) status = Fail(display->error());
-  return report.Finish(result, machine.dos().drive(pc::kDriveC), status);
+  return report.Finish(result, machine.dos(), status);
 }
 
 }  // namespace app

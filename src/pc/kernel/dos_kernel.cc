@@ -101,6 +101,23 @@ std::string DosKernel::current_directory(int drive) const {
   return Valid(drive) ? Joined(current_dirs_[drive].names) : std::string();
 }
 
+std::vector<DirectoryId> DosKernel::ResolveDirectory(int drive, const std::string& path) {
+  if (!Valid(drive)) return {};
+  Drive* volume = drives_[drive].get();
+  std::vector<DirectoryId> ids = {volume->Root()};
+  for (const std::string& component : SplitDosPath(path).components) {
+    NameTemplate wanted;
+    if (IsDotsName(component) || !MakeTemplate(component, false, wanted)) return {};
+    DirEntry entry;
+    if (!volume->FindEntry(ids.back(), wanted, entry).ok() ||
+        !(entry.attributes & attr::kDirectory) || !entry.enterable) {
+      return {};
+    }
+    ids.push_back(entry.child);
+  }
+  return ids;
+}
+
 void DosKernel::SetVersion(uint8_t major, uint8_t minor) {
   version_major_ = major;
   version_minor_ = minor;
