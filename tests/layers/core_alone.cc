@@ -1,7 +1,7 @@
 // The smallest front-end of the core, linked with the core alone and no host library: a
-// machine with a small C: in memory, the analyser run on it with a front-end that types x, m
-// and q, and the screen drawn with fonts handed in as bytes. Exits 0 when the run ended as it
-// should and the frames have the size of a VGA's.
+// machine with C: in memory, the analyser run on it with a front-end that types x, m and q,
+// and the screen drawn with fonts handed in as bytes. Exits 0 when the run ended as it should and
+// the frames have the size of a VGA's.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -14,10 +14,10 @@
 #include "app/render/cp437_unicode.h"
 #include "app/render/screen_renderer.h"
 #include "main/analyser.h"
-#include "pc/drives/drive.h"
 #include "pc/frontend.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"
+#include "support/memory_drive.h"
 
 namespace {
 
@@ -46,47 +46,6 @@ std::vector<uint8_t> SolidFont(int height) {
   bytes.insert(bytes.end(), table.begin(), table.end());
   return bytes;
 }
-
-// A volume in memory: the root holds DOS\ with EDIT.COM, and AUTOEXEC.BAT.
-class SmallDrive : public pc::Drive {
- public:
-  pc::DirectoryId Root() const override { return 0; }
-
-  pc::DriveStatus ReadEntry(pc::DirectoryId dir, uint32_t& position, pc::DirEntry& entry) override {
-    struct Listed {
-      const char* name;
-      uint8_t attributes;
-      uint32_t size;
-      pc::DirectoryId child;
-    };
-    static const std::vector<Listed> kRoot = {{"DOS", pc::attr::kDirectory, 0, 1},
-                                              {"AUTOEXEC.BAT", pc::attr::kArchive, 120, 0}};
-    static const std::vector<Listed> kDos = {{".", pc::attr::kDirectory, 0, 1},
-                                             {"..", pc::attr::kDirectory, 0, 0},
-                                             {"EDIT.COM", pc::attr::kArchive, 413, 0}};
-    const std::vector<Listed>& listing = dir == 0 ? kRoot : kDos;
-    if (position >= listing.size()) return pc::DriveStatus::Error(pc::dos_error::kNoMoreFiles);
-    const Listed& listed = listing[position++];
-    entry = pc::DirEntry{};
-    entry.name = listed.name;
-    entry.attributes = listed.attributes;
-    entry.size = listed.size;
-    entry.child = listed.child;
-    entry.enterable = (listed.attributes & pc::attr::kDirectory) != 0;
-    return pc::DriveStatus::Ok();
-  }
-
-  pc::DriveStatus MakeDirectory(pc::DirectoryId, const std::string&) override {
-    return pc::DriveStatus::Critical(pc::critical_error::kWriteProtect);
-  }
-  pc::DriveStatus RemoveDirectory(pc::DirectoryId, const std::string&) override {
-    return pc::DriveStatus::Critical(pc::critical_error::kWriteProtect);
-  }
-  pc::DriveStatus FreeSpace(pc::DiskSpace& space) override {
-    space = {4, 512, 1000, 2000};
-    return pc::DriveStatus::Ok();
-  }
-};
 
 // Types its keys when the program waits for one, and draws the screen at every wait and at
 // the end.
@@ -137,8 +96,12 @@ int main() {
   }
   const app::ScreenRenderer renderer(app::Phosphor::kWhite, std::move(fonts));
 
+  auto drive = std::make_unique<testing_support::MemoryDrive>();
+  drive->AddDirectory("DOS");
+  drive->AddFile("DOS\\EDIT.COM", 413);
+  drive->AddFile("AUTOEXEC.BAT", 120);
   pc::Machine machine;
-  machine.dos().Mount(pc::kDriveC, std::make_unique<SmallDrive>());
+  machine.dos().Mount(pc::kDriveC, std::move(drive));
   // x rings the bell, m shows the next page (the first again), q leaves.
   Front front(renderer, {"x", "m", "q"});
   machine.set_frontend(&front);
