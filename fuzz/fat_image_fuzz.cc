@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("fat-image", MFD_CLOEXEC);
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::string error;
-  std::unique_ptr<pc::Drive> drive =
-      OpenFatImage("/proc/self/fd/" + std::to_string(fd), pc::FatImageOptions{}, &error);
+  std::unique_ptr<pc::Drive> drive = OpenFatImage(
+      OpenDiskFile("/proc/self/fd/" + std::to_string(fd), &error), pc::FatImageOptions{}, &error);
   if (drive != nullptr) {
     // Each directory once; a walk of a hostile tree is bounded by the volume, not the input.
     std::set<pc::DirectoryId> seen = {drive->Root()};

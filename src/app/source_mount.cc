@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/printable_text.h"
 
@@ -24,7 +25,7 @@ bool OpenSource(const std::string& path, const SourceOptions& options,
   if (std::filesystem::is_directory(status)) {
     *drive = pc::OpenHostFolder(path, {options.writable, options.remote}, &reason);
   } else if (std::filesystem::is_regular_file(status) || std::filesystem::is_block_file(status)) {
-    *drive = pc::OpenFatImage(path, {options.remote}, &reason);
+    *drive = pc::OpenFatImage(pc::OpenDiskFile(path, &reason), {options.remote}, &reason);
   } else {
     reason = "neither a directory nor a disk image file";
   }
