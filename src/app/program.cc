@@ -47,12 +47,17 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   }
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
-  std::unique_ptr<pc::Drive> drive_c, drive_d;
-  if (!OpenSource(options.source, {options.writable, options.remote}, &drive_c, &error)) {
+  Source drive_c, drive_d;
+  if (!OpenSource(
+          options.source,
+          SourceOptions{.writable = options.writable, .remote = options.remote, .limits = {}},
+          &drive_c, &error)) {
     return Fail(error);
   }
   if (options.second_source &&
-      !OpenSource(*options.second_source, {options.writable, false}, &drive_d, &error)) {
+      !OpenSource(*options.second_source,
+                  SourceOptions{.writable = options.writable, .remote = false, .limits = {}},
+                  &drive_d, &error)) {
     return Fail(error);
   }
   if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
@@ -72,11 +77,12 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   config.dos_major = options.dos_major;
   config.dos_minor = options.dos_minor;
   pc::Machine machine(config);
-  if (drive_c) machine.dos().Mount(pc::kDriveC, std::move(drive_c));
-  if (drive_d) machine.dos().Mount(pc::kDriveD, std::move(drive_d));
+  if (drive_c.drive) machine.dos().Mount(pc::kDriveC, std::move(drive_c.drive));
+  if (drive_d.drive) machine.dos().Mount(pc::kDriveD, std::move(drive_d.drive));
   machine.dos().SetCurrentDrive(options.start_drive);
 
   RunReport report(options);
+  report.set_source_kind(drive_c.kind);
   std::optional<main_program::SurveyResult> result;
   // The analyser's run with `display` as the machine's frontend.
   auto run_on = [&](pc::Frontend& display) {

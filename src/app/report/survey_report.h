@@ -25,6 +25,8 @@ const char* SourceKindName(SourceKind kind);
 struct ReportSource {
   std::string path;  // as given
   SourceKind kind = SourceKind::kFolder;
+  std::string formats;  // a container's formats that led to the volume ("gzip+image", "vhd");
+                        // empty for a folder and a raw image or device
   uint8_t dos_major = 0;
   uint8_t dos_minor = 0;
 };
@@ -53,6 +55,7 @@ struct HostSpace {
 struct SurveyReport {
   std::string source_path;  // as given, its bytes escaped as names are
   SourceKind kind = SourceKind::kFolder;
+  std::string formats;      // as ReportSource's
   std::string dos_version;  // "6.22"
   char drive = 'C';
 
@@ -72,6 +75,9 @@ struct SurveyReport {
   int64_t used_percent = 0;
   bool walk_limit_reached = false;
 };
+
+/// What the report calls the source: its container's formats, else SourceKindName.
+std::string KindName(const SurveyReport& report);
 
 /// The report of the survey `result` of drive `drive`, which holds `source`.
 SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,
