@@ -80,6 +80,8 @@ bool WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
   const std::string path = "/proc/self/fd/" + std::to_string(input);
   DSK_PDRIVER drive = nullptr;
   dsk_err_t status = dsk_open(&drive, path.c_str(), driver, nullptr);
+  // A system error is how the drivers meet a damaged or cut-off image.
+  if (status == DSK_ERR_SYSERR) finish("it is damaged or truncated");
   if (status != DSK_ERR_OK) finish(dsk_strerror(status));
   DSK_GEOMETRY geometry;
   status = dsk_getgeom(drive, &geometry);

@@ -157,6 +157,16 @@ bool IsoDrive::ReadDescriptor(pc::Disk& disk, std::string* error) {
     }
     if (descriptor[0] != 1) continue;
     sectors_ = Le32(descriptor + 80);
+    uint32_t block = descriptor[128] | (uint32_t{descriptor[129]} << 8);
+    if (block != kDescriptorBytes) {
+      *error = "logical blocks of " + std::to_string(block) + " bytes (2048 expected)";
+      return false;
+    }
+    if (sectors_ * kDescriptorBytes > disk.size()) {
+      *error = "it is truncated: the volume has " + std::to_string(sectors_ * kDescriptorBytes) +
+               " bytes, the image " + std::to_string(disk.size());
+      return false;
+    }
     std::string id(reinterpret_cast<const char*>(descriptor + 40), 32);
     id.erase(id.find_last_not_of(' ') + 1);
     label_ = id.substr(0, 11);

@@ -55,14 +55,16 @@ struct VhdiCalls {
   }
   static bool Encrypted(File*, Error**) { return false; }
   static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
-  static void Message(Error* e, char* text, size_t size) { libvhdi_error_sprint(e, text, size); }
+  static void Message(Error* e, char* text, size_t size) {
+    libvhdi_error_backtrace_sprint(e, text, size);
+  }
   static void FreeError(Error** e) { libvhdi_error_free(e); }
 };
 
 struct QcowCalls {
   using File = libqcow_file_t;
   using Error = libqcow_error_t;
-  static constexpr const char* kName = "qcow";
+  static constexpr const char* kName = "qcow2";
   static constexpr const char* kRead = "libqcow read";
   static int Initialize(File** f, Error** e) { return libqcow_file_initialize(f, e); }
   static int Open(File* f, const char* path, Error** e) {
@@ -95,7 +97,9 @@ struct QcowCalls {
            method != LIBQCOW_ENCRYPTION_METHOD_NONE;
   }
   static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
-  static void Message(Error* e, char* text, size_t size) { libqcow_error_sprint(e, text, size); }
+  static void Message(Error* e, char* text, size_t size) {
+    libqcow_error_backtrace_sprint(e, text, size);
+  }
   static void FreeError(Error** e) { libqcow_error_free(e); }
 };
 
@@ -153,7 +157,9 @@ struct VmdkCalls {
     return libvmdk_handle_set_extent_data_files_path(f, folder.c_str(), folder.size(), e) == 1 &&
            libvmdk_handle_open_extent_data_files(f, e) == 1;
   }
-  static void Message(Error* e, char* text, size_t size) { libvmdk_error_sprint(e, text, size); }
+  static void Message(Error* e, char* text, size_t size) {
+    libvmdk_error_backtrace_sprint(e, text, size);
+  }
   static void FreeError(Error** e) { libvmdk_error_free(e); }
 };
 
@@ -245,21 +251,23 @@ class LibraryDisk : public pc::Disk {
   }
 
  private:
-  // The library's reason for `failure`, its last line, on one line.
+  // The library's first reason for `failure` (where it went wrong, not the calls above it),
+  // without the name of the function that gave it.
   bool Fail(Error* failure, const std::string& what, std::string* error) {
     std::string reason = what;
     if (failure != nullptr) {
-      char text[2048] = {};
+      char text[4096] = {};
       Calls::Message(failure, text, sizeof text);
       Calls::FreeError(&failure);
       std::string message = text;
-      while (!message.empty() && (message.back() == '\n' || message.back() == '.')) {
-        message.pop_back();
-      }
-      message = message.substr(message.rfind('\n') + 1);
+      message = message.substr(0, message.find('\n'));
+      size_t colon = message.find(": ");
+      if (colon != std::string::npos) message = message.substr(colon + 2);
+      while (!message.empty() && message.back() == '.') message.pop_back();
       if (reason.empty()) reason = message;
     }
-    *error = std::string(Calls::kName) + " image cannot be read: " + pc::PrintableText(reason);
+    *error = std::string(Calls::kName) +
+             " image is damaged or unsupported: " + pc::PrintableText(reason);
     return false;
   }
 
