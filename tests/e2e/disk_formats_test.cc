@@ -102,7 +102,8 @@ TEST(DiskFormats, EveryContainerShowsTheRawImage) {
 }
 
 // A CD-ROM image made by xorriso with Joliet and Rock Ridge shows its own tree: ISO names as
-// 8.3 names and aliases, the real names in the report, a network drive with no free space.
+// 8.3 names and aliases, the real names in the report, a network drive with no free space; a
+// hybrid image is a CD-ROM, though a FAT partition stands in its partition table.
 TEST(DiskFormats, CdRomImageShowsItsOwnTreeAsANetworkDrive) {
   TempDir dir;
   dir.File("tree/README.TXT", 100);
@@ -111,12 +112,18 @@ TEST(DiskFormats, CdRomImageShowsItsOwnTreeAsANetworkDrive) {
   dir.File("tree/verylongfilename_number_one.txt", 4);
   dir.File("tree/verylongfilename_number_two.txt", 5);
   dir.Folder("tree/emptydir");
-  for (const char* options : {"-J -R -iso-level 3", "-J -iso-level 2", "-R"}) {
+  // The last: a hybrid image, its volume behind an MBR that also holds a FAT partition.
+  const std::string fat = (dir.path() / "efi.img").string();
+  ASSERT_EQ(0, RunCommand("truncate -s 1474560 " + ShellQuote(fat) + " && mkfs.fat -F 12 " +
+                          ShellQuote(fat) + " >/dev/null"));
+  for (const std::string& options :
+       std::vector<std::string>{"-J -R -iso-level 3", "-J -iso-level 2", "-R",
+                                "-J -R -iso-level 3 -append_partition 2 0x0c " + fat}) {
     SCOPED_TRACE(options);
     const fs::path iso = dir.path() / "cd.iso";
     fs::remove(iso);
-    ASSERT_EQ(0, RunCommand("xorriso -as mkisofs -quiet -V SAMPLE_CD " + std::string(options) +
-                            " -o " + ShellQuote(iso.string()) + " " +
+    ASSERT_EQ(0, RunCommand("xorriso -as mkisofs -quiet -V SAMPLE_CD " + options + " -o " +
+                            ShellQuote(iso.string()) + " " +
                             ShellQuote((dir.path() / "tree").string()) + " 2>/dev/null"));
     const SurveyRun run = Survey(dir, iso.string(), "q");
     ASSERT_EQ(0, run.run.status) << run.run.error_output;
@@ -128,7 +135,7 @@ TEST(DiskFormats, CdRomImageShowsItsOwnTreeAsANetworkDrive) {
                       " " + std::to_string(d["files"].get<int>()) + " " +
                       std::to_string(d["bytes"].get<int>()));
     }
-    const bool long_names = std::string(options).find("iso-level") != std::string::npos;
+    const bool long_names = options.find("iso-level") != std::string::npos;
     const std::string some = long_names ? "SOME_L~1" : "SOME_LON";
     EXPECT_EQ((std::vector<std::string>{
                   "C:\\ . 3 109",
