@@ -69,9 +69,8 @@ TEST(DiskFormat, HeadersTellTheFormat) {
        DiskFormat::kIso, ""},
       {At(0x8000,
           "\x00"
-          "CD001\x01...\x01"
           "CD001"s),
-       DiskFormat::kRaw, ""},
+       DiskFormat::kRaw, ""},  // a boot record, no primary volume
       {At(0, "%PDF-1.4"), DiskFormat::kRaw, "a PDF document"},
       {std::string(1000, 'a'), DiskFormat::kRaw, "text"},
       {"", DiskFormat::kRaw, "an empty file"},
