@@ -1,6 +1,8 @@
 // The in-memory drive of the unit tests.
 #include "support/memory_drive.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace testing_support {
@@ -77,6 +79,18 @@ bool MemoryDrive::Exists(const std::string& path) const {
   return Find(path) >= 0;
 }
 
+void MemoryDrive::FailDirectory(const std::string& path, pc::DriveStatus status) {
+  const int at = Find(path);
+  EXPECT_GE(at, 0) << path;
+  if (at >= 0) nodes_[at].read_status = status;
+}
+
+pc::DirectoryId MemoryDrive::IdOf(const std::string& path) const {
+  const int at = Find(path);
+  EXPECT_GE(at, 0) << path;
+  return at >= 0 ? static_cast<pc::DirectoryId>(at) : 0;
+}
+
 pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,
                                        pc::DirEntry& entry) {
   if (!read_status_.ok()) return read_status_;
@@ -85,6 +99,7 @@ pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,
   }
   ++reads_;
   const Node& node = nodes_[dir];
+  if (!node.read_status.ok()) return node.read_status;
   uint32_t dots = dir == Root() ? 0 : 2;
   if (position < dots) {
     entry = pc::DirEntry{};
