@@ -64,6 +64,8 @@ class MemoryDrive : public pc::Drive {
 
   // The node at `path`, or -1.
   int Find(const std::string& path) const;
+  // The node at `path`; aborts the test program when there is none.
+  int Existing(const std::string& path) const;
   void Add(const std::string& path, pc::DirEntry entry);
 
   std::vector<Node> nodes_;
