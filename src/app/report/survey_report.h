@@ -25,8 +25,8 @@ const char* SourceKindName(SourceKind kind);
 struct ReportSource {
   std::string path;  // as given
   SourceKind kind = SourceKind::kFolder;
-  std::string formats;  // a container's formats that led to the volume ("gzip+image", "vhd");
-                        // empty for a folder and a raw image or device
+  std::string formats = {};  // a container's formats that led to the volume ("gzip+image", "vhd");
+                             // empty for a folder and a raw image or device
   uint8_t dos_major = 0;
   uint8_t dos_minor = 0;
 };
