@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::string error;
-  std::unique_ptr<pc::Drive> drive = OpenFatImage(
-      OpenDiskFile("/proc/self/fd/" + std::to_string(fd), &error), pc::FatImageOptions{}, &error);
+  std::unique_ptr<pc::Drive> drive =
+      pc::OpenFatImage(pc::OpenDiskFile("/proc/self/fd/" + std::to_string(fd), &error),
+                       pc::FatImageOptions{}, &error);
   if (drive != nullptr) {
     // Each directory once; a walk of a hostile tree is bounded by the volume, not the input.
     std::set<pc::DirectoryId> seen = {drive->Root()};
