@@ -26,7 +26,7 @@ class Bytes : public pc::Disk {
       error->missing = true;
       return false;
     }
-    std::memcpy(out, bytes_.data() + offset, size);
+    if (size > 0) std::memcpy(out, bytes_.data() + offset, size);
     return true;
   }
 

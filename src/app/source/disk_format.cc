@@ -112,7 +112,7 @@ bool LooksLikeText(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> Start(pc::Disk& disk, size_t size) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, disk.size())));
   pc::DiskError error;
-  if (!disk.Read(0, bytes.size(), bytes.data(), &error)) bytes.clear();
+  if (!bytes.empty() && !disk.Read(0, bytes.size(), bytes.data(), &error)) bytes.clear();
   return bytes;
 }
 
