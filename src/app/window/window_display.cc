@@ -149,12 +149,11 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
 WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* output, std::string title,
                              const std::vector<std::string>& keys, SnapshotRecorder& recorder,
                              const ScreenRenderer& renderer)
-    : window_(window),
+    : Display(keys, recorder),
+      window_(window),
       output_(output),
       title_(std::move(title)),
-      renderer_(renderer),
-      recorder_(recorder),
-      pending_(keys.begin(), keys.end()) {}
+      renderer_(renderer) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -217,12 +216,12 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
       }
       std::string read = WindowKeyRead(key.sym, key.mod);
       if (read == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
-      if (!read.empty()) pending_.push_back(std::move(read));
+      if (!read.empty()) Type(std::move(read));
       break;
     }
     case SDL_TEXTINPUT:
       for (std::string& read : WindowTextKeyReads(event.text.text)) {
-        pending_.push_back(std::move(read));
+        Type(std::move(read));
       }
       break;
     default: break;
@@ -285,26 +284,13 @@ void WindowDisplay::Show(const pc::Machine& machine) {
   shown_lit_ = lit;
 }
 
-void WindowDisplay::Snapshot(const pc::Machine& machine) {
-  if (!error_.empty()) return;
-  recorder_.Record(machine, &error_);
+void WindowDisplay::ShowAndWait(const pc::Machine& machine) {
+  Show(machine);
+  ReadEvents(QuietMs(Clock::now()));
+  EndIfServerGone();
 }
 
-std::string WindowDisplay::PollKey(const pc::Machine& machine) {
-  if (pending_.empty()) {
-    Show(machine);
-    ReadEvents(QuietMs(Clock::now()));
-    EndIfServerGone();
-  }
-  if (pending_.empty()) return "";
-  std::string key = pending_.front();
-  pending_.pop_front();
-  Snapshot(machine);
-  return key;
-}
-
-void WindowDisplay::Bell(const pc::Machine&) {
-  recorder_.CountBell();
+void WindowDisplay::Ring() {
   bell_.Ring();
   Sdl().SetWindowTitle(window_, (kBellTitle + title_).c_str());
   flash_ends_ = Clock::now() + std::chrono::milliseconds(kFlashMs);
@@ -314,11 +300,6 @@ void WindowDisplay::Refresh(const pc::Machine& machine) {
   ReadEvents(0);
   EndIfServerGone();
   Show(machine);
-}
-
-void WindowDisplay::Finished(const pc::Machine& machine, int) {
-  Show(machine);
-  Snapshot(machine);
 }
 
 }  // namespace app
