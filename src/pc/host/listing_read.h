@@ -24,11 +24,17 @@ namespace pc {
 /// What every reader of one host folder's directories shares: the host calls, the folder's own
 /// descriptor, how its mount is told, the memory budget and counts of the work done.
 struct HostFolderRoot {
-  HostFolderRoot(HostCalls& host_calls, int root_fd, MountCheck mount_check, size_t budget_limit)
-      : calls(host_calls), fd(root_fd), mounts(std::move(mount_check)), budget(budget_limit) {}
+  HostFolderRoot(HostCalls& host_calls, int root_fd, DosStamp root_stamp, MountCheck mount_check,
+                 size_t budget_limit)
+      : calls(host_calls),
+        fd(root_fd),
+        stamp(root_stamp),
+        mounts(std::move(mount_check)),
+        budget(budget_limit) {}
 
   HostCalls& calls;
   const int fd;
+  const DosStamp stamp;  // the folder's own time, as it was mounted
   const MountCheck mounts;
   ListingBudget budget;
   std::atomic<uint64_t> reads{0};          // directories whose names were read
@@ -59,7 +65,7 @@ struct OpenedDirectory {
 /// Opens the directory at `place` for reading, by its whole path from the folder's descriptor
 /// where the kernel confines the lookup to the folder (openat2), else one component at a time;
 /// never through a link, never onto another mount, so nothing outside the folder is ever
-/// opened. The root's own time is in `dot`.
+/// opened.
 OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& place,
                                     DosTimePacker& packer);
 
