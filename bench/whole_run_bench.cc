@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
       {"100k", "270 dirs x 370 files, cold", k100k, false, 0, true},
       {"1m", "270 dirs x 3,700 files", k1m, false, 0, false, 3},
       {"wide", "37 dirs x 27,000 files", wide, false, 0, false, 3},
+      {"flat", "one directory of 1,000,000 files", {0, 0, 1000000}, false, 0, false, 3},
       {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 50, 370, true}, true, 16},
       {"fat32", "FAT32 image, 270 dirs x 370 files", k100k, true, 32},
   };

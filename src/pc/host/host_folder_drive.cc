@@ -150,7 +150,8 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
       writable_(options.writable),
       remote_(remote),
       calls_(std::move(calls)),
-      root_(*calls_, root_fd_.get(), root_stamp, std::move(mounts), options.listing_budget),
+      root_(*calls_, root_fd_.get(), root_stamp, std::move(mounts), options.listing_budget,
+            options.most_entries),
       cache_(root_, !options.read_ahead   ? -1
                     : options.threads > 0 ? options.threads
                                           : DefaultReadAheadThreads()) {}

@@ -298,16 +298,14 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
       scratch.names.append(name);
       scratch.names += '\0';
     }
-    if (scratch.starts.size() >= 2 * HostListing::kMostEntries) {
-      KeepFirst(scratch, HostListing::kMostEntries);
-    }
+    if (scratch.starts.size() >= 2 * root_.most_entries) KeepFirst(scratch, root_.most_entries);
     scratch.Account();
     if (!go_on()) {
       *called_off = true;
       return DriveStatus::Ok();
     }
   }
-  KeepFirst(scratch, HostListing::kMostEntries);
+  KeepFirst(scratch, root_.most_entries);
   return DriveStatus::Ok();
 }
 

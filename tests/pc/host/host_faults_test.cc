@@ -193,6 +193,11 @@ TEST(HostFaults, AnInterruptedCallIsMadeAgainButNotForever) {
 }
 
 TEST(HostFaults, FewDescriptorsLoseNoDirectory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' check of a dynamic type takes descriptors of its own (a pipe), and takes a
+  // program without any for a faulty one.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
   TempDir dir;
   // 41 directories of 20 files.
   for (int top = 0; top < 8; ++top) {
