@@ -1,9 +1,9 @@
 // The in-memory drive of the unit tests.
 #include "support/memory_drive.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace testing_support {
 
@@ -79,16 +79,21 @@ bool MemoryDrive::Exists(const std::string& path) const {
   return Find(path) >= 0;
 }
 
-void MemoryDrive::FailDirectory(const std::string& path, pc::DriveStatus status) {
+int MemoryDrive::FindOrStop(const std::string& path) const {
   const int at = Find(path);
-  EXPECT_GE(at, 0) << path;
-  if (at >= 0) nodes_[at].read_status = status;
+  if (at < 0) {
+    std::fprintf(stderr, "the memory drive holds no %s\n", path.c_str());
+    std::abort();
+  }
+  return at;
+}
+
+void MemoryDrive::FailDirectory(const std::string& path, pc::DriveStatus status) {
+  nodes_[FindOrStop(path)].read_status = status;
 }
 
 pc::DirectoryId MemoryDrive::IdOf(const std::string& path) const {
-  const int at = Find(path);
-  EXPECT_GE(at, 0) << path;
-  return at >= 0 ? static_cast<pc::DirectoryId>(at) : 0;
+  return static_cast<pc::DirectoryId>(FindOrStop(path));
 }
 
 pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 
 namespace app {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "pc/drives/empty_floppy_drive.h"
 #include "pc/kernel/dos_name.h"
-#include "pc/kernel/dta.h"
 #include "pc/machine.h"
+#include "pc/platform_constants.h"
 
 namespace pc {
 namespace {
