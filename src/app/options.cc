@@ -101,7 +101,10 @@ const std::vector<OptionSpec>& OptionTable() {
        }},
       {"--remote", "", "report C: as a network drive", &Options::remote},
       {"--writable", "", "allow writes to host-folder drives", &Options::writable},
-      {"--headless", "", "no terminal: keys come from --keys", &Options::headless},
+      {"--headless", "",
+       "no terminal: keys come from --keys; without --keys the run types q at the first "
+       "prompt, so that it surveys, reports and ends",
+       &Options::headless},
       {"--window", "", "show the screen in a desktop window instead of the terminal",
        &Options::window},
       {"--phosphor", "",
@@ -122,6 +125,7 @@ const std::vector<OptionSpec>& OptionTable() {
        nullptr, "SCRIPT",
        [](const std::string& value, Options* options, std::string* error) {
          std::string key_error;
+         options->keys_given = true;
          if (ParseKeyScript(value, &options->keys, &key_error)) return true;
          *error = pc::PrintableText(key_error);
          return false;
@@ -242,6 +246,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "SOURCE is empty";
     return false;
   }
+  // A headless run without a script: a survey and its report, as a script wants them.
+  if (options->headless && !options->keys_given) options->keys = {"q"};
   return true;
 }
 

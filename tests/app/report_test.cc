@@ -64,6 +64,26 @@ TEST(ReportOptions, FileAndFormat) {
   }
 }
 
+// A report-only run: --headless without --keys types q, so that a script needs none; an empty
+// script stays empty.
+TEST(ReportOptions, AHeadlessRunWithoutAScriptTypesQ) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {{"--headless", "--report", "r.json"}, {"q"}},
+      {{"--headless", "--keys", ""}, {}},
+      {{"--headless", "--keys", "m"}, {"m"}},
+      {{"--report", "r.json"}, {}},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.args, &options, &error)) << error;
+    EXPECT_EQ(c.keys, options.keys) << c.args.size();
+  }
+}
+
 TEST(ReportText, NamesAreUtf8WithEveryOtherByteEscapedReversibly) {
   struct Case {
     std::string bytes, text;

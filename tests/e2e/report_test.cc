@@ -301,6 +301,7 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
     std::string errors;
   } cases[] = {
       {"--keys q --report " + report, 0, true, ""},
+      {"--report " + report, 0, true, ""},  // a report-only run: no key script
       {"--keys m --report " + report, 3, true, "dirsurvey: the key script is used up\n"},
       {"--keys q --adapter cga --report " + report, 0, false,
        "dirsurvey: no report written: the program refused to run\n"},
@@ -380,8 +381,8 @@ TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
   const int status = RunCommand(
       "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) + " SIGNAL_ON_WRITE_IN=" + ShellQuote(out) +
       " ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
-      " --headless --keys q --report " + ShellQuote(out + "/report.json") + " " +
-      ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
+      " --headless --report " + ShellQuote(out + "/report.json") + " " + ShellQuote(source) +
+      " </dev/null >/dev/null 2>" + ShellQuote(errors));
   EXPECT_EQ(128 + SIGTERM, status);
   std::string said = ReadFile(errors);
   if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
