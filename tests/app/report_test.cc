@@ -146,7 +146,7 @@ SurveyReport SmallReport() {
   report.path_limit_passed_over = 2;
   report.errors = {{'C', 2, "new\nline/x.txt", "statx", EIO, "Input/output error"},
                    {'C', 2, "new\nline", "", 0, "data error"},
-                   {'D', std::nullopt, std::nullopt, "getdents64", EMFILE, "Too many open files"}};
+                   {'D', std::nullopt, "csi\xC2\x9B", "getdents64", EMFILE, "Too many open files"}};
   return report;
 }
 
@@ -178,7 +178,7 @@ TEST(ReportText, AnAlignedTableWithTheTotalsAndErrorsBelow) {
   EXPECT_NE(std::string::npos, text.find("\n\nThe survey is incomplete: 3 read errors\n"
                                          "  C: new\\x0Aline/x.txt: statx: Input/output error\n"
                                          "  C: new\\x0Aline: data error\n"
-                                         "  D: ?: getdents64: Too many open files\n"))
+                                         "  D: csi\\xC2\\x9B: getdents64: Too many open files\n"))
       << text;
   EXPECT_EQ("the survey is incomplete: 1 read error", IncompleteSurvey(1));
 }
@@ -225,7 +225,7 @@ TEST(ReportJson, OneDocumentInTheReportsOrder) {
   EXPECT_TRUE(document["errors"][1]["call"].is_null());
   EXPECT_TRUE(document["errors"][1]["errno"].is_null());
   EXPECT_TRUE(document["errors"][2]["directory"].is_null());
-  EXPECT_TRUE(document["errors"][2]["path"].is_null());
+  EXPECT_TRUE(document["errors"][0]["directory"].is_number());
 }
 
 // The analyser's run on a machine whose C: is a memory drive; its survey's result.
