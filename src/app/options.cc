@@ -143,7 +143,10 @@ const std::vector<OptionSpec>& OptionTable() {
          options->png_dir = value;
          return true;
        }},
-      {"--report", "", "after the run, the survey as JSON (- = standard output)", nullptr, "FILE",
+      {"--report", "",
+       "after the run, the survey as JSON (- = standard output; a device, a FIFO or /dev/fd/N is "
+       "written into, never replaced)",
+       nullptr, "FILE",
        [](const std::string& value, Options* options, std::string* error) {
          if (!NonEmpty(value, "option --report needs a FILE (- for standard output)", error)) {
            return false;
