@@ -79,21 +79,22 @@ bool MemoryDrive::Exists(const std::string& path) const {
   return Find(path) >= 0;
 }
 
-int MemoryDrive::FindOrStop(const std::string& path) const {
+// The node at `path`, which a test names and must exist: a test without it is wrong.
+int MemoryDrive::Existing(const std::string& path) const {
   const int at = Find(path);
   if (at < 0) {
-    std::fprintf(stderr, "the memory drive holds no %s\n", path.c_str());
+    std::fprintf(stderr, "memory drive: no node %s\n", path.c_str());
     std::abort();
   }
   return at;
 }
 
 void MemoryDrive::FailDirectory(const std::string& path, pc::DriveStatus status) {
-  nodes_[FindOrStop(path)].read_status = status;
+  nodes_[Existing(path)].read_status = status;
 }
 
 pc::DirectoryId MemoryDrive::IdOf(const std::string& path) const {
-  return static_cast<pc::DirectoryId>(FindOrStop(path));
+  return static_cast<pc::DirectoryId>(Existing(path));
 }
 
 pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,

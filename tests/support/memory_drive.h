@@ -35,8 +35,7 @@ class MemoryDrive : public pc::Drive {
   void FailDirectory(const std::string& path, pc::DriveStatus status);
   /// A read failure for ReadFailures to give, as a drive records what it met.
   void AddReadFailure(const pc::ReadFailure& failure) { failures_.push_back(failure); }
-  /// The id of the directory at `path` ("" the root). Both stop the test program when the
-  /// drive holds no such directory: a fixture used wrongly.
+  /// The id of the directory at `path` ("" the root); the test fails when there is none.
   pc::DirectoryId IdOf(const std::string& path) const;
   void set_space(const pc::DiskSpace& space) { space_ = space; }
   void set_removable(bool removable) { removable_ = removable; }
@@ -65,8 +64,8 @@ class MemoryDrive : public pc::Drive {
 
   // The node at `path`, or -1.
   int Find(const std::string& path) const;
-  // The node at `path`; the process stops when there is none.
-  int FindOrStop(const std::string& path) const;
+  // The node at `path`; aborts the test program when there is none.
+  int Existing(const std::string& path) const;
   void Add(const std::string& path, pc::DirEntry entry);
 
   std::vector<Node> nodes_;
