@@ -41,8 +41,8 @@ void FindNextLoop(benchmark::State& state, std::unique_ptr<pc::Drive> drive) {
   pc::Machine machine;
   NoDisplay display;
   machine.set_frontend(&display);
-  machine.dos().Mount(2, std::move(drive));
-  machine.dos().SetCurrentDrive(2);
+  machine.dos().Mount(pc::kDriveC, std::move(drive));
+  machine.dos().SetCurrentDrive(pc::kDriveC);
   const std::string pattern = "C:\\DIR\\*.*";
   for (size_t i = 0; i < pattern.size(); ++i) {
     machine.memory().Write8(kDataSegment, static_cast<uint16_t>(0x100 + i),

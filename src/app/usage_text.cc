@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/options.h"
+#include "pc/ascii_case.h"
 
 namespace app {
 namespace {
@@ -182,7 +183,7 @@ std::string ManualPage() {
     page += ".TP\n" + RoffOptionNames(option.names) + "\n" + Roff(option.text) + "\n";
   }
   std::string other_keys = Roff(kOtherKeys);
-  other_keys[0] = static_cast<char>(other_keys[0] - 'a' + 'A');
+  other_keys[0] = pc::AsciiUpper(other_keys[0]);
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);
   page += ".SH EXAMPLES\n";

@@ -140,7 +140,7 @@ void Finish(int status) {
   const app::ReportSource source{run.options.source,
                                  run.folder ? app::SourceKind::kFolder : app::SourceKind::kImage,
                                  run.options.dos_major, run.options.dos_minor};
-  app::SurveyReport report = app::GatherReport(source, *run.result, *drive);
+  app::SurveyReport report = app::GatherReport(source, *run.result, run.machine->dos());
   // The browser shows nothing of the disk a picked folder lies on; the figures that the
   // Emscripten runtime's statvfs makes up for any path must not stand in the report.
   report.host_space.reset();

@@ -198,7 +198,7 @@ TEST_F(DosKernelTest, ResolvesADirectoryToTheIdsAlongItsPath) {
 TEST_F(DosKernelTest, EachDriveKeepsItsOwnCurrentDirectory) {
   auto d = std::make_unique<MemoryDrive>();
   d->AddDirectory("GAMES");
-  dos().Mount(3, std::move(d));
+  dos().Mount(kDriveD, std::move(d));
   EXPECT_EQ(0, Error(PathCall(0x3B, "D:GAMES")));
   EXPECT_EQ(0, Error(PathCall(0x3B, "DOS")));
   EXPECT_EQ("DOS", CurrentDirectory());
@@ -414,8 +414,8 @@ TEST(FindNext, AllocatesNothing) {
   for (std::unique_ptr<Drive>& drive : drives) {
     ASSERT_NE(nullptr, drive) << error;
     Machine machine;
-    machine.dos().Mount(2, std::move(drive));
-    machine.dos().SetCurrentDrive(2);
+    machine.dos().Mount(kDriveC, std::move(drive));
+    machine.dos().SetCurrentDrive(kDriveC);
     const std::string pattern("C:\\SUB\\*.*", 11);
     machine.memory().WriteBlock(kSegment, kPathOffset,
                                 {reinterpret_cast<const uint8_t*>(pattern.data()), 12});
@@ -454,7 +454,7 @@ class FarPositionDrive : public MemoryDrive {
 TEST_F(DosKernelTest, FindNextKeepsTheHighHalfOfThePosition) {
   auto drive = std::make_unique<FarPositionDrive>();
   for (const char* name : {"ONE", "TWO", "THREE"}) drive->AddFile(name);
-  dos().Mount(3, std::move(drive));
+  dos().Mount(kDriveD, std::move(drive));
   EXPECT_EQ((std::vector<std::string>{"ONE", "TWO", "THREE"}), FindAll("D:\\*.*", 0));
 }
 
