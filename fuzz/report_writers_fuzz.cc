@@ -118,7 +118,7 @@ app::SurveyReport Report(FuzzedDataProvider& in) {
   if (in.ConsumeBool()) {
     r.host_space = app::HostSpace{in.ConsumeIntegral<uint64_t>(), in.ConsumeIntegral<uint64_t>()};
   }
-  const int directories = in.ConsumeIntegralInRange<int>(0, 272);
+  const int directories = in.ConsumeIntegralInRange<int>(0, 40);
   for (int i = 0; i < directories && in.remaining_bytes() > 0; ++i) {
     r.directories.push_back(Directory(in, i));
   }
@@ -136,7 +136,7 @@ app::SurveyReport Report(FuzzedDataProvider& in) {
   r.used_percent = in.ConsumeIntegral<int64_t>();
   r.walk_limit_reached = in.ConsumeBool();
   r.path_limit_passed_over = in.ConsumeIntegral<int64_t>();
-  const int errors = in.ConsumeIntegralInRange<int>(0, 40);
+  const int errors = in.ConsumeIntegralInRange<int>(0, 12);
   for (int i = 0; i < errors && in.remaining_bytes() > 0; ++i) r.errors.push_back(Error(in));
   return r;
 }

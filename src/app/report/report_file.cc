@@ -127,9 +127,9 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 // Whether two folders are one: the same by name, or the same folder on the disk.
 bool SameFolder(const fs::path& a, const fs::path& b) {
   if (Normal(a.string()) == Normal(b.string())) return true;
-  struct stat sa {
-  }, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && SameFile(first, second);
 }
 
 // A conflict with the snapshot folders of a report file at `target`: the reason, or "".
@@ -149,8 +149,9 @@ std::string SnapshotConflict(const std::string& target, const ReportSurroundings
 bool CheckDescriptor(int fd, const std::string& target, const std::vector<struct stat>& sources,
                      std::string* error) {
   struct stat st {};
-  if (fstat(fd, &st) != 0)
+  if (fstat(fd, &st) != 0) {
     return Refuse(target, "no descriptor " + std::to_string(fd) + " is open", error);
+  }
   if (IsASource(st, sources)) return Refuse(target, "it holds a source of the run", error);
   return true;
 }
@@ -284,12 +285,13 @@ bool CheckReportTarget(const std::string& target, const ReportSurroundings& arou
   if (std::optional<int> fd = DescriptorNamed(target)) {
     return CheckDescriptor(*fd, target, sources, error);
   }
-  struct stat through {
-  }, itself{};
+  struct stat through {};  // what the name leads to
+  struct stat itself {};   // the name itself, a link as a link
   const bool exists = stat(target.c_str(), &through) == 0;
   const bool named = lstat(target.c_str(), &itself) == 0;
-  if (exists && IsASource(through, sources))
+  if (exists && IsASource(through, sources)) {
     return Refuse(target, "it is a source of the run", error);
+  }
   if (exists && (S_ISCHR(through.st_mode) || S_ISFIFO(through.st_mode))) return true;
   if (named && S_ISDIR(itself.st_mode)) return Refuse(target, "it is a folder", error);
   if (named && S_ISBLK(itself.st_mode)) return Refuse(target, "it is a block device", error);
@@ -298,8 +300,9 @@ bool CheckReportTarget(const std::string& target, const ReportSurroundings& arou
   }
   const fs::path folder = FolderOf(target);
   std::error_code failure;
-  if (!fs::is_directory(folder, failure))
+  if (!fs::is_directory(folder, failure)) {
     return Refuse(target, "no folder " + Shown(folder.string()), error);
+  }
   if (InsideASourceFolder(folder, sources)) {
     return Refuse(target, "it lies inside a source of the run", error);
   }
