@@ -181,7 +181,7 @@ class PageTest(unittest.TestCase):
         self.assertNotIn("host", page_report["volume"])
         for report in (native_report, page_report):
             del report["volume"]
-            for figure in ("average_file_size", "free_percent", "used_percent"):
+            for figure in ("used_bytes_per_file", "free_percent", "used_percent"):
                 del report["totals"][figure]
         self.assertEqual(native_report, page_report)
 

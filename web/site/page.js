@@ -19,6 +19,7 @@ const page = {
   snapshots: [],  // the snapshot text at each key read, and the last at the end
   reports: {json: null, text: null},
   error: null,
+  incomplete: null,  // the line that says the survey met read errors
   // Moments of the run, in milliseconds since 1970 (fractions kept), for the benchmark.
   timings: {},
 };
@@ -200,6 +201,9 @@ function onWorkerMessage(event) {
       setStatus(message.text, true);
       setFinishedControls(false);
       break;
+    case 'incomplete':
+      page.incomplete = message.text;
+      break;
     case 'report-json':
       page.reports.json = message.text;
       break;
@@ -209,7 +213,7 @@ function onWorkerMessage(event) {
     case 'finished':
       if (page.state !== 'error') {
         page.state = 'ended';
-        setStatus('The run has ended.');
+        setStatus(page.incomplete || 'The run has ended.', Boolean(page.incomplete));
       }
       setFinishedControls(true);
       break;
@@ -232,6 +236,7 @@ function start(source) {
   page.snapshots = [];
   page.reports = {json: null, text: null};
   page.error = null;
+  page.incomplete = null;
   page.timings = {started: now()};
   setFinishedControls(false);
   setStatus('Reading drive C: …');

@@ -131,16 +131,18 @@ int Start(const std::string& arguments, const std::string* listing, const uint8_
 }
 
 // After the program's end: the last screen, and the report as --report writes it, which only a
-// run that ended by `q` with its survey complete has.
+// run that ended by `q` with its survey done has; a survey that met read errors says so.
 void Finish(int status) {
   PageRun& run = *the_run;
   run.display->Finished(*run.machine, status);
-  pc::Drive* drive = run.machine->dos().drive(pc::kDriveC);
-  if (status != 0 || !run.result || drive == nullptr) return;
+  if (status != 0 || !run.result) return;
   const app::ReportSource source{run.options.source,
                                  run.folder ? app::SourceKind::kFolder : app::SourceKind::kImage,
                                  run.options.dos_major, run.options.dos_minor};
-  app::SurveyReport report = app::GatherReport(source, *run.result, *drive);
+  app::SurveyReport report = app::GatherReport(source, *run.result, run.machine->dos());
+  if (!report.errors.empty()) {
+    PostToPage("incomplete", "dirsurvey: " + app::IncompleteSurvey(report.errors.size()));
+  }
   // The browser shows nothing of the disk a picked folder lies on; the figures that the
   // Emscripten runtime's statvfs makes up for any path must not stand in the report.
   report.host_space.reset();
