@@ -198,4 +198,10 @@ void DosNamer::Assign(std::span<const std::string_view> host_names,
   }
 }
 
+size_t DosNamer::Bytes() const {
+  constexpr size_t kPerNumber = 64;  // a node of the map with its key's text
+  return slots_.capacity() * sizeof(NameTemplate) + need_alias_.capacity() * sizeof(size_t) +
+         next_number_.size() * kPerNumber + next_number_.bucket_count() * sizeof(void*);
+}
+
 }  // namespace pc
