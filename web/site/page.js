@@ -29,7 +29,6 @@ window.dirsurveyPage = page;
 let worker = null;
 let lastRun = null;  // what the last run was started with, for "run again"
 let frame = null;    // {lit, unlit} ImageData of the screen shown
-let blinkTimer = null;
 let lit = true;
 
 // ---- The screen -------------------------------------------------------------------------
@@ -73,7 +72,7 @@ function showFrame(message) {
 }
 
 // Blinking cells blink at the VGA's rate, from the page's start, as the window's do.
-blinkTimer = setInterval(() => {
+setInterval(() => {
   lit = !lit;
   if (frame !== null && frame.unlit !== null) draw();
 }, kBlinkMs);
@@ -110,8 +109,10 @@ const kNamedKeys = {
 for (let n = 1; n <= 10; ++n) kNamedKeys[`F${n}`] = `<f${n}>`;
 
 function keyScriptOf(event) {
-  if (event.metaKey || event.altKey) return null;
-  if (event.ctrlKey) {
+  // AltGr types characters of its own (and says Ctrl and Alt on some systems).
+  const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+  if (event.metaKey || (event.altKey && !altGraph)) return null;
+  if (event.ctrlKey && !altGraph) {
     // Ctrl with a letter types its control character, as on a PC.
     return /^[a-z]$/i.test(event.key) ? String.fromCharCode(event.key.toUpperCase().charCodeAt(0) & 0x1f) : null;
   }
