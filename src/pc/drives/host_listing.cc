@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -40,9 +42,7 @@ const char* HostListing::HostName(const HostEntry& entry, std::string& spare) co
   if (entry.host_name == HostEntry::kNotHeld) return nullptr;
   NameOfTemplate(entry.name_template, spare);
   if (entry.host_name == HostEntry::kAsLowerDosName) {
-    for (char& c : spare) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : spare) c = AsciiLower(c);
   }
   return spare.c_str();
 }
