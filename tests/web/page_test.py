@@ -154,8 +154,6 @@ class PageTest(unittest.TestCase):
         self.page.pick_image(packed)
         self.run_keys("mq", native)
 
-    @unittest.skip("the image file drive still reads through Emscripten's own file calls, "
-                   "whose offsets stop at 2 GiB")
     def test_image_read_past_4_gib(self):
         make_far_partition(self.work)
         native = run_native(self.work, "far.img", "q")
