@@ -67,8 +67,8 @@ Section SurveySection() {
            "with a dot are hidden, and symbolic links (never followed), devices, FIFOs, sockets "
            "and mount points are system entries.",
            "At most 270 directories below the root and 10,000 files a directory are taken into "
-           "account; a directory whose DOS path would be too long for DOS is passed over. The "
-           "report says where the survey met each limit.",
+           "account, and a directory whose DOS path would be longer than 63 characters is "
+           "passed over. The report says where the survey met each limit.",
            "The panels SPACE ANALYSIS, AVERAGES and FILE STATISTICS are drawn after every page "
            "of the listing that does not reach the end of the table, and stay on the screen "
            "while later pages are shown. A drive of fewer than 38 directories, the root "
@@ -102,7 +102,8 @@ Section WindowSection() {
 
 Section ReportSection() {
   return {"THE REPORT",
-          {"--report FILE writes the survey once the run ends by q or by a used-up key script: "
+          {"--report FILE writes the survey once the run ends by q or by a used-up key script "
+           "(--headless without --keys types q at the first prompt, so a script needs no keys): "
            "JSON, or with --report-format text an aligned table for people. It holds the source "
            "and the volume's free, used and total bytes (and, for a directory, its file "
            "system's own figures); for each directory its DOS path, the real path behind it, "
@@ -111,7 +112,9 @@ Section ReportSection() {
            "bytes and average beside the screen's figures, the nine category counts and the "
            "percentages; and whether the walk met its limits.",
            "A run that ends any other way writes no report and says so in one line on standard "
-           "error. The file appears whole or not at all."}};
+           "error. A file appears whole or not at all; a character device, a FIFO or a "
+           "descriptor is written into as it stands. A target that is what C: or D: holds, or "
+           "lies inside a source folder or a snapshot folder, is refused before the run."}};
 }
 
 const std::vector<Entry>& Environment() {
@@ -146,6 +149,8 @@ const std::vector<Entry>& Examples() {
       {"dirsurvey --headless --keys mq --snapshots out floppy.img",
        "survey a FAT image without a terminal, typing m and q, with a text snapshot of each "
        "screen in the folder out"},
+      {"dirsurvey --headless --report survey.json ~/projects",
+       "survey a folder and write its report, with no terminal and no key script"},
   };
   return examples;
 }
@@ -154,10 +159,11 @@ const std::vector<Entry>& ExitStatuses() {
   static const std::vector<Entry> statuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
       {std::to_string(kSurveyIncomplete),
-       "the survey met read errors, so its figures are incomplete (standard error says how "
-       "many; the report lists them)"},
+       "the survey met read errors, so its figures are incomplete (a line on standard error "
+       "says how many; the report lists them)"},
       {std::to_string(kUsageError),
-       "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
+       "a bad option, a SOURCE or folder that cannot be used, or a snapshot, picture or report "
+       "that cannot be written (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
       {std::to_string(kHangUp), "the terminal, or the window's X server, went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
