@@ -40,6 +40,25 @@ const std::vector<Entry>& Keys() {
 }
 constexpr char kOtherKeys[] = "every other key rings the bell";
 
+// The terminal's viewport, and the keys that scroll it: the display's own, never the program's.
+constexpr char kViewport[] =
+    "In a terminal smaller than the screen (80x50), the part of it that fits is shown above a "
+    "bar that says which rows (and columns) these are and which of the means below the terminal "
+    "has; these keys are the display's, never the program's. When the program waits for a key, "
+    "the part it wrote last, its prompt, comes into view. A larger terminal shows the screen "
+    "centred.";
+
+const std::vector<Entry>& ViewKeys() {
+  static const std::vector<Entry> keys = {
+      {"mouse wheel", "scroll 3 rows (with Shift, or the horizontal wheel: 8 columns sideways)"},
+      {"Shift+Up, Shift+Down", "scroll a row"},
+      {"Shift+Left, Shift+Right", "scroll 8 columns sideways"},
+      {"Shift+PgUp, Shift+PgDn", "scroll the view's height"},
+      {"F11, F12", "the same, for terminals that send no Shift with those keys"},
+  };
+  return keys;
+}
+
 const std::vector<Entry>& Examples() {
   static const std::vector<Entry> examples = {
       {"dirsurvey ~/projects", "survey a folder in this terminal"},
@@ -56,6 +75,7 @@ const std::vector<Entry>& ExitStatuses() {
       {std::to_string(kUsageError),
        "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
+      {std::to_string(kOutOfMemory), "memory ran out (one line says so)"},
       {std::to_string(kHangUp), "the terminal went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
       {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
@@ -156,6 +176,8 @@ std::string UsageText() {
   for (const OptionHelp& option : OptionHelpTable()) text += Item(option.names, option.text);
   text += "\nkeys (" + std::string(kOtherKeys) + "):\n";
   for (const Entry& key : Keys()) text += Item(key.term, key.text);
+  text += "\nviewport:\n" + Wrap("  ", kViewport, 2);
+  for (const Entry& key : ViewKeys()) text += Item(key.term, key.text);
   text += "\nexamples:\n";
   for (const Entry& example : Examples()) {
     text += "  " + example.term + "\n" + Wrap("      ", example.text, 6);
@@ -178,6 +200,7 @@ std::string ManualPage() {
   std::string other_keys = Roff(kOtherKeys);
   other_keys[0] = static_cast<char>(other_keys[0] - 'a' + 'A');
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
+  page += ".SH VIEWPORT\n" + Roff(kViewport) + "\n" + RoffList(ViewKeys(), 10);
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);
   page += ".SH EXAMPLES\n";
   for (const Entry& example : Examples()) {

@@ -33,7 +33,13 @@ PtySession::PtySession(const std::vector<std::string>& argv,
       sigaddset(&hangup, SIGHUP);
       sigprocmask(SIG_BLOCK, &hangup, nullptr);
     }
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : environment) {
+      if (setting.find('=') == std::string::npos) {
+        unsetenv(setting.c_str());
+      } else {
+        putenv(const_cast<char*>(setting.c_str()));
+      }
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -79,6 +85,11 @@ bool PtySession::WaitForOutput(const std::string& text) {
 
 void PtySession::Type(const std::string& bytes) {
   if (master_ >= 0) (void)!write(master_, bytes.data(), bytes.size());
+}
+
+bool PtySession::Modes(termios* modes) const {
+  // A pseudo-terminal's master side reads the modes of its child side.
+  return master_ >= 0 && tcgetattr(master_, modes) == 0;
 }
 
 void PtySession::CloseTerminal() {
