@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 #include "app/key_script.h"
 #include "app/terminal/terminal_mouse.h"
 
