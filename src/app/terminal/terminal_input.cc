@@ -5,8 +5,8 @@
 #include <cwchar>
 #include <optional>
 
-#include "app/render/cp437_unicode.h"
 #include "app/key_script.h"
+#include "app/render/cp437_unicode.h"
 #include "app/terminal/terminal_mouse.h"
 
 namespace app {
