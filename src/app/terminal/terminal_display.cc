@@ -279,27 +279,17 @@ TerminalDisplay::CellStyle TerminalDisplay::BlockStyle(uint8_t attribute, bool m
     style.attrs ^= A_REVERSE;  // the glyph's dots lit all over, or all dark in reverse video
     return style;
   }
-  switch (colour_mode_) {
-    case ColourMode::k256: {
-      short colour = static_cast<short>(NearestXtermColour(foreground));
-      style.pair = Pair(colour, colour);
-      break;
-    }
-    case ColourMode::kSixteen: {
-      short colour = static_cast<short>(AnsiColour(foreground) + (foreground >= 8 ? 8 : 0));
-      style.pair = Pair(colour, colour);
-      break;
-    }
-    case ColourMode::kEight: {
-      short colour = static_cast<short>(AnsiColour(foreground));
-      style.pair = Pair(colour, colour);
-      break;
-    }
-    case ColourMode::kNone:
-      style.attrs &= ~static_cast<unsigned long>(A_REVERSE);
-      if (foreground != 0) style.attrs |= A_REVERSE;  // black on black stays a blank
-      break;
+  if (colour_mode_ == ColourMode::kNone) {
+    style.attrs &= ~static_cast<unsigned long>(A_REVERSE);
+    if (foreground != 0) style.attrs |= A_REVERSE;  // black on black stays a blank
+    return style;
   }
+  // The block's colour as a background: bright ones too where the terminal has sixteen.
+  int colour = colour_mode_ == ColourMode::k256 ? NearestXtermColour(foreground)
+               : colour_mode_ == ColourMode::kSixteen
+                   ? AnsiColour(foreground) + (foreground >= 8 ? 8 : 0)
+                   : AnsiColour(foreground);
+  style.pair = Pair(static_cast<short>(colour), static_cast<short>(colour));
   return style;
 }
 

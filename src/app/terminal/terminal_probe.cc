@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -43,7 +45,9 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
     return false;
   }
   int status = 0;
+  errno = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    if (errno == ENOMEM) throw std::bad_alloc();  // ends the run as any allocation failure
     *error = "cannot use the terminal '" + pc::PrintableText(traits->name) +
              "'; use --window or --headless";
     return false;
