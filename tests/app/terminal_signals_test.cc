@@ -285,6 +285,23 @@ TEST(TerminalSignalsTest, AFileSizeLimitIsAWriteErrorAndLeavesNoTemporary) {
   }
 }
 
+// So is a write into a pipe that nobody reads any more (SIGPIPE): the report to standard
+// output is one line and status 2, not a death by the signal.
+TEST(TerminalSignalsTest, AClosedPipeIsAWriteError) {
+  TempDir dir;
+  std::string errors = (dir.path() / "errors").string();
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  close(fds[0]);  // nobody reads: the first write fails
+  int status = RunCommand(ShellQuote(DIRSURVEY_BINARY) + " --headless --keys q --report - " +
+                          ShellQuote(MakeSmallTree(dir)) + " >&" + std::to_string(fds[1]) + " 2>" +
+                          ShellQuote(errors));
+  close(fds[1]);
+  EXPECT_EQ(2, status);
+  EXPECT_EQ("dirsurvey: cannot write the report to standard output: Broken pipe\n",
+            testing_support::ReadFile(errors));
+}
+
 // A prompt waits in poll(): at most five wake-ups a second, where a busy wait would be dozens.
 TEST(TerminalSignalsTest, APromptSleeps) {
   TempDir dir;

@@ -68,7 +68,7 @@ TEST(TerminalSizeTest, SmallWindowFollowsThePromptAndScrollsWithTheWheel) {
 // Under each common terminal type, mouse reports in either encoding are read whole and never
 // reach the program as keys (a click's release once turned the page with its final "m", and
 // rang the bell); the wheel and the display's keys scroll; the bar names what this terminal
-// has (no wheel on a vt100, which reports no mouse).
+// has (no wheel on a vt100, which reports no mouse); and the terminal is given back.
 TEST(TerminalSizeTest, EveryTerminalTypeTakesMouseReportsWholeAndNamesItsScrollKeys) {
   const std::string all =
       " Rows 28-50 of 50 - mouse wheel, Shift+arrows, Shift+PgUp/PgDn, F11/F12 scroll";
@@ -120,6 +120,8 @@ TEST(TerminalSizeTest, EveryTerminalTypeTakesMouseReportsWholeAndNamesItsScrollK
   for (size_t i = 0; i < terminals.size(); ++i) {
     SCOPED_TRACE(cases[i].term);
     EXPECT_NE(std::string::npos, terminals[i]->WaitFor("status=").find("status=0"));
+    // The terminal as the shell had it: main screen, no mouse reporting, keypad, cursor shown.
+    EXPECT_EQ("0 0 0 0 0 1", terminals[i]->Modes());
     // The program was handed one key, the q, and rang no bell.
     std::vector<testing_support::Snapshot> shots =
         testing_support::ReadSnapshots((dirs[i]->path() / "snaps").string());

@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kEscape = '\033';
 constexpr char kCtrlC = 3;
+// No terminal sends a longer control sequence (a mouse report takes at most 24 bytes); one that
+// grows past this is broken off, and dropped, rather than held back for ever.
+constexpr size_t kLongestSequence = 32;
 
 InputEvent Key(std::string read) {
   return {InputEvent::Kind::kKey, std::move(read)};
@@ -68,41 +71,44 @@ const std::vector<std::pair<std::string, InputEvent>>& DescribedKeys() {
 
 // What the common terminals send for the same keys (xterm and its kin in either cursor mode,
 // the Linux console, rxvt), for a terminal whose description leaves some out.
-std::vector<std::pair<std::string, InputEvent>> CommonSequences() {
-  std::vector<std::pair<std::string, InputEvent>> common;
-  auto add = [&common](const InputEvent& event, std::initializer_list<const char*> forms) {
-    for (const char* form : forms) common.emplace_back(form, event);
-  };
-  add(Extended(scan_code::kUp), {"\033[A", "\033OA"});
-  add(Extended(scan_code::kDown), {"\033[B", "\033OB"});
-  add(Extended(scan_code::kRight), {"\033[C", "\033OC"});
-  add(Extended(scan_code::kLeft), {"\033[D", "\033OD"});
-  add(Extended(scan_code::kHome), {"\033[H", "\033OH", "\033[1~", "\033[7~"});
-  add(Extended(scan_code::kEnd), {"\033[F", "\033OF", "\033[4~", "\033[8~"});
-  add(Extended(scan_code::kInsert), {"\033[2~"});
-  add(Extended(scan_code::kDelete), {"\033[3~"});
-  add(Extended(scan_code::kPageUp), {"\033[5~"});
-  add(Extended(scan_code::kPageDown), {"\033[6~"});
-  const char* f1_to_f10[][3] = {
-      {"\033OP", "\033[11~", "\033[[A"}, {"\033OQ", "\033[12~", "\033[[B"},
-      {"\033OR", "\033[13~", "\033[[C"}, {"\033OS", "\033[14~", "\033[[D"},
-      {"\033[15~", "\033[[E", nullptr},  {"\033[17~", nullptr, nullptr},
-      {"\033[18~", nullptr, nullptr},    {"\033[19~", nullptr, nullptr},
-      {"\033[20~", nullptr, nullptr},    {"\033[21~", nullptr, nullptr},
-  };
-  for (int number = 1; number <= 10; ++number) {
-    for (const char* form : f1_to_f10[number - 1]) {
-      if (form != nullptr) common.emplace_back(form, FunctionKey(number));
+const std::vector<KeySequence>& CommonSequences() {
+  static const std::vector<KeySequence> sequences = [] {
+    std::vector<KeySequence> common;
+    auto add = [&common](const InputEvent& event, std::initializer_list<const char*> forms) {
+      for (const char* form : forms) common.push_back({form, event});
+    };
+    add(Extended(scan_code::kUp), {"\033[A", "\033OA"});
+    add(Extended(scan_code::kDown), {"\033[B", "\033OB"});
+    add(Extended(scan_code::kRight), {"\033[C", "\033OC"});
+    add(Extended(scan_code::kLeft), {"\033[D", "\033OD"});
+    add(Extended(scan_code::kHome), {"\033[H", "\033OH", "\033[1~", "\033[7~"});
+    add(Extended(scan_code::kEnd), {"\033[F", "\033OF", "\033[4~", "\033[8~"});
+    add(Extended(scan_code::kInsert), {"\033[2~"});
+    add(Extended(scan_code::kDelete), {"\033[3~"});
+    add(Extended(scan_code::kPageUp), {"\033[5~"});
+    add(Extended(scan_code::kPageDown), {"\033[6~"});
+    const char* f1_to_f10[][3] = {
+        {"\033OP", "\033[11~", "\033[[A"}, {"\033OQ", "\033[12~", "\033[[B"},
+        {"\033OR", "\033[13~", "\033[[C"}, {"\033OS", "\033[14~", "\033[[D"},
+        {"\033[15~", "\033[[E", nullptr},  {"\033[17~", nullptr, nullptr},
+        {"\033[18~", nullptr, nullptr},    {"\033[19~", nullptr, nullptr},
+        {"\033[20~", nullptr, nullptr},    {"\033[21~", nullptr, nullptr},
+    };
+    for (int number = 1; number <= 10; ++number) {
+      for (const char* form : f1_to_f10[number - 1]) {
+        if (form != nullptr) common.push_back({form, FunctionKey(number)});
+      }
     }
-  }
-  add(Key("\r"), {"\033OM"});
-  add(View(ViewMove::kRowUp), {"\033[1;2A", "\033[a"});
-  add(View(ViewMove::kRowDown), {"\033[1;2B", "\033[b"});
-  add(View(ViewMove::kColumnsRight), {"\033[1;2C", "\033[c"});
-  add(View(ViewMove::kColumnsLeft), {"\033[1;2D", "\033[d"});
-  add(View(ViewMove::kPageUp), {"\033[5;2~", "\033[5$", "\033[23~"});
-  add(View(ViewMove::kPageDown), {"\033[6;2~", "\033[6$", "\033[24~"});
-  return common;
+    add(Key("\r"), {"\033OM"});
+    add(View(ViewMove::kRowUp), {"\033[1;2A", "\033[a"});
+    add(View(ViewMove::kRowDown), {"\033[1;2B", "\033[b"});
+    add(View(ViewMove::kColumnsRight), {"\033[1;2C", "\033[c"});
+    add(View(ViewMove::kColumnsLeft), {"\033[1;2D", "\033[d"});
+    add(View(ViewMove::kPageUp), {"\033[5;2~", "\033[5$", "\033[23~"});
+    add(View(ViewMove::kPageDown), {"\033[6;2~", "\033[6$", "\033[24~"});
+    return common;
+  }();
+  return sequences;
 }
 
 std::optional<InputEvent> WheelEvent(std::optional<WheelTurn> turn) {
@@ -117,8 +123,8 @@ std::optional<InputEvent> WheelEvent(std::optional<WheelTurn> turn) {
 }
 
 // The length of the control sequence (ESC [, parameters, intermediates, a final byte) at the
-// start of `bytes`; 0 when it is cut off; -1 when `bytes` break the form at the returned
-// negative position (its magnitude).
+// start of `bytes`; 0 when it is cut off; minus the position at which `bytes` break the form,
+// or at which it has grown too long.
 long ControlSequence(std::string_view bytes) {
   size_t i = 2;
   if (bytes.size() > 2 && bytes[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ letter
@@ -126,6 +132,7 @@ long ControlSequence(std::string_view bytes) {
   }
   while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i >= kLongestSequence) return -static_cast<long>(i);
   if (i == bytes.size()) return 0;
   if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return static_cast<long>(i + 1);
   return -static_cast<long>(i);
@@ -147,10 +154,9 @@ TerminalInput::TerminalInput(const std::map<std::string, std::string>& described
     auto found = described.find(name);
     // Only escape sequences: a single byte (kbs, a control character) is read as itself.
     if (found != described.end() && found->second.size() > 1 && found->second[0] == kEscape) {
-      sequences_.push_back({found->second, event});
+      described_.push_back({found->second, event});
     }
   }
-  for (auto& [bytes, event] : CommonSequences()) sequences_.push_back({bytes, event});
 }
 
 void TerminalInput::Take(std::string_view bytes, std::vector<InputEvent>* events) {
@@ -176,15 +182,17 @@ void TerminalInput::Decode(bool flushing, std::vector<InputEvent>* events) {
 }
 
 size_t TerminalInput::DecodeEscape(std::string_view bytes, bool flushing,
-                                   std::vector<InputEvent>* events) {
+                                   std::vector<InputEvent>* events) const {
   // A known key, the longest that matches (the terminal's own where two are the same).
-  const Sequence* match = nullptr;
+  const KeySequence* match = nullptr;
   bool longer_may_come = false;
-  for (const Sequence& sequence : sequences_) {
-    if (bytes.starts_with(sequence.bytes)) {
-      if (match == nullptr || sequence.bytes.size() > match->bytes.size()) match = &sequence;
-    } else if (sequence.bytes.starts_with(bytes)) {
-      longer_may_come = true;
+  for (const std::vector<KeySequence>* table : {&described_, &CommonSequences()}) {
+    for (const KeySequence& sequence : *table) {
+      if (bytes.starts_with(sequence.bytes)) {
+        if (match == nullptr || sequence.bytes.size() > match->bytes.size()) match = &sequence;
+      } else if (sequence.bytes.starts_with(bytes)) {
+        longer_may_come = true;
+      }
     }
   }
   if (match != nullptr) {
@@ -217,7 +225,7 @@ size_t TerminalInput::DecodeEscape(std::string_view bytes, bool flushing,
 }
 
 size_t TerminalInput::DecodeCharacter(std::string_view bytes, bool flushing,
-                                      std::vector<InputEvent>* events) {
+                                      std::vector<InputEvent>* events) const {
   unsigned char first = static_cast<unsigned char>(bytes[0]);
   if (first < 0x80) {
     if (first == kCtrlC) {

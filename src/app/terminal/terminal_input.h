@@ -33,6 +33,12 @@ struct InputEvent {
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
+/// The bytes that one key sends, and what it means.
+struct KeySequence {
+  std::string bytes;
+  InputEvent event;
+};
+
 /// The terminfo names of the keys that the input knows (kcuu1, kf1, kri, ...), for the
 /// terminal's own sequences of them.
 const std::vector<std::string>& KeyCapabilityNames();
@@ -58,17 +64,14 @@ class TerminalInput {
   bool holding() const { return !held_.empty(); }
 
  private:
-  struct Sequence {
-    std::string bytes;
-    InputEvent event;
-  };
   void Decode(bool flushing, std::vector<InputEvent>* events);
   // How many bytes at the start of `bytes` make one thing (its event appended, if it has one),
   // or 0 when the bytes may be the start of a longer one and more are to come.
-  size_t DecodeEscape(std::string_view bytes, bool flushing, std::vector<InputEvent>* events);
-  size_t DecodeCharacter(std::string_view bytes, bool flushing, std::vector<InputEvent>* events);
+  size_t DecodeEscape(std::string_view bytes, bool flushing, std::vector<InputEvent>* events) const;
+  size_t DecodeCharacter(std::string_view bytes, bool flushing,
+                         std::vector<InputEvent>* events) const;
 
-  std::vector<Sequence> sequences_;  // the terminal's own first
+  std::vector<KeySequence> described_;  // the terminal's own, before the common ones
   std::string held_;
 };
 

@@ -2,6 +2,7 @@
 #include "app/terminal/terminal_viewport.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -11,6 +12,20 @@ namespace {
 bool ShowsNothing(const pc::Cell& cell) {
   bool blank = cell.character == 0x00 || cell.character == 0x20 || cell.character == 0xFF;
   return blank && (cell.attribute & 0x70) == 0;
+}
+
+// The first `count` of the `means`' names, the wheel (named `wheel`) first, or "" for none.
+std::string MeansText(const ScrollMeans& means, size_t count, const char* wheel) {
+  std::vector<const char*> names;
+  if (means.wheel) names.push_back(wheel);
+  if (means.shift_arrows) names.push_back("Shift+arrows");
+  if (means.shift_pages) names.push_back("Shift+PgUp/PgDn");
+  if (means.f11_f12) names.push_back("F11/F12");
+  std::string text;
+  for (size_t i = 0; i < count && i < names.size(); ++i) {
+    text += std::string(i == 0 ? "" : ", ") + names[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -86,9 +101,10 @@ std::string TerminalViewport::BarText(const ScrollMeans& means) const {
            std::to_string(of);
   };
   bool sideways = shown_columns_ < screen_columns_;
-  std::string columns = range(first_column_, shown_columns_, screen_columns_, " of ");
-  std::string shown = " Rows " + range(first_row_, shown_rows_, screen_rows_, " of ") +
-                      (sideways ? ", columns " + columns : "");
+  std::string shown =
+      " Rows " + range(first_row_, shown_rows_, screen_rows_, " of ") +
+      (sideways ? ", columns " + range(first_column_, shown_columns_, screen_columns_, " of ")
+                : "");
   std::string brief =
       " Rows " + range(first_row_, shown_rows_, screen_rows_, "/") +
       (sideways ? ", columns " + range(first_column_, shown_columns_, screen_columns_, "/") : "");
@@ -96,30 +112,19 @@ std::string TerminalViewport::BarText(const ScrollMeans& means) const {
                      range(first_column_, shown_columns_, screen_columns_, "/");
   std::string whole =
       std::to_string(screen_columns_) + "x" + std::to_string(screen_rows_) + " shows all";
-  // The means by name, the most used first; the short forms drop names from the end.
-  std::vector<std::string> names;
-  if (means.shift_arrows) names.push_back("Shift+arrows");
-  if (means.shift_pages) names.push_back("Shift+PgUp/PgDn");
-  if (means.f11_f12) names.push_back("F11/F12");
-  auto list = [&names, &means](size_t count, const char* wheel) {
-    std::string text = means.wheel ? wheel : "";
-    for (size_t i = 0; i < count && i < names.size(); ++i) {
-      text += (text.empty() ? "" : ", ") + names[i];
-    }
-    return text;
-  };
+  // All the means in words, then ever fewer of them by their short names.
+  constexpr size_t kAll = 4;
+  std::string how =
+      MeansText(means, kAll, sideways ? "mouse wheel (Shift: sideways)" : "mouse wheel");
   std::vector<std::string> forms;
-  if (means.wheel || !names.empty()) {
-    std::string how =
-        list(names.size(), sideways ? "mouse wheel (Shift: sideways)" : "mouse wheel");
+  if (how.empty()) {
+    forms.push_back(shown + "; " + whole);
+  } else {
     forms.push_back(shown + " - " + how + " scroll; " + whole);
     forms.push_back(shown + " - " + how + " scroll");
-    for (size_t count = names.size() + 1; count-- > 0;) {
-      std::string short_how = list(count, "wheel");
-      if (!short_how.empty()) forms.push_back(brief + " - " + short_how);
+    for (size_t count = kAll; count > 0; --count) {
+      forms.push_back(brief + " - " + MeansText(means, count, "wheel"));
     }
-  } else {
-    forms.push_back(shown + "; " + whole);
   }
   forms.push_back(brief);
   forms.push_back(bare);
