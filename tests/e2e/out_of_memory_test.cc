@@ -37,22 +37,24 @@ std::string MakeLargeTree(TempDir& dir) {
   return (dir.path() / "tree").string();
 }
 
-// The address-space limits to try, in KiB: from the least at which the binary starts at all.
+std::string Limited(int limit, const std::string& command) {
+  return "ulimit -v " + std::to_string(limit) + "; exec " + command;
+}
+
+// The address-space limits to try, in KiB: from the least at which the binary starts at all
+// (below it the loader fails, or crashes, before the program runs).
 std::vector<int> Limits() {
   int least = 2048;
-  while (least < 65536 &&
-         RunCommand("bash -c " +
-                    ShellQuote("ulimit -v " + std::to_string(least) + "; exec " +
-                               ShellQuote(DIRSURVEY_BINARY) + " --version >/dev/null 2>&1")) != 0) {
-    least += 1024;
-  }
+  auto starts = [](int limit) {
+    return RunCommand("bash -c " +
+                      ShellQuote("ulimit -v " + std::to_string(limit) + "; " +
+                                 ShellQuote(DIRSURVEY_BINARY) + " --version >/dev/null 2>&1") +
+                      " 2>/dev/null") == 0;
+  };
+  while (least < 65536 && !starts(least)) least += 1024;
   std::vector<int> limits;
   for (int extra = 0; extra <= 48 * 1024; extra += 2048) limits.push_back(least + extra);
   return limits;
-}
-
-std::string Limited(int limit, const std::string& command) {
-  return "ulimit -v " + std::to_string(limit) + "; exec " + command;
 }
 
 TEST(OutOfMemoryTest, HeadlessRunsEndWholeOrInOneLine) {

@@ -58,6 +58,7 @@ std::atomic<int> ending_seen{0};     // the first ending signal of the run, for 
 std::atomic<int> ending_pending{0};  // ... until the display takes it
 std::atomic<bool> resized{false};
 std::atomic<bool> continued{false};
+std::atomic<bool> out_of_memory_said{false};  // by one thread, the first that ran out
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -241,7 +242,9 @@ SignalNews TakeSignalNews() {
 }
 
 int OutOfMemory() {
-  WriteAll(STDERR_FILENO, kOutOfMemoryLine, sizeof kOutOfMemoryLine - 1);
+  if (!out_of_memory_said.exchange(true)) {
+    WriteAll(STDERR_FILENO, kOutOfMemoryLine, sizeof kOutOfMemoryLine - 1);
+  }
   return kOutOfMemory;
 }
 

@@ -46,8 +46,8 @@ int SignalDescriptor();
 /// Takes the news (and empties the self-pipe).
 SignalNews TakeSignalNews();
 
-/// Says "dirsurvey: out of memory" on standard error (one line; async-signal-safe) and
-/// returns the exit status of a run that memory ran out for.
+/// Says "dirsurvey: out of memory" on standard error (one line, once however many threads run
+/// out; async-signal-safe) and returns the exit status of a run that memory ran out for.
 int OutOfMemory();
 
 }  // namespace app
