@@ -13,7 +13,6 @@ namespace {
 
 using pc::DirectoryId;
 using pc::DirEntry;
-using pc::HostFolderDrive;
 
 // 10 directories, 3 below each, 8 below each of those: 280 directories of 20 files each.
 void MakeTree(testing_support::TempDir& dir) {
@@ -46,7 +45,7 @@ bool IsSubdirectory(const DirEntry& entry) {
 
 // The walk that keeps one search and one count per level: after coming back from its k-th
 // subdirectory it reads the directory again from the start and passes over k subdirectories.
-int WalkTree(HostFolderDrive& drive) {
+int WalkTree(pc::Drive& drive) {
   struct Level {
     DirectoryId dir;
     int entered;
@@ -73,7 +72,7 @@ int WalkTree(HostFolderDrive& drive) {
 }
 
 // Every directory's entries read once, as the file scan does after the walk.
-uint64_t ScanFiles(HostFolderDrive& drive) {
+uint64_t ScanFiles(pc::Drive& drive) {
   std::vector<DirectoryId> pending = {drive.Root()};
   uint64_t bytes = 0;
   while (!pending.empty()) {
@@ -89,9 +88,9 @@ uint64_t ScanFiles(HostFolderDrive& drive) {
   return bytes;
 }
 
-std::unique_ptr<HostFolderDrive> OpenOrSkip(const std::string& path, benchmark::State& state) {
+std::unique_ptr<pc::Drive> OpenOrSkip(const std::string& path, benchmark::State& state) {
   std::string error;
-  auto drive = HostFolderDrive::Open(path, {}, &error);
+  auto drive = pc::OpenHostFolder(path, {}, &error);
   if (drive == nullptr) state.SkipWithError(error.c_str());
   return drive;
 }
@@ -110,7 +109,7 @@ int main(int argc, char** argv) {
       auto drive = OpenOrSkip(tree_path, state);
       if (drive == nullptr) return;
       benchmark::DoNotOptimize(WalkTree(*drive));
-      reads = drive->host_reads();
+      reads = pc::HostReadCountsOf(*drive)->directories;
     }
     state.counters["host_reads"] = static_cast<double>(reads);
   });

@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
+#include "pc/ascii_case.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -76,7 +77,7 @@ const std::vector<OptionSpec>& OptionTable() {
        nullptr, "LETTER",
        [](const std::string& value, Options* options, std::string* error) {
          char letter = value.size() == 1 ? value[0] : '\0';
-         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+         letter = pc::AsciiUpper(letter);
          if (letter < 'A' || letter > 'Z') {
            *error =
                "bad drive letter '" + pc::PrintableText(value) + "' for --start-drive (A to Z)";

@@ -107,7 +107,8 @@ std::optional<std::size_t> RankOfExtension(char a, char b, char c) {
 std::string_view NameOf(std::string_view fileName) {
   const std::string_view field = fileName.substr(0, 12);
   // std::find, not find(): a loop over 12 bytes, where find() calls memchr.
-  return std::string_view(field.begin(), std::find(field.begin(), field.end(), '\0'));
+  return field.substr(
+      0, static_cast<size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
 }
 
 }  // namespace

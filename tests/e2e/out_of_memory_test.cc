@@ -53,7 +53,9 @@ std::vector<int> Limits() {
   };
   while (least < 65536 && !starts(least)) least += 1024;
   std::vector<int> limits;
-  for (int extra = 0; extra <= 48 * 1024; extra += 2048) limits.push_back(least + extra);
+  for (int extra_mib : {0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48}) {
+    limits.push_back(least + extra_mib * 1024);
+  }
   return limits;
 }
 

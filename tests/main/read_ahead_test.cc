@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "main/analyser.h"
@@ -75,8 +77,8 @@ std::vector<pc::ScreenImage> Screens(const std::string& folder,
   std::unique_ptr<pc::Drive> drive = pc::OpenHostFolder(folder, options, &error);
   EXPECT_NE(nullptr, drive) << error;
   pc::Machine machine;
-  machine.dos().Mount(2, std::make_unique<FixedSpaceDrive>(std::move(drive)));
-  machine.dos().SetCurrentDrive(2);
+  machine.dos().Mount(pc::kDriveC, std::make_unique<FixedSpaceDrive>(std::move(drive)));
+  machine.dos().SetCurrentDrive(pc::kDriveC);
   RecordingFrontend frontend(keys);
   machine.set_frontend(&frontend);
   EXPECT_EQ(0, machine.Run(main_program::RunProgram));
@@ -84,11 +86,10 @@ std::vector<pc::ScreenImage> Screens(const std::string& folder,
   return frontend.screens;
 }
 
-TEST(ReadAhead, TheRunShowsTheSameScreensWithAndWithoutIt) {
-  TempDir dir;
-  // Three levels, more directories than one page holds, names that need aliases, hidden and
-  // system entries, a link, an empty directory, and a directory large enough that its stats
-  // are shared out among workers.
+// Three levels, more directories than one page holds, names that need aliases, hidden and
+// system entries, a link, an empty directory, and a directory large enough that its stats are
+// shared out among workers.
+void MakeTree(TempDir& dir) {
   const char* extensions[] = {"txt", "exe", "com", "bat", "doc", "jpg", "zip", "c", "h", "dat"};
   for (int top = 0; top < 6; ++top) {
     std::string name = top % 2 == 0 ? "Top " + std::to_string(top) : "top" + std::to_string(top);
@@ -105,16 +106,55 @@ TEST(ReadAhead, TheRunShowsTheSameScreensWithAndWithoutIt) {
   dir.Folder("EMPTYDIR.EXT");
   dir.Folder("top2/sub1/deeper/deepest/bottom");
   RunCommand("ln -s top1 " + ShellQuote((dir.path() / "link").string()));
+}
 
-  const std::string keys = "mmmmq";
-  std::vector<pc::ScreenImage> ahead = Screens(dir.path().string(), {.threads = 4}, keys);
-  std::vector<pc::ScreenImage> on_demand =
-      Screens(dir.path().string(), {.read_ahead = false}, keys);
-  ASSERT_EQ(keys.size() + 1, ahead.size());
-  ASSERT_EQ(ahead.size(), on_demand.size());
-  for (size_t i = 0; i < ahead.size(); ++i) {
-    EXPECT_EQ(ahead[i].rows, on_demand[i].rows) << "screen " << i;
-    EXPECT_TRUE(ahead[i].cells == on_demand[i].cells) << "screen " << i;
+void ExpectSameScreens(const std::vector<pc::ScreenImage>& expected,
+                       const std::vector<pc::ScreenImage>& screens) {
+  ASSERT_EQ(expected.size(), screens.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i].rows, screens[i].rows) << "screen " << i;
+    EXPECT_TRUE(expected[i].cells == screens[i].cells) << "screen " << i;
+  }
+}
+
+const std::string kKeys = "mmmmq";
+
+TEST(ReadAhead, TheRunShowsTheSameScreensWithAndWithoutIt) {
+  TempDir dir;
+  MakeTree(dir);
+  std::vector<pc::ScreenImage> ahead = Screens(dir.path().string(), {.threads = 4}, kKeys);
+  ASSERT_EQ(kKeys.size() + 1, ahead.size());
+  ExpectSameScreens(Screens(dir.path().string(), {.read_ahead = false}, kKeys), ahead);
+}
+
+// Host calls under which no worker thread can be started after the first `started` ones.
+class NoThreadCalls : public pc::HostCalls {
+ public:
+  NoThreadCalls(bool out_of_memory, int started) : out_of_memory_(out_of_memory), left_(started) {}
+  void BeforeThreadStart() override {
+    if (left_-- > 0) return;
+    if (out_of_memory_) throw std::bad_alloc();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+
+ private:
+  bool out_of_memory_;
+  int left_;
+};
+
+TEST(ReadAhead, ARunWhoseWorkersCannotStartShowsTheSameScreens) {
+  TempDir dir;
+  MakeTree(dir);
+  std::vector<pc::ScreenImage> expected =
+      Screens(dir.path().string(), {.read_ahead = false}, kKeys);
+  for (bool out_of_memory : {false, true}) {
+    for (int started : {0, 1}) {
+      SCOPED_TRACE(std::string(out_of_memory ? "bad_alloc" : "system_error") + " after " +
+                   std::to_string(started));
+      auto calls = std::make_shared<NoThreadCalls>(out_of_memory, started);
+      ExpectSameScreens(expected,
+                        Screens(dir.path().string(), {.threads = 4, .calls = calls}, kKeys));
+    }
   }
 }
 

@@ -107,7 +107,12 @@ int PtySession::Wait() {
     }
     if (!Read(20)) usleep(20000);
   }
-  Read(0);
+  // What the child wrote last may reach the master side a moment after it has ended: read on
+  // until the end of output, or until nothing more comes for a while.
+  for (size_t before = std::string::npos; output_.size() != before;) {
+    before = output_.size();
+    if (!Read(50)) break;
+  }
   return status_;
 }
 

@@ -92,9 +92,8 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
 
 TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string>& keys,
                                  SnapshotRecorder& recorder, const TerminalTraits& traits)
-    : terminal_(terminal),
-      recorder_(recorder),
-      pending_(keys.begin(), keys.end()),
+    : Display(keys, recorder),
+      terminal_(terminal),
       input_(traits.keys),
       restore_bytes_(traits.restore_bytes),
       enter_bytes_(traits.enter_bytes) {
@@ -178,7 +177,10 @@ void TerminalDisplay::ReadInput() {
 void TerminalDisplay::Take(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     switch (event.kind) {
-      case InputEvent::Kind::kKey: pending_.push_back(event.key); break;
+      case InputEvent::Kind::kKey:
+        Type(event.key);
+        typed_ = true;
+        break;
       case InputEvent::Kind::kView: Move(event.move); break;
       case InputEvent::Kind::kInterrupt: throw pc::ProgramEnd{kInterrupted, true};
     }
@@ -412,28 +414,17 @@ void TerminalDisplay::UpdateRestoreBytes() {
   SetRestoreBytes(bytes);
 }
 
-void TerminalDisplay::Snapshot(const pc::Machine& machine) {
-  if (!error_.empty()) return;
-  recorder_.Record(machine, &error_);
+void TerminalDisplay::ShowAndWait(const pc::Machine& machine) {
+  pc::ScreenImage image = pc::CaptureScreen(machine);
+  FollowWrites(machine, image);
+  Draw(image);
+  typed_ = false;
+  Await(kPromptWaitMs);
+  // The first key typed is handed over now: what the program writes from here on is its answer.
+  if (typed_) writes_at_key_ = machine.memory().text_writes();
 }
 
-std::string TerminalDisplay::PollKey(const pc::Machine& machine) {
-  if (pending_.empty()) {
-    pc::ScreenImage image = pc::CaptureScreen(machine);
-    FollowWrites(machine, image);
-    Draw(image);
-    Await(kPromptWaitMs);
-  }
-  if (pending_.empty()) return "";
-  std::string key = pending_.front();
-  pending_.pop_front();
-  Snapshot(machine);
-  writes_at_key_ = machine.memory().text_writes();
-  return key;
-}
-
-void TerminalDisplay::Bell(const pc::Machine&) {
-  recorder_.CountBell();
+void TerminalDisplay::Ring() {
   beep();
 }
 
@@ -442,9 +433,8 @@ void TerminalDisplay::Refresh(const pc::Machine& machine) {
   Draw(pc::CaptureScreen(machine));
 }
 
-void TerminalDisplay::Finished(const pc::Machine& machine, int) {
+void TerminalDisplay::ShowLast(const pc::Machine& machine) {
   Draw(pc::CaptureScreen(machine));
-  Snapshot(machine);
 }
 
 }  // namespace app

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/display.h"
 #include "app/snapshot_recorder.h"
 #include "app/terminal/terminal_input.h"
 #include "app/terminal/terminal_probe.h"
 #include "app/terminal/terminal_viewport.h"
-#include "pc/frontend.h"
 #include "pc/video/screen_capture.h"
 
 struct screen;
@@ -25,7 +24,7 @@ namespace app {
 
 /// Shows the machine's screen in the terminal and reads its keyboard. The terminal is the
 /// display's from Open until Close (or destruction); the shell's screen comes back then.
-class TerminalDisplay : public pc::Frontend {
+class TerminalDisplay : public Display {
  public:
   /// Takes the terminal on standard input and output. Returns nothing with a one-line
   /// `error` when there is no terminal to take, or one that cannot move its cursor. `keys` are
@@ -37,16 +36,9 @@ class TerminalDisplay : public pc::Frontend {
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   /// Gives the terminal back as it was, its window size included.
-  void Close();
+  void Close() override;
 
-  std::string PollKey(const pc::Machine& machine) override;
-  void Bell(const pc::Machine& machine) override;
   void Refresh(const pc::Machine& machine) override;
-  void Finished(const pc::Machine& machine, int exit_code) override;
-
-  /// False when a snapshot could not be written (the reason is kept for after Close).
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
 
  private:
   enum class ColourMode { kNone, kEight, kSixteen, k256 };
@@ -88,11 +80,11 @@ class TerminalDisplay : public pc::Frontend {
   void RequestSize(int rows, int columns);
   void SetMouse(bool on);
   void UpdateRestoreBytes();
-  void Snapshot(const pc::Machine& machine);
+  void ShowAndWait(const pc::Machine& machine) override;
+  void Ring() override;
+  void ShowLast(const pc::Machine& machine) override;
 
   struct screen* terminal_;
-  SnapshotRecorder& recorder_;
-  std::deque<std::string> pending_;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool no_colour_ = false;  // NO_COLOR: every screen shown as on a monochrome monitor
   bool utf8_ = false;       // the locale can write every character; else ACS and ASCII
@@ -106,6 +98,7 @@ class TerminalDisplay : public pc::Frontend {
   TerminalViewport viewport_;
   std::optional<pc::ScreenImage> drawn_;  // what the terminal shows; nothing after a clear
   TerminalViewport drawn_viewport_;
+  bool typed_ = false;          // a key was typed since the wait began
   uint64_t writes_at_key_ = 0;  // the screen's write count when a key was last handed over
   uint64_t writes_followed_ = ~uint64_t{0};  // ... when the viewport last followed them
   bool follow_again_ = false;                // the window changed: follow them in it
@@ -115,7 +108,6 @@ class TerminalDisplay : public pc::Frontend {
   std::optional<std::pair<int, int>> size_before_;  // the window's size before the request
   std::string restore_bytes_;  // what undoes the terminal's set-up (from its terminfo)
   std::string enter_bytes_;    // what does it again
-  std::string error_;
 };
 
 }  // namespace app

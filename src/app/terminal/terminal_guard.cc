@@ -2,7 +2,7 @@
 // self-pipe, the shell's terminal modes, the bytes that undo the display's set-up and the
 // news flags) lives here at file scope, written only through the functions of this file. The
 // handlers call nothing but async-signal-safe functions: write, read, tcgetattr, tcsetattr,
-// sigaction, pthread_sigmask, raise, getpid and _exit, and lock-free atomics.
+// sigaction, pthread_sigmask, raise, getpid, pause and _exit, and lock-free atomics.
 #include "app/terminal/terminal_guard.h"
 
 #include <fcntl.h>
@@ -165,8 +165,14 @@ void OnCrashSignal(int signal_number, siginfo_t*, void*) {
 }
 
 // An exception that nothing caught, on any thread. Memory run out ends the run in one line;
-// anything else is a fault, and aborts.
+// anything else is a fault, and aborts. One thread ends the run: another that fails meanwhile
+// (threads run out of memory together) waits for that end, so that the process never exits
+// while the terminal is being given back.
 void OnTerminate() {
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) pause();
+  }
   RestoreTerminal();
   if (std::exception_ptr failure = std::current_exception()) {
     try {

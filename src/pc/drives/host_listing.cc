@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -36,12 +38,11 @@ void HostListing::Describe(uint32_t position, DirEntry& out) const {
 }
 
 const char* HostListing::HostName(const HostEntry& entry, std::string& spare) const {
-  if (entry.host_name < HostEntry::kAsLowerDosName) return names.c_str() + entry.host_name;
+  if (entry.host_name < HostEntry::kNotHeld) return names.c_str() + entry.host_name;
+  if (entry.host_name == HostEntry::kNotHeld) return nullptr;
   NameOfTemplate(entry.name_template, spare);
   if (entry.host_name == HostEntry::kAsLowerDosName) {
-    for (char& c : spare) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : spare) c = AsciiLower(c);
   }
   return spare.c_str();
 }
@@ -72,7 +73,8 @@ int64_t HostListing::Find(const NameTemplate& name_template) {
 size_t HostListing::Bytes() const {
   // The index counts from the start, made or not, so that the figure never changes.
   size_t index = entries.size() < kIndexedFrom ? 0 : entries.size() * sizeof(uint32_t);
-  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() + index;
+  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() + index +
+         failures.capacity() * sizeof(ReadFailure);
 }
 
 }  // namespace pc

@@ -16,9 +16,13 @@ namespace pc {
 /// One entry of a host directory as DOS shows it, in 24 bytes.
 struct HostEntry {
   /// `host_name` values for a host name spelt as the DOS name, or as it in lower case, which
-  /// the listing then does not store.
+  /// the listing then does not store, and for a regular file's, which it no longer holds once
+  /// the file is stat'ed.
   static constexpr uint32_t kAsDosName = UINT32_MAX;
   static constexpr uint32_t kAsLowerDosName = UINT32_MAX - 1;
+  static constexpr uint32_t kNotHeld = UINT32_MAX - 2;
+  /// `attributes` of an entry that the host failed to stat; its `value` is the errno.
+  static constexpr uint8_t kStatFailed = 0xFF;
 
   NameTemplate name_template;  // its DOS name (an 8.3 name or an alias) as a template
   uint8_t attributes = 0;
@@ -26,9 +30,10 @@ struct HostEntry {
   uint32_t value = 0;      // a file's size; a directory's id when it can be entered
   uint32_t host_name = 0;  // where its NUL-terminated host name starts in the listing's names
 
+  bool failed() const { return attributes == kStatFailed; }
   /// Only directories on the folder's own mount are entered; the others are system entries.
   bool enterable() const {
-    return (attributes & (attr::kDirectory | attr::kSystem)) == attr::kDirectory;
+    return !failed() && (attributes & (attr::kDirectory | attr::kSystem)) == attr::kDirectory;
   }
   uint32_t size() const { return (attributes & attr::kDirectory) != 0 ? 0 : value; }
   DirectoryId child() const { return enterable() ? value : 0; }
@@ -36,13 +41,19 @@ struct HostEntry {
 static_assert(sizeof(HostEntry) == 24);
 
 /// A host directory as DOS lists it: "." and ".." first in a subdirectory, then its entries in
-/// byte order of their host names.
+/// byte order of their host names (the first kMostEntries of them).
 class HostListing {
  public:
+  /// The entries a listing holds at most, as a FAT directory does.
+  static constexpr size_t kMostEntries = 65536;
+
   DirectoryId dir = 0;
   DirectoryId parent = 0;
   /// Not Ok when the directory could not be read: the error that a read of it gives.
   DriveStatus status;
+  /// The host calls that failed while it was read: the directory's own (with `status`) or
+  /// those of entries that could not be stat'ed.
+  std::vector<ReadFailure> failures;
   bool has_dots = false;
   DosStamp dot_stamp = kFirstDosStamp;      // of "."
   DosStamp dot_dot_stamp = kFirstDosStamp;  // of ".."
@@ -50,6 +61,7 @@ class HostListing {
   std::string names;  // the host names not spelt as their DOS names, each followed by a NUL
 
   /// The host name of `entry`, NUL-terminated; one spelt as its DOS name is spelt in `spare`.
+  /// Nullptr for a regular file's, which is not held.
   const char* HostName(const HostEntry& entry, std::string& spare) const;
 
   /// The number of positions a search passes through: the dots and the entries.

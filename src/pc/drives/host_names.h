@@ -32,6 +32,9 @@ class DosNamer {
   /// names them.
   void Assign(std::span<const std::string_view> host_names, std::span<NameTemplate> templates);
 
+  /// About the memory its storage takes.
+  size_t Bytes() const;
+
  private:
   // Takes `name` for one entry; false when another has it.
   bool Claim(const NameTemplate& name);

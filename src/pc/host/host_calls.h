@@ -18,10 +18,16 @@ class HostCalls {
 
   /// openat(2).
   virtual int OpenAt(int dir_fd, const char* name, int flags);
+  /// openat2(2) of `path` below `dir_fd`, never through a link nor onto another mount
+  /// (RESOLVE_BENEATH, RESOLVE_NO_SYMLINKS, RESOLVE_NO_XDEV); ENOSYS where the kernel has none.
+  virtual int OpenBeneath(int dir_fd, const char* path, int flags);
   /// statx(2).
   virtual int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out);
   /// getdents64(2): the next directory records of an open directory.
   virtual ssize_t ReadEntries(int dir_fd, void* buffer, size_t size);
+  /// Called just before a worker thread is started; a test makes it throw as a failing thread
+  /// start does (std::system_error, or std::bad_alloc while the thread is built).
+  virtual void BeforeThreadStart() {}
 };
 
 }  // namespace pc

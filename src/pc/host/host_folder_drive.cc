@@ -17,13 +17,61 @@
 #include <filesystem>
 #include <utility>
 
+#include "pc/ascii_case.h"
 #include "pc/drives/host_names.h"
+#include "pc/host/listing_cache.h"
+#include "pc/host/listing_read.h"
+#include "pc/host/unique_fd.h"
 #include "pc/printable_text.h"
 
 namespace pc {
 namespace {
 
-constexpr int kMostReadAheadThreads = 16;
+constexpr int kMostProcessors = 16;
+
+/// The drive that `OpenHostFolder` makes.
+class HostFolderDrive : public Drive {
+ public:
+  HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls, MountCheck mounts,
+                  const HostFolderOptions& options, bool remote);
+
+  DirectoryId Root() const override { return 0; }
+  DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
+  DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
+                        DirEntry& entry) override;
+  DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) override;
+  DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) override;
+  DriveStatus FreeSpace(DiskSpace& space) override;
+  /// The host name of the entry that DOS shows as `dos_name` in directory `parent`.
+  std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
+  std::vector<ReadFailure> ReadFailures() const override { return cache_.failures(); }
+  bool remote() const override { return remote_; }
+
+  HostReadCounts counts() const { return {root_.reads.load(), root_.stats.load()}; }
+
+ private:
+  // The listing of `dir`, or nullptr with the status a read of it gives.
+  HostListing* Listing(DirectoryId dir, DriveStatus* status);
+  // The host name of `entry` of `listing`, read again where the listing does not hold it.
+  std::optional<std::string> HostNameOf(const HostListing& listing, const HostEntry& entry);
+  // The directory `dir` opened afresh for a write in it.
+  OpenedDirectory OpenForWrite(DirectoryId dir);
+
+  UniqueFd root_fd_;
+  bool writable_;
+  bool remote_;
+  std::shared_ptr<HostCalls> calls_;
+  HostFolderRoot root_;
+  ListingCache cache_;
+  DosTimePacker packer_;  // for openings on the drive's own thread
+};
+
+// What a read of entry `entry` gives: a critical error for one the host failed to stat.
+DriveStatus StatusOf(const HostEntry& entry) {
+  if (!entry.failed()) return DriveStatus::Ok();
+  return DriveStatus::Critical(entry.value == EIO ? critical_error::kDataError
+                                                  : critical_error::kGeneralFailure);
+}
 
 }  // namespace
 
@@ -50,17 +98,17 @@ int DefaultReadAheadThreads() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return std::clamp(count, 1, kMostReadAheadThreads);
+  return std::clamp(count, 1, kMostProcessors) - 1;
+}
+
+std::optional<HostReadCounts> HostReadCountsOf(const Drive& drive) {
+  const auto* host = dynamic_cast<const HostFolderDrive*>(&drive);
+  if (host == nullptr) return std::nullopt;
+  return host->counts();
 }
 
 std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderOptions& options,
                                       std::string* error) {
-  return HostFolderDrive::Open(path, options, error);
-}
-
-std::unique_ptr<HostFolderDrive> HostFolderDrive::Open(const std::string& path,
-                                                       const HostFolderOptions& options,
-                                                       std::string* error) {
   auto fail = [&](const std::string& reason) {
     if (error != nullptr) {
       *error = PrintableText(path) + ": " + reason;  // one line, whatever bytes the path holds
@@ -89,9 +137,11 @@ std::unique_ptr<HostFolderDrive> HostFolderDrive::Open(const std::string& path,
   bool remote = options.remote;
   struct statfs fs {};
   if (!remote && fstatfs(fd.get(), &fs) == 0) remote = IsRemoteFileSystem(fs.f_type);
-  return std::unique_ptr<HostFolderDrive>(new HostFolderDrive(
-      std::move(fd), std::move(calls), MountCheck(root, real_path), options, remote));
+  return std::make_unique<HostFolderDrive>(std::move(fd), std::move(calls),
+                                           MountCheck(root, real_path), options, remote);
 }
+
+namespace {
 
 HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls,
                                  MountCheck mounts, const HostFolderOptions& options, bool remote)
@@ -99,41 +149,13 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
       writable_(options.writable),
       remote_(remote),
       calls_(std::move(calls)),
-      root_(*calls_, root_fd_.get(), std::move(mounts)),
-      cache_(table_, options.listing_budget, held_bytes_) {
-  if (options.read_ahead) {
-    int threads = options.threads > 0 ? options.threads : DefaultReadAheadThreads();
-    pool_ =
-        std::make_unique<ListingPool>(root_, table_, threads, options.listing_budget, held_bytes_);
-  }
-}
-
-HostFolderDrive::~HostFolderDrive() = default;
-
-std::unique_ptr<HostListing> HostFolderDrive::ReadNow(DirectoryId dir) {
-  return ListingRead(root_, table_, dir).ReadWhole(scratch_, table_, [this] {
-    Progress();
-    return true;
-  });
-}
+      root_(*calls_, root_fd_.get(), std::move(mounts), options.listing_budget),
+      cache_(root_, !options.read_ahead   ? -1
+                    : options.threads > 0 ? options.threads
+                                          : DefaultReadAheadThreads()) {}
 
 HostListing* HostFolderDrive::Listing(DirectoryId dir, DriveStatus* status) {
-  if (HostListing* held = cache_.Find(dir)) return held;
-  *status = DriveStatus::Error(dos_error::kNoMoreFiles);
-  if (!table_.Known(dir)) return nullptr;
-  std::unique_ptr<HostListing> listing =
-      pool_ ? pool_->Take(dir, [this] { Progress(); }) : ReadNow(dir);
-  if (!listing->status.ok()) {
-    // Not kept: a retry reads the directory again.
-    *status = listing->status;
-    return nullptr;
-  }
-  return cache_.Put(std::move(listing));
-}
-
-void HostFolderDrive::Forget(DirectoryId dir) {
-  cache_.Forget(dir);
-  if (pool_) pool_->Forget(dir);
+  return cache_.Get(dir, status, [this] { Progress(); });
 }
 
 DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
@@ -141,6 +163,10 @@ DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirE
   HostListing* listing = Listing(dir, &status);
   if (listing == nullptr) return status;
   if (position >= listing->positions()) return DriveStatus::Error(dos_error::kNoMoreFiles);
+  if (position >= (listing->has_dots ? 2u : 0u)) {
+    status = StatusOf(listing->entries[position - (listing->has_dots ? 2 : 0)]);
+    if (!status.ok()) return status;  // as a bad sector: the search stops here
+  }
   listing->Describe(position, entry);
   ++position;
   return DriveStatus::Ok();
@@ -157,8 +183,27 @@ DriveStatus HostFolderDrive::FindEntry(DirectoryId dir, const NameTemplate& name
   }
   int64_t index = listing->Find(name_template);
   if (index < 0) return DriveStatus::Error(dos_error::kFileNotFound);
+  status = StatusOf(listing->entries[static_cast<size_t>(index)]);
+  if (!status.ok()) return status;
   listing->Describe(static_cast<uint32_t>(index) + (listing->has_dots ? 2 : 0), entry);
   return DriveStatus::Ok();
+}
+
+std::optional<std::string> HostFolderDrive::HostNameOf(const HostListing& listing,
+                                                       const HostEntry& entry) {
+  std::string spare;
+  if (const char* name = listing.HostName(entry, spare)) return std::string(name);
+  // A regular file's: its directory's names read again, and the same DOS name looked up.
+  ReaderScratch scratch(root_.budget);
+  ListingRead names(root_, listing.dir, listing.parent,
+                    DirectoryPlace{cache_.ids().PathOf(listing.dir), kFirstDosStamp});
+  if (!names.Start(scratch, [] { return true; })) return std::nullopt;
+  ChargedListing again = names.Finish();
+  int64_t index = again.listing->Find(entry.name_template);
+  if (index < 0) return std::nullopt;
+  const char* name =
+      again.listing->HostName(again.listing->entries[static_cast<size_t>(index)], spare);
+  return name != nullptr ? std::optional<std::string>(name) : std::nullopt;
 }
 
 std::optional<std::string> HostFolderDrive::RealName(DirectoryId parent,
@@ -172,19 +217,18 @@ std::optional<std::string> HostFolderDrive::RealName(DirectoryId parent,
   std::string shown;
   NameOfTemplate(entry.name_template, shown);
   if (shown != dos_name) return std::nullopt;
-  std::string spare;
-  return std::string(listing->HostName(entry, spare));
+  return HostNameOf(*listing, entry);
 }
 
 OpenedDirectory HostFolderDrive::OpenForWrite(DirectoryId dir) {
-  return OpenFolderDirectory(root_, table_.PathOf(dir), scratch_.packer);
+  return OpenFolderDirectory(root_, {cache_.ids().PathOf(dir), kFirstDosStamp}, packer_);
 }
 
 DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string& name) {
   if (!writable_) return DriveStatus::Error(dos_error::kAccessDenied);
   std::string dos_name;
   if (!ShortNameOf(name, &dos_name)) return DriveStatus::Error(dos_error::kPathNotFound);
-  Forget(parent);  // a fresh listing: the names as they are now
+  cache_.Forget(parent);  // a fresh listing: the names as they are now
   DriveStatus status;
   HostListing* listing = Listing(parent, &status);
   if (listing == nullptr) {
@@ -197,7 +241,7 @@ DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string
   if (!at.fd.ok()) return DriveStatus::Error(dos_error::kAccessDenied);
   int result = mkdirat(at.fd.get(), dos_name.c_str(), 0777);
   int failure = errno;
-  Forget(parent);
+  cache_.Forget(parent);
   if (result != 0) {
     return DriveStatus::Error(failure == ENOENT ? dos_error::kPathNotFound
                                                 : dos_error::kAccessDenied);
@@ -207,11 +251,8 @@ DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string
 
 DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::string& name) {
   if (!writable_) return DriveStatus::Error(dos_error::kAccessDenied);
-  std::string dos_name = name;
-  for (char& c : dos_name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  Forget(parent);  // a fresh listing: the names as they are now
+  const std::string dos_name = AsciiUpper(name);
+  cache_.Forget(parent);  // a fresh listing: the names as they are now
   DriveStatus status;
   HostListing* listing = Listing(parent, &status);
   if (listing == nullptr) {
@@ -226,14 +267,14 @@ DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::stri
     return DriveStatus::Error(dos_error::kPathNotFound);
   if (!entry.enterable()) return DriveStatus::Error(dos_error::kAccessDenied);
   DirectoryId child = entry.child();
-  std::string spare;
-  std::string host_name(listing->HostName(entry, spare));
+  std::optional<std::string> host_name = HostNameOf(*listing, entry);
+  if (!host_name) return DriveStatus::Error(dos_error::kPathNotFound);
   OpenedDirectory at = OpenForWrite(parent);
   if (!at.fd.ok()) return DriveStatus::Error(dos_error::kPathNotFound);
-  int result = unlinkat(at.fd.get(), host_name.c_str(), AT_REMOVEDIR);
+  int result = unlinkat(at.fd.get(), host_name->c_str(), AT_REMOVEDIR);
   int failure = errno;
-  Forget(parent);
-  Forget(child);
+  cache_.Forget(parent);
+  cache_.Forget(child);
   if (result != 0) {
     return DriveStatus::Error(failure == ENOENT ? dos_error::kPathNotFound
                                                 : dos_error::kAccessDenied);
@@ -251,4 +292,5 @@ DriveStatus HostFolderDrive::FreeSpace(DiskSpace& space) {
   return DriveStatus::Ok();
 }
 
+}  // namespace
 }  // namespace pc

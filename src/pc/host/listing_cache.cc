@@ -1,45 +1,241 @@
-// Keeping listings by id, and letting them go beyond the budget.
+// Listings held, asked for and read ahead; their failures recorded as they are handed out.
 #include "pc/host/listing_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pc {
+namespace {
 
-ListingCache::ListingCache(const DirectoryTable& table, size_t budget,
-                           std::atomic<size_t>& held_bytes)
-    : table_(table), budget_(budget), held_bytes_(held_bytes) {}
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 
-ListingCache::~ListingCache() {
-  for (DirectoryId dir : held_) held_bytes_ -= slots_[dir].listing->Bytes();
+bool IsOutOfDescriptors(const HostListing& listing) {
+  return std::any_of(listing.failures.begin(), listing.failures.end(), [](const ReadFailure& f) {
+    return f.error_number == EMFILE || f.error_number == ENFILE;
+  });
 }
 
-HostListing* ListingCache::Put(std::unique_ptr<HostListing> listing) {
-  DirectoryId dir = listing->dir;
+}  // namespace
+
+ListingCache::ListingCache(HostFolderRoot& root, int threads) : root_(root), scratch_(root.budget) {
+  if (threads >= 0) pool_ = std::make_unique<ReadAheadPool>(root_, threads);
+}
+
+ListingCache::~ListingCache() {
+  pool_.reset();  // the workers stop before the listings they may hand back go
+}
+
+ListingCache::Slot& ListingCache::At(DirectoryId dir) {
   if (dir >= slots_.size()) slots_.resize(dir + 1);
-  Forget(dir);
-  held_bytes_ += listing->Bytes();
-  while (held_bytes_.load() > budget_) {
-    // The most recently used listing that is not on the way to `dir`.
+  return slots_[dir];
+}
+
+HostListing* ListingCache::Get(DirectoryId dir, DriveStatus* status,
+                               const std::function<void()>& progress) {
+  if (pool_ && pool_->has_finished()) Absorb();
+  if (dir < slots_.size() && slots_[dir].held.listing && slots_[dir].held.listing->status.ok()) {
+    Use(slots_[dir]);
+    return slots_[dir].held.listing.get();
+  }
+  *status = DriveStatus::Error(dos_error::kNoMoreFiles);
+  if (!ids_.Known(dir)) return nullptr;
+  if (!At(dir).held.listing) ReadNow(dir, progress);
+  Hand(dir);
+  Slot& slot = slots_[dir];
+  if (!slot.held.listing->status.ok()) {
+    // Not kept: a retry reads the directory again.
+    *status = slot.held.listing->status;
+    Drop(slot);
+    return nullptr;
+  }
+  Use(slot);
+  Evict(dir);
+  return slots_[dir].held.listing.get();
+}
+
+// Reads `dir` (or waits for its read under way) until its listing is in its slot.
+void ListingCache::ReadNow(DirectoryId dir, const std::function<void()>& progress) {
+  auto last_progress = std::chrono::steady_clock::now();
+  auto keep_alive = [&] {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_progress >= kProgressInterval) {
+      last_progress = now;
+      progress();
+    }
+    return true;
+  };
+  if (!pool_) {
+    Slot& slot = At(dir);
+    slot.ticket = ++tickets_;
+    DirectoryPlace place{ids_.PathOf(dir), slots_[ids_.ParentOf(dir)].stamp};
+    FinishedRead read{dir, slot.ticket, false, {}};
+    read.listing = ListingRead(root_, dir, ids_.ParentOf(dir), std::move(place))
+                       .ReadWhole(scratch_, keep_alive);
+    Accept(std::move(read));
+    return;
+  }
+  if (slots_[dir].asked_ahead && pool_->Hurry(dir, slots_[dir].key)) {
+    Settle(slots_[dir]);  // the read is the asker's own now
+  }
+  while (!slots_[dir].held.listing) {
+    if (slots_[dir].ticket == 0 && !(short_of_descriptors_ && pool_->Busy())) {
+      Ask(dir, true);  // not asked, or its read called off or given up
+    }
+    pool_->Work(scratch_, keep_alive, kProgressInterval);
+    keep_alive();
+    Absorb();
+  }
+}
+
+// A read queued ahead is back or no longer ahead.
+void ListingCache::Settle(Slot& slot) {
+  if (!slot.asked_ahead) return;
+  slot.asked_ahead = false;
+  --queued_;
+}
+
+void ListingCache::Ask(DirectoryId dir, bool first) {
+  Slot& slot = At(dir);
+  slot.ticket = ++tickets_;
+  DirectoryId parent = ids_.ParentOf(dir);
+  ReadTask task{dir, parent, slot.ticket, DirectoryPlace{ids_.PathOf(dir), slots_[parent].stamp},
+                slot.key};
+  if (first) {
+    pool_->ReadFirst(std::move(task));
+  } else {
+    slot.asked_ahead = true;
+    ++queued_;
+    pool_->ReadAhead(std::move(task));
+  }
+}
+
+void ListingCache::Absorb() {
+  std::vector<FinishedRead> reads;
+  pool_->Collect(reads);
+  for (FinishedRead& read : reads) Accept(std::move(read));
+}
+
+// Takes a finished read into its slot, unless it is one that is no longer wanted.
+void ListingCache::Accept(FinishedRead read) {
+  Slot& slot = At(read.dir);
+  if (read.ticket != slot.ticket || !read.listing.listing) {
+    // Forgotten since it was asked for, or called off.
+    if (read.ticket == slot.ticket) {
+      slot.ticket = 0;
+      Settle(slot);
+    }
+    if (read.ahead) pool_->Consumed();
+    return;
+  }
+  slot.ticket = 0;
+  Settle(slot);
+  HostListing& listing = *read.listing.listing;
+  if (pool_ && !short_of_descriptors_ && IsOutOfDescriptors(listing)) {
+    RunOutOfDescriptors();
+    if (read.ahead) pool_->Consumed();
+    return;  // read again, once the reads under way are done
+  }
+  std::string spare;
+  for (HostEntry& entry : listing.entries) {
+    if (entry.enterable()) entry.value = ids_.IdOf(read.dir, listing.HostName(entry, spare));
+  }
+  Slot& filled = slots_[read.dir];  // the ids given may have grown the slots
+  filled.held = std::move(read.listing);
+  filled.used = 0;
+  filled.ahead = read.ahead;
+  filled.handed = false;
+  filled.stamp = filled.held.listing->dot_stamp;
+  held_.push_back(read.dir);
+  if (pool_ && filled.held.listing->status.ok()) QueueChildren(read.dir);
+}
+
+// The subdirectories of `dir` that the walk enters, queued in its order.
+void ListingCache::QueueChildren(DirectoryId dir) {
+  const std::vector<HostEntry>& entries = slots_[dir].held.listing->entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const HostEntry& entry = entries[i];
+    if (!entry.enterable()) continue;
+    Slot& child = At(entry.child());
+    if (!child.keyed) {
+      child.key = slots_[dir].key;
+      child.key.push_back(static_cast<uint32_t>(i));
+      child.keyed = true;
+    }
+    if ((entry.attributes & (attr::kHidden | attr::kSystem)) != 0 || child.ticket != 0 ||
+        child.held.listing || queued_ >= kMostQueued || short_of_descriptors_) {
+      continue;
+    }
+    Ask(entry.child(), false);
+  }
+}
+
+// The pool's reads ahead stop, and those queued are let go, so that the directories are read
+// one at a time on the drive's own thread.
+void ListingCache::RunOutOfDescriptors() {
+  short_of_descriptors_ = true;
+  for (auto [dir, ticket] : pool_->DropQueued()) {
+    if (slots_[dir].ticket != ticket) continue;  // asked again since
+    slots_[dir].ticket = 0;
+    Settle(slots_[dir]);
+  }
+}
+
+// Records the failures of the listing in `dir`'s slot, once.
+void ListingCache::Hand(DirectoryId dir) {
+  Slot& slot = slots_[dir];
+  if (slot.handed) return;
+  slot.handed = true;
+  for (const ReadFailure& failure : slot.held.listing->failures) {
+    if (recorded_.emplace(failure.directory, failure.path, failure.call).second) {
+      failures_.push_back(failure);
+    }
+  }
+}
+
+void ListingCache::Use(Slot& slot) {
+  slot.used = ++clock_;
+  if (slot.ahead) {
+    slot.ahead = false;
+    pool_->Consumed();
+  }
+}
+
+void ListingCache::Drop(Slot& slot) {
+  if (!slot.held.listing) return;
+  DirectoryId dir = slot.held.listing->dir;
+  slot.held = {};
+  held_.erase(std::find(held_.begin(), held_.end(), dir));
+  if (slot.ahead) {
+    slot.ahead = false;
+    pool_->Consumed();
+  }
+}
+
+// Lets listings go while the budget is exceeded: the most recently used one that is not on the
+// way to `keep` first.
+void ListingCache::Evict(DirectoryId keep) {
+  bool evicted = false;
+  while (root_.budget.exceeded()) {
     auto victim = held_.end();
     for (auto it = held_.begin(); it != held_.end(); ++it) {
       if ((victim == held_.end() || slots_[*it].used > slots_[*victim].used) &&
-          !table_.Contains(*it, dir)) {
+          !ids_.Contains(*it, keep)) {
         victim = it;
       }
     }
     if (victim == held_.end()) break;
-    Forget(*victim);
+    Drop(slots_[*victim]);
+    evicted = true;
   }
-  slots_[dir] = {std::move(listing), ++clock_};
-  held_.push_back(dir);
-  return slots_[dir].listing.get();
+  if (evicted && pool_) pool_->Nudge();
 }
 
 void ListingCache::Forget(DirectoryId dir) {
-  if (dir >= slots_.size() || !slots_[dir].listing) return;
-  held_bytes_ -= slots_[dir].listing->Bytes();
-  slots_[dir].listing.reset();
-  held_.erase(std::find(held_.begin(), held_.end(), dir));
+  if (!ids_.Known(dir)) return;
+  Slot& slot = At(dir);
+  Drop(slot);
+  slot.ticket = 0;  // what the read under way brings is let go
+  Settle(slot);
 }
 
 }  // namespace pc

@@ -1,55 +1,97 @@
-// The listings a host folder drive holds for its caller, found by directory id in constant
-// time and kept for the whole run within a budget of memory.
+// The listings of one host folder drive, for the drive's own thread: those it holds, found by
+// directory id in constant time, those it has asked the read-ahead pool for, and the read
+// failures of those it handed out.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/drives/host_listing.h"
-#include "pc/host/directory_table.h"
+#include "pc/host/host_directory_ids.h"
+#include "pc/host/listing_read.h"
+#include "pc/host/read_ahead_pool.h"
 
 namespace pc {
 
-/// Listings by directory id, for the one thread that reads the drive. Beyond the budget the
-/// most recently used listings go first, except the asked-for directory's own and those of the
-/// directories above it: the tree walk and the file scan come back to listings in the order in
-/// which they first read them, so that the oldest are the ones needed next, and the walk
-/// re-reads the directories above the one it is in.
+/// Listings by directory id, read when they are asked for and, with a pool, read ahead of the
+/// tree walk: when a listing comes in, its subdirectories that the walk will enter (plain
+/// directories, not hidden, not system) are queued in the walk's order (depth first, in
+/// listing order). Beyond the budget the most recently used listings go first,
+/// except the asked-for directory's own and those of the directories above it: the tree walk
+/// and the file scan come back to listings in the order in which they first read them, so that
+/// the oldest are the ones needed next, and the walk re-reads the directories above the one it
+/// is in. Should descriptors run out, nothing more is read ahead and the directory is read
+/// again once the reads under way are done.
+///
+/// Everything here runs on the drive's own thread; the pool's workers only read.
 class ListingCache {
  public:
-  /// `held_bytes` counts the memory of every listing the drive holds, here or elsewhere.
-  ListingCache(const DirectoryTable& table, size_t budget, std::atomic<size_t>& held_bytes);
+  /// With `threads` < 0 nothing is read ahead and every read is done by the caller's thread.
+  ListingCache(HostFolderRoot& root, int threads);
   ~ListingCache();
   ListingCache(const ListingCache&) = delete;
   ListingCache& operator=(const ListingCache&) = delete;
 
-  /// The listing of `dir`, or nullptr.
-  HostListing* Find(DirectoryId dir) {
-    if (dir >= slots_.size() || !slots_[dir].listing) return nullptr;
-    slots_[dir].used = ++clock_;
-    return slots_[dir].listing.get();
-  }
+  /// The listing of `dir`, read when it is not held, calling `progress` about every 20 ms
+  /// meanwhile (it may throw). Nullptr for an id never given out (kNoMoreFiles in `status`)
+  /// or a read the host failed (its critical error in `status`; the next call reads again).
+  HostListing* Get(DirectoryId dir, DriveStatus* status, const std::function<void()>& progress);
 
-  /// Keeps `listing` and returns it, letting others go while the budget is exceeded.
-  HostListing* Put(std::unique_ptr<HostListing> listing);
-
-  /// Lets the listing of `dir` go.
+  /// Lets what is held or asked of `dir` go: the next Get reads it afresh.
   void Forget(DirectoryId dir);
+
+  const HostDirectoryIds& ids() const { return ids_; }
+  /// The failures of the listings handed out, each once, in the order met.
+  const std::vector<ReadFailure>& failures() const { return failures_; }
+
+  /// Listings queued to read ahead at most; the others are read when the walk gets there.
+  static constexpr size_t kMostQueued = 4 * ReadAheadPool::kWindow;
 
  private:
   struct Slot {
-    std::unique_ptr<HostListing> listing;
-    uint64_t used = 0;
+    ChargedListing held;       // the listing, or a failed read to be handed out once
+    uint64_t used = 0;         // the clock at its last use; 0: read ahead and not yet used
+    uint64_t ticket = 0;       // nonzero: the number of the read asked of it, not yet back
+    bool ahead = false;        // read ahead and not yet used: counted in the pool's window
+    bool asked_ahead = false;  // its read is queued ahead (counted in queued_)
+    bool handed = false;       // its failures are recorded
+    bool keyed = false;
+    WalkKey key;
+    DosStamp stamp = kFirstDosStamp;  // its own time, once read
   };
 
-  const DirectoryTable& table_;
-  size_t budget_;
-  std::atomic<size_t>& held_bytes_;
+  Slot& At(DirectoryId dir);
+  void Absorb();
+  void Accept(FinishedRead read);
+  void Settle(Slot& slot);
+  void QueueChildren(DirectoryId dir);
+  void Ask(DirectoryId dir, bool first);
+  void ReadNow(DirectoryId dir, const std::function<void()>& progress);
+  void Hand(DirectoryId dir);
+  void Use(Slot& slot);
+  void Drop(Slot& slot);
+  void Evict(DirectoryId keep);
+  void RunOutOfDescriptors();
+
+  HostFolderRoot& root_;
+  HostDirectoryIds ids_;
   std::vector<Slot> slots_;        // by directory id
   std::vector<DirectoryId> held_;  // the ids whose slot holds a listing
   uint64_t clock_ = 0;
+  uint64_t tickets_ = 0;
+  size_t queued_ = 0;  // reads queued ahead and not yet back
+  bool short_of_descriptors_ = false;
+  ReaderScratch scratch_;  // for reads on the caller's thread
+  std::unique_ptr<ReadAheadPool> pool_;
+  std::vector<ReadFailure> failures_;
+  std::set<std::tuple<DirectoryId, std::string, std::string>> recorded_;
 };
 
 }  // namespace pc

@@ -11,29 +11,39 @@
 #include <numeric>
 #include <string_view>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE | STATX_MNT_ID;
 // Entries never taken for a link's target, and never a reason to mount anything.
 constexpr int kEntryStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // How many entries go by between two calls of `go_on`.
 constexpr size_t kEntriesPerCheck = 64;
 // Marks an entry gone since its name was read.
-constexpr uint8_t kVanished = 0xFF;
+constexpr uint8_t kVanished = 0xFE;
 constexpr uint32_t kLargestSize = 0xFFFFFFFFu;
 // The names of one directory take at most this much (their offsets are 32-bit).
 constexpr size_t kMostNameBytes = size_t{1} << 31;
+// A call interrupted by a signal is made again, this many times in all at most.
+constexpr int kMostTries = 16;
 
-constexpr uint8_t kDirectoryType = DT_DIR;
-constexpr uint8_t kRegularType = DT_REG;
+// `call` made again while a signal interrupts it, a bounded number of times.
+template <typename Call>
+auto Retried(const Call& call) {
+  for (int tries = 1;; ++tries) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR || tries == kMostTries) return result;
+  }
+}
 
 // Whether `text` is `upper` with its letters in lower case.
 bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = upper[i];
-    if (text[i] != (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c)) return false;
+    if (text[i] != AsciiLower(upper[i])) return false;
   }
   return true;
 }
@@ -42,9 +52,9 @@ bool IsHidden(std::string_view host_name) {
   return !host_name.empty() && host_name[0] == '.';
 }
 
-// What a failed opening means: a directory that cannot be reached lists only its dots; the
-// host's own failures (I/O, no descriptors or memory left) are critical errors, as a disk's.
-DriveStatus OpeningFailure(int error) {
+// Whether a failed opening means a directory that cannot be reached, which lists only its
+// dots, rather than a failure of the host.
+bool IsUnreachable(int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -52,126 +62,244 @@ DriveStatus OpeningFailure(int error) {
     case EACCES:
     case EPERM:
     case EXDEV:
-    case ENAMETOOLONG: return DriveStatus::Ok();
-    case EIO: return DriveStatus::Critical(critical_error::kDataError);
-    default: return DriveStatus::Critical(critical_error::kGeneralFailure);
+    case ENAMETOOLONG: return true;
+    default: return false;
   }
 }
 
-DriveStatus ReadingFailure(int error) {
+// The host's own failures (I/O, no descriptors or memory left, ...) are critical errors, as a
+// disk's are.
+DriveStatus HostFailure(int error) {
   return DriveStatus::Critical(error == EIO ? critical_error::kDataError
                                             : critical_error::kGeneralFailure);
 }
 
-int StatOpen(const HostFolderRoot& root, int fd, struct statx* st) {
-  return root.calls.StatAt(fd, "", AT_EMPTY_PATH, kStatMask, st);
+std::string Joined(const std::vector<std::string>& path, size_t count) {
+  std::string joined;
+  for (size_t i = 0; i < count; ++i) joined += (i > 0 ? "/" : "") + path[i];
+  return joined;
 }
 
-}  // namespace
+int StatOpen(const HostFolderRoot& root, int fd, struct statx* st) {
+  return Retried([&] { return root.calls.StatAt(fd, "", AT_EMPTY_PATH, kStatMask, st); });
+}
 
-OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
-                                    const std::vector<std::string>& path, DosTimePacker& packer) {
-  OpenedDirectory out;
-  if (path.empty()) {
-    // The root afresh: a descriptor of its own, with its own reading position.
-    out.fd = UniqueFd(root.calls.OpenAt(root.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!out.fd.ok()) out.status = ReadingFailure(errno);
-    return out;
+int OpenAt(const HostFolderRoot& root, int at, const char* name, int flags) {
+  return Retried([&] { return root.calls.OpenAt(at, name, flags); });
+}
+
+// Checks `opened`, the directory at `relative` opened or failed with `open_error`: `here` gets
+// its statx. False with `out` told why when it could not be opened or is no directory of the
+// folder's own mount.
+bool CheckOpened(const HostFolderRoot& root, const UniqueFd& opened, int open_error,
+                 const std::string& relative, struct statx* here, OpenedDirectory& out) {
+  if (!opened.ok()) {
+    if (!IsUnreachable(open_error)) {
+      out.status = HostFailure(open_error);
+      out.failure = {0, relative, open_error, "openat"};
+    }
+    return false;
   }
+  if (StatOpen(root, opened.get(), here) != 0) {
+    int error = errno;
+    out.status = HostFailure(error);
+    out.failure = {0, relative, error, "statx"};
+    return false;
+  }
+  // Not a directory of the folder's own mount (any longer): one that cannot be reached.
+  return S_ISDIR(here->stx_mode) && root.mounts.OnFolderMount(*here, relative);
+}
+
+// The time of an unreadable directory, from its parent's view of it.
+void StampUnreadable(const HostFolderRoot& root, int at, const std::string& name,
+                     DosTimePacker& packer, OpenedDirectory& out) {
+  struct statx itself {};
+  if (Retried([&] {
+        return root.calls.StatAt(at, name.c_str(), kEntryStatFlags, kStatMask, &itself);
+      }) == 0) {
+    out.dot = packer.Pack(itself.stx_mtime.tv_sec);
+  }
+}
+
+// Opens `path` one component at a time from the folder's descriptor, for a kernel without
+// confined path lookup.
+OpenedDirectory OpenByComponents(const HostFolderRoot& root, const std::vector<std::string>& path,
+                                 DosTimePacker& packer) {
+  OpenedDirectory out;
   UniqueFd current;
   int at = root.fd;
-  struct statx here {
-  }, above{};
-  bool above_known = false;
-  std::string relative;
+  struct statx here {};
+  bool above_known = path.size() > 1 || StatOpen(root, root.fd, &here) == 0;
   for (size_t i = 0; i < path.size(); ++i) {
     bool last = i + 1 == path.size();
-    if (last) {
-      above_known = i > 0 || StatOpen(root, root.fd, &above) == 0;
-      if (i > 0) above = here;
-    }
-    int flags = (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd next(root.calls.OpenAt(at, path[i].c_str(), flags));
-    if (!next.ok()) {
-      int error = errno;
-      if (last && error == EACCES) {
-        // There but unreadable: its time comes from its parent's listing of it.
-        struct statx itself {};
-        if (root.calls.StatAt(at, path[i].c_str(), kEntryStatFlags, kStatMask, &itself) == 0) {
-          out.dot = packer.Pack(itself.stx_mtime.tv_sec);
-        }
-        if (above_known) out.dot_dot = packer.Pack(above.stx_mtime.tv_sec);
-      }
-      out.status = OpeningFailure(error);
+    if (last && above_known) out.dot_dot = packer.Pack(here.stx_mtime.tv_sec);
+    int flags = last ? kOpenFlags : O_PATH | kOpenFlags;
+    UniqueFd next(OpenAt(root, at, path[i].c_str(), flags));
+    int open_error = next.ok() ? 0 : errno;
+    if (!CheckOpened(root, next, open_error, Joined(path, i + 1), &here, out)) {
+      if (last && open_error == EACCES) StampUnreadable(root, at, path[i], packer, out);
       return out;
-    }
-    if (i > 0) relative += '/';
-    relative += path[i];
-    if (StatOpen(root, next.get(), &here) != 0 || !S_ISDIR(here.stx_mode) ||
-        !root.mounts.OnFolderMount(here, relative)) {
-      return out;  // not a directory of the folder's own mount (any longer)
     }
     current = std::move(next);
     at = current.get();
   }
   out.fd = std::move(current);
   out.dot = packer.Pack(here.stx_mtime.tv_sec);
-  if (above_known) out.dot_dot = packer.Pack(above.stx_mtime.tv_sec);
   return out;
 }
 
-ListingRead::ListingRead(const HostFolderRoot& root, const DirectoryTable& table, DirectoryId dir)
-    : root_(root), path_(table.PathOf(dir)), listing_(std::make_unique<HostListing>()) {
-  for (size_t i = 0; i < path_.size(); ++i) relative_path_ += (i > 0 ? "/" : "") + path_[i];
+}  // namespace
+
+OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& place,
+                                    DosTimePacker& packer) {
+  OpenedDirectory out;
+  struct statx here {};
+  if (place.path.empty()) {
+    // The root afresh: a descriptor of its own, with its own reading position.
+    out.fd = UniqueFd(OpenAt(root, root.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = errno;
+    if (out.fd.ok() && StatOpen(root, out.fd.get(), &here) == 0) {
+      out.dot = packer.Pack(here.stx_mtime.tv_sec);
+    } else if (!out.fd.ok()) {
+      out.status = HostFailure(error);
+      out.failure = {0, "", error, "openat"};
+    }
+    return out;
+  }
+  if (!root.by_components.load(std::memory_order_relaxed)) {
+    // The kernel walks the path, below the folder, through no link and onto no other mount.
+    std::string relative = Joined(place.path, place.path.size());
+    UniqueFd opened(
+        Retried([&] { return root.calls.OpenBeneath(root.fd, relative.c_str(), kOpenFlags); }));
+    int open_error = opened.ok() ? 0 : errno;
+    if (open_error != ENOSYS) {
+      out.dot_dot = place.parent_stamp;
+      if (!CheckOpened(root, opened, open_error, relative, &here, out)) {
+        if (open_error == EACCES) {
+          // There but unreadable: its time from its parent, opened the same way.
+          std::string above = Joined(place.path, place.path.size() - 1);
+          UniqueFd parent(above.empty() ? -1 : Retried([&] {
+            return root.calls.OpenBeneath(root.fd, above.c_str(), O_PATH | kOpenFlags);
+          }));
+          if (above.empty() || parent.ok()) {
+            StampUnreadable(root, above.empty() ? root.fd : parent.get(), place.path.back(), packer,
+                            out);
+          }
+        }
+        return out;
+      }
+      out.fd = std::move(opened);
+      out.dot = packer.Pack(here.stx_mtime.tv_sec);
+      return out;
+    }
+    root.by_components = true;
+  }
+  return OpenByComponents(root, place.path, packer);
+}
+
+ListingRead::ListingRead(HostFolderRoot& root, DirectoryId dir, DirectoryId parent,
+                         DirectoryPlace place)
+    : root_(root),
+      place_(std::move(place)),
+      relative_path_(Joined(place_.path, place_.path.size())),
+      listing_(std::make_unique<HostListing>()),
+      charge_(root.budget) {
   listing_->dir = dir;
-  listing_->parent = table.ParentOf(dir);
-  listing_->has_dots = !path_.empty();  // "." and ".." in every directory but the root
+  listing_->parent = parent;
+  listing_->has_dots = !place_.path.empty();  // "." and ".." in every directory but the root
+}
+
+void ListingRead::Fail(int error, const char* call, const std::string& path) {
+  listing_->failures.push_back({listing_->dir, path, error, call});
 }
 
 bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_on) {
   root_.reads.fetch_add(1, std::memory_order_relaxed);
-  OpenedDirectory opened = OpenFolderDirectory(root_, path_, scratch.packer);
+  OpenedDirectory opened = OpenFolderDirectory(root_, place_, scratch.packer);
   listing_->dot_stamp = opened.dot;
   listing_->dot_dot_stamp = opened.dot_dot;
   listing_->status = opened.status;
+  if (!opened.status.ok()) {
+    Fail(opened.failure.error_number, opened.failure.call.c_str(), opened.failure.path);
+  }
   if (!opened.fd.ok()) return true;  // nothing to read
   fd_ = std::move(opened.fd);
   bool called_off = false;
   listing_->status = ReadNames(scratch, go_on, &called_off);
   if (!called_off && listing_->status.ok()) Name(scratch);
+  charge_.Set(listing_->Bytes());
   scratch.Trim();
   return !called_off;
 }
 
-// One pass of getdents over the directory: every name but "." and ".." into the scratch.
+namespace {
+
+// Keeps the names of `scratch` that come first in byte order, `count` of them, in the order
+// they were read.
+void KeepFirst(ReaderScratch& scratch, size_t count) {
+  std::vector<uint32_t>& starts = scratch.starts;
+  if (starts.size() <= count) return;
+  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.c_str() + start); };
+  std::vector<uint32_t>& order = scratch.order;
+  order.resize(starts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::nth_element(order.begin(), order.begin() + static_cast<ptrdiff_t>(count), order.end(),
+                   [&](uint32_t a, uint32_t b) { return name_at(starts[a]) < name_at(starts[b]); });
+  order.resize(count);
+  std::sort(order.begin(), order.end());
+  std::string kept;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view name = name_at(starts[order[i]]);
+    starts[i] = static_cast<uint32_t>(kept.size());
+    kept.append(name);
+    kept += '\0';
+  }
+  starts.resize(count);
+  scratch.names.swap(kept);
+}
+
+}  // namespace
+
+// One pass of getdents over the directory: every name but "." and ".." into the scratch, and
+// of a directory too large for a listing the first in byte order, in bounded memory.
 DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
                                    bool* called_off) {
   scratch.names.clear();
   scratch.starts.clear();
-  scratch.types.clear();
   for (;;) {
-    ssize_t got =
-        root_.calls.ReadEntries(fd_.get(), scratch.records.get(), ReaderScratch::kRecordBytes);
-    if (got < 0) return ReadingFailure(errno);
-    if (got == 0) return DriveStatus::Ok();
+    ssize_t got = Retried([&] {
+      return root_.calls.ReadEntries(fd_.get(), scratch.records.get(), ReaderScratch::kRecordBytes);
+    });
+    if (got < 0) {
+      int error = errno;
+      Fail(error, "getdents64", relative_path_);
+      return HostFailure(error);
+    }
+    if (got == 0) break;
     for (ssize_t at = 0; at < got;) {
       const auto* record = reinterpret_cast<const struct dirent64*>(scratch.records.get() + at);
       at += record->d_reclen;
       std::string_view name(record->d_name);
       if (name == "." || name == ".." || name.empty()) continue;
       if (scratch.names.size() + name.size() >= kMostNameBytes) {
+        Fail(ENOMEM, "getdents64", relative_path_);
         return DriveStatus::Critical(critical_error::kGeneralFailure);  // beyond all memory
       }
       scratch.starts.push_back(static_cast<uint32_t>(scratch.names.size()));
-      scratch.types.push_back(record->d_type);
       scratch.names.append(name);
       scratch.names += '\0';
     }
+    if (scratch.starts.size() >= 2 * HostListing::kMostEntries) {
+      KeepFirst(scratch, HostListing::kMostEntries);
+    }
+    scratch.Account();
     if (!go_on()) {
       *called_off = true;
       return DriveStatus::Ok();
     }
   }
+  KeepFirst(scratch, HostListing::kMostEntries);
+  return DriveStatus::Ok();
 }
 
 // The entries in byte order of their host names, each with its DOS name as a template; the
@@ -188,16 +316,15 @@ void ListingRead::Name(ReaderScratch& scratch) {
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
   scratch.templates.resize(count);
   scratch.namer.Assign(scratch.sorted, scratch.templates);
+  scratch.Account();
   // A host name spelt as its DOS name (as it stands or in lower case) is not kept.
   std::vector<HostEntry>& entries = listing_->entries;
   entries.resize(count);
-  types_.resize(count);
   size_t kept = 0;
   std::string dos_name;
   for (size_t i = 0; i < count; ++i) {
     HostEntry& entry = entries[i];
     entry.name_template = scratch.templates[i];
-    types_[i] = scratch.types[scratch.order[i]];
     std::string_view host_name = scratch.sorted[i];
     NameOfTemplate(entry.name_template, dos_name);
     if (host_name == dos_name) {
@@ -251,59 +378,78 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
     struct statx st {};
     root_.stats.fetch_add(1, std::memory_order_relaxed);
     const char* name = listing_->HostName(entry, spare);
-    if (root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st) == 0) {
+    if (Retried([&] {
+          return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
+        }) == 0) {
       Describe(st, name, entry);
       entry.stamp = scratch.packer.Pack(st.stx_mtime.tv_sec);
     } else if (errno == ENOENT) {
       entry.attributes = kVanished;
     } else {
-      // It cannot be stat'ed: what the directory said of its type is all there is.
-      uint8_t type = types_[i];
-      entry.attributes = type == kDirectoryType ? attr::kDirectory
-                         : type == kRegularType ? attr::kArchive
-                                                : attr::kSystem;
-      if (IsHidden(name)) entry.attributes |= attr::kHidden;
-      entry.stamp = kFirstDosStamp;
-      entry.value = 0;
+      // What the entry is cannot be told: reading it is a critical error, as a bad sector is.
+      entry.value = static_cast<uint32_t>(errno);
+      entry.attributes = HostEntry::kStatFailed;
     }
   }
   return true;
 }
 
+void ReaderScratch::Account() {
+  charge.Set(kRecordBytes + names.capacity() + starts.capacity() * sizeof(uint32_t) +
+             order.capacity() * sizeof(uint32_t) + sorted.capacity() * sizeof(std::string_view) +
+             templates.capacity() * sizeof(NameTemplate) + namer.Bytes());
+}
+
 void ReaderScratch::Trim() {
   // What a directory of a few thousand entries needs is kept; beyond that it goes.
   constexpr size_t kKeptEntries = 4096;
-  if (starts.capacity() <= kKeptEntries) return;
-  names = {};
-  starts = {};
-  types = {};
-  order = {};
-  sorted = {};
-  templates = {};
-  namer = DosNamer();
-  malloc_trim(0);  // and the pages they took go back to the system
+  if (starts.capacity() > kKeptEntries) {
+    names = {};
+    starts = {};
+    order = {};
+    sorted = {};
+    templates = {};
+    namer = DosNamer();
+  }
+  Account();
 }
 
-std::unique_ptr<HostListing> ListingRead::Finish(DirectoryTable& table) {
+ChargedListing ListingRead::Finish() {
   std::vector<HostEntry>& entries = listing_->entries;
   entries.erase(
       std::remove_if(entries.begin(), entries.end(),
                      [](const HostEntry& entry) { return entry.attributes == kVanished; }),
       entries.end());
-  types_ = {};
-  fd_.Reset();
+  // The entries that could not be stat'ed are failures of the listing; the regular files'
+  // host names are needed no more.
   std::string spare;
+  std::string names;
   for (HostEntry& entry : entries) {
-    if (entry.enterable())
-      entry.value = table.IdOf(listing_->dir, listing_->HostName(entry, spare));
+    if (entry.failed()) {
+      const char* name = listing_->HostName(entry, spare);
+      Fail(static_cast<int>(entry.value), "statx",
+           relative_path_.empty() ? name : relative_path_ + "/" + name);
+    }
+    if (entry.host_name >= HostEntry::kNotHeld) continue;
+    if ((entry.attributes & attr::kArchive) != 0 && !entry.failed()) {
+      entry.host_name = HostEntry::kNotHeld;
+      continue;
+    }
+    const char* name = listing_->names.c_str() + entry.host_name;
+    entry.host_name = static_cast<uint32_t>(names.size());
+    names.append(name);
+    names += '\0';
   }
-  return std::move(listing_);
+  names.shrink_to_fit();
+  listing_->names.swap(names);
+  fd_.Reset();
+  charge_.Set(0);
+  return ChargedListing(std::move(listing_), root_.budget);
 }
 
-std::unique_ptr<HostListing> ListingRead::ReadWhole(ReaderScratch& scratch, DirectoryTable& table,
-                                                    const std::function<bool()>& go_on) {
-  if (!Start(scratch, go_on) || !Stat(0, size(), scratch, go_on)) return nullptr;
-  return Finish(table);
+ChargedListing ListingRead::ReadWhole(ReaderScratch& scratch, const std::function<bool()>& go_on) {
+  if (!Start(scratch, go_on) || !Stat(0, size(), scratch, go_on)) return {};
+  return Finish();
 }
 
 }  // namespace pc

@@ -7,55 +7,71 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/drives/dos_time.h"
 #include "pc/drives/host_listing.h"
 #include "pc/drives/host_names.h"
-#include "pc/host/directory_table.h"
 #include "pc/host/host_calls.h"
+#include "pc/host/listing_budget.h"
 #include "pc/host/mount_check.h"
 #include "pc/host/unique_fd.h"
 
 namespace pc {
 
 /// What every reader of one host folder's directories shares: the host calls, the folder's own
-/// descriptor, how its mount is told, and counts of the work done.
+/// descriptor, how its mount is told, the memory budget and counts of the work done.
 struct HostFolderRoot {
-  HostFolderRoot(HostCalls& host_calls, int root_fd, MountCheck mount_check)
-      : calls(host_calls), fd(root_fd), mounts(std::move(mount_check)) {}
+  HostFolderRoot(HostCalls& host_calls, int root_fd, MountCheck mount_check, size_t budget_limit)
+      : calls(host_calls), fd(root_fd), mounts(std::move(mount_check)), budget(budget_limit) {}
 
   HostCalls& calls;
   const int fd;
   const MountCheck mounts;
-  mutable std::atomic<uint64_t> reads{0};  // directories whose names were read
-  mutable std::atomic<uint64_t> stats{0};  // entries stat'ed
+  ListingBudget budget;
+  std::atomic<uint64_t> reads{0};          // directories whose names were read
+  std::atomic<uint64_t> stats{0};          // entries stat'ed
+  std::atomic<bool> by_components{false};  // the kernel has no confined path lookup
+};
+
+/// Where a directory of the folder lies: its host names from the root, and its parent's own
+/// time as the parent's listing gave it (for ".."; read afresh where the kernel cannot open the
+/// directory by its path confined to the folder).
+struct DirectoryPlace {
+  std::vector<std::string> path;
+  DosStamp parent_stamp = kFirstDosStamp;
 };
 
 /// A directory of the folder opened for use, or why it could not be.
 struct OpenedDirectory {
   UniqueFd fd;
-  /// Not Ok: a failure of the host that a read gives as a critical error. Ok without a
-  /// descriptor: a directory that cannot be reached (gone, unreadable, a link or a mount
-  /// point now), which lists only "." and "..".
+  /// Not Ok: a failure of the host that a read gives as a critical error, described in
+  /// `failure`. Ok without a descriptor: a directory that cannot be reached (gone, unreadable,
+  /// a link or a mount point now), which lists only "." and "..".
   DriveStatus status;
+  ReadFailure failure;
   DosStamp dot = kFirstDosStamp;      // the directory's own time, where it could be had
   DosStamp dot_dot = kFirstDosStamp;  // its parent's
 };
 
-/// Opens the directory at `path` (host names from the folder's root) for reading: one
-/// component at a time from the folder's descriptor, never through a link, never onto another
-/// mount, so nothing outside the folder is ever opened.
-OpenedDirectory OpenFolderDirectory(const HostFolderRoot& root,
-                                    const std::vector<std::string>& path, DosTimePacker& packer);
+/// Opens the directory at `place` for reading, by its whole path from the folder's descriptor
+/// where the kernel confines the lookup to the folder (openat2), else one component at a time;
+/// never through a link, never onto another mount, so nothing outside the folder is ever
+/// opened. The root's own time is in `dot`.
+OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& place,
+                                    DosTimePacker& packer);
 
 /// What one reading thread keeps from one read to the next, so that reading a directory
-/// allocates little besides the listing itself.
+/// allocates little besides the listing itself; what it takes is charged to the budget.
 struct ReaderScratch {
-  static constexpr size_t kRecordBytes = 64 * 1024;
-  ReaderScratch() : records(new char[kRecordBytes]) {}
+  static constexpr size_t kRecordBytes = 32 * 1024;
+  explicit ReaderScratch(ListingBudget& budget) : records(new char[kRecordBytes]), charge(budget) {
+    Account();
+  }
+  /// Charges what the buffers take now.
+  void Account();
   /// Lets go of what a large directory made the buffers grow to.
   void Trim();
 
@@ -64,10 +80,10 @@ struct ReaderScratch {
   DosNamer namer;
   std::string names;             // the names as they were read
   std::vector<uint32_t> starts;  // where each one starts in `names`
-  std::vector<uint8_t> types;    // what the directory said of each one's type
   std::vector<uint32_t> order;   // the names in byte order
   std::vector<std::string_view> sorted;
   std::vector<NameTemplate> templates;
+  BudgetCharge charge;
 };
 
 /// One host directory being read. Start and Finish run on one thread each; Stat may run on
@@ -76,11 +92,11 @@ struct ReaderScratch {
 /// ProgramEnd (so nothing here needs cleaning up by hand).
 class ListingRead {
  public:
-  /// Reads directory `dir` of `table`.
-  ListingRead(const HostFolderRoot& root, const DirectoryTable& table, DirectoryId dir);
+  /// Reads directory `dir`, whose parent is `parent`, at `place`.
+  ListingRead(HostFolderRoot& root, DirectoryId dir, DirectoryId parent, DirectoryPlace place);
 
-  /// Opens the directory and reads its names in one pass, sorts them in byte order and gives
-  /// them their DOS names. False when the read was called off.
+  /// Opens the directory and reads its names in one pass, keeps the first kMostEntries of them
+  /// in byte order and gives them their DOS names. False when the read was called off.
   bool Start(ReaderScratch& scratch, const std::function<bool()>& go_on);
 
   /// The number of entries to stat, in ranges of [0, size()).
@@ -91,25 +107,25 @@ class ListingRead {
   bool Stat(size_t begin, size_t end, ReaderScratch& scratch, const std::function<bool()>& go_on);
 
   /// The listing, once every entry has been stat'ed (or straight after Start, for a listing
-  /// that failed or holds nothing to stat), its subdirectories given their ids in `table`.
-  std::unique_ptr<HostListing> Finish(DirectoryTable& table);
+  /// that failed or holds nothing to stat), with the regular files' host names let go.
+  ChargedListing Finish();
 
-  /// Start, Stat of every entry and Finish in turn; nullptr when the read was called off.
-  std::unique_ptr<HostListing> ReadWhole(ReaderScratch& scratch, DirectoryTable& table,
-                                         const std::function<bool()>& go_on);
+  /// Start, Stat of every entry and Finish in turn; no listing when the read was called off.
+  ChargedListing ReadWhole(ReaderScratch& scratch, const std::function<bool()>& go_on);
 
  private:
   DriveStatus ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
                         bool* called_off);
   void Name(ReaderScratch& scratch);
   void Describe(const struct statx& st, const char* host_name, HostEntry& entry) const;
+  void Fail(int error, const char* call, const std::string& path);
 
-  const HostFolderRoot& root_;
-  std::vector<std::string> path_;
+  HostFolderRoot& root_;
+  DirectoryPlace place_;
   std::string relative_path_;  // the path joined by "/"
   UniqueFd fd_;
   std::unique_ptr<HostListing> listing_;
-  std::vector<uint8_t> types_;  // what the directory itself says of each entry's type
+  BudgetCharge charge_;  // what the listing takes while it is read
 };
 
 }  // namespace pc

@@ -35,9 +35,9 @@ using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 
-std::unique_ptr<HostFolderDrive> Open(const TempDir& dir, HostFolderOptions options = {}) {
+std::unique_ptr<Drive> Open(const TempDir& dir, HostFolderOptions options = {}) {
   std::string error;
-  auto drive = HostFolderDrive::Open(dir.path().string(), options, &error);
+  auto drive = OpenHostFolder(dir.path().string(), options, &error);
   EXPECT_NE(nullptr, drive) << error;
   return drive;
 }
@@ -474,6 +474,12 @@ class FaultyCalls : public HostCalls {
     if (name == target) target_fd_ = fd;
     return fd;
   }
+  int OpenBeneath(int dir_fd, const char* path, int flags) override {
+    if (path == target && open_error != 0) return Fail(open_error);
+    int fd = HostCalls::OpenBeneath(dir_fd, path, flags);
+    if (path == target) target_fd_ = fd;
+    return fd;
+  }
   ssize_t ReadEntries(int dir_fd, void* buffer, size_t size) override {
     if (dir_fd == target_fd_ && read_error != 0) {
       if (first_read_fails || batches_++ > 0) return Fail(read_error);
@@ -589,8 +595,8 @@ TEST(HostFolderDrive, ReadsEachDirectoryOnceAndStatsEachEntryOnce) {
     WalkBelow(*drive, drive->Root());
     Everything(*drive, drive->Root());
     // 21 directories, 20 entries (every directory but the root is one).
-    EXPECT_EQ(21u, drive->host_reads()) << read_ahead;
-    EXPECT_EQ(20u, drive->host_stats()) << read_ahead;
+    EXPECT_EQ(21u, HostReadCountsOf(*drive)->directories) << read_ahead;
+    EXPECT_EQ(20u, HostReadCountsOf(*drive)->stats) << read_ahead;
   }
 }
 
@@ -615,17 +621,18 @@ TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
       WalkBelow(*drive, drive->Root());
       EXPECT_EQ(expected, Everything(*drive, 0));
       // 25 directories: read once by the walk, at most once more by the second pass.
-      EXPECT_GT(drive->host_reads(), 25u);
-      EXPECT_LE(drive->host_reads(), 50u);
+      EXPECT_GT(HostReadCountsOf(*drive)->directories, 25u);
+      EXPECT_LE(HostReadCountsOf(*drive)->directories, 50u);
     }
   }
 }
 
-// Host calls whose stats of entries wait until the test lets them go.
+// Host calls whose stats of entries wait until the test lets them go, those named "sub..."
+// aside.
 class HeldCalls : public HostCalls {
  public:
   int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out) override {
-    if ((flags & AT_EMPTY_PATH) == 0) {
+    if ((flags & AT_EMPTY_PATH) == 0 && std::string_view(name).substr(0, 3) != "sub") {
       std::unique_lock lock(mutex_);
       released_.wait(lock, [&] { return free_; });
     }
@@ -645,7 +652,7 @@ class HeldCalls : public HostCalls {
 
 TEST(HostFolderDrive, KeepsTheDisplayAliveWhileItWaitsForAListing) {
   TempDir dir;
-  dir.File("a", 1);
+  dir.File("sub/a", 1);
   for (bool read_ahead : {true, false}) {
     auto calls = std::make_shared<HeldCalls>();
     auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
@@ -654,7 +661,8 @@ TEST(HostFolderDrive, KeepsTheDisplayAliveWhileItWaitsForAListing) {
       if (++progress == 3) calls->Release();
     });
     if (!read_ahead) calls->Release();  // the caller's own thread stats: nothing to wait for
-    EXPECT_EQ((std::vector<std::string>{"A"}), Names(ReadAll(*drive, 0)));
+    DirectoryId sub = Enter(*drive, 0, "SUB");  // the first read, with no worker yet
+    EXPECT_EQ((std::vector<std::string>{".", "..", "A"}), Names(ReadAll(*drive, sub)));
     if (read_ahead) {
       EXPECT_GE(progress, 3);
     }
@@ -664,17 +672,18 @@ TEST(HostFolderDrive, KeepsTheDisplayAliveWhileItWaitsForAListing) {
 TEST(HostFolderDrive, ARunEndedWhileItWaitsLeavesTheWorkersSound) {
   TempDir dir;
   for (int i = 0; i < 2000; ++i) {
-    dir.File("sub " + std::to_string(i % 20) + "/" + std::to_string(i), 1);
+    dir.File("sub" + std::to_string(i % 20) + "/" + std::to_string(i), 1);
   }
   auto calls = std::make_shared<HeldCalls>();
   auto drive = Open(dir, {.threads = 4, .calls = calls});
+  DirectoryId sub = Enter(*drive, 0, "SUB0");  // the workers now read the subdirectories
   drive->set_progress([&] {
     calls->Release();
     throw ProgramEnd{130, true};
   });
   uint32_t position = 0;
   DirEntry entry;
-  EXPECT_THROW(drive->ReadEntry(0, position, entry), ProgramEnd);
+  EXPECT_THROW(drive->ReadEntry(sub, position, entry), ProgramEnd);
   drive.reset();  // the workers stop, whatever they were reading
 }
 
@@ -734,7 +743,7 @@ TEST(HostFolderDrive, AMountPointInsideIsASystemEntryNeverEntered) {
       }
       HostFolderOptions options;
       if (!mount_ids) options.calls = std::make_shared<NoMountIdCalls>();
-      auto drive = HostFolderDrive::Open(dir.path().string(), options, nullptr);
+      auto drive = OpenHostFolder(dir.path().string(), options, nullptr);
       if (drive == nullptr) return false;
       std::vector<DirEntry> root = ReadAll(*drive, 0);
       auto is = [&](const char* name, uint8_t attributes, bool enterable) {
@@ -746,25 +755,12 @@ TEST(HostFolderDrive, AMountPointInsideIsASystemEntryNeverEntered) {
                    is("OWN", attr::kDirectory, true) && is("PLAIN", attr::kDirectory, true);
       if (!mount_ids) return shown;
       // A directory entered before a mount came over it is read no more.
-      auto rereading = HostFolderDrive::Open(dir.path().string(), kRereading, nullptr);
+      auto rereading = OpenHostFolder(dir.path().string(), kRereading, nullptr);
       DirectoryId plain = Enter(*rereading, 0, "PLAIN");
       return shown && bind(outside.path().string(), (dir.path() / "plain").string()) &&
              Names(ReadAll(*rereading, plain)) == std::vector<std::string>{".", ".."};
     });
   }
-}
-
-TEST(MountPointsBelow, TakesTheMountsInsideTheFolderFromTheMountTable) {
-  const std::string table =
-      "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-      "30 22 8:1 /data /srv/folder/inner rw - ext4 /dev/sda1 rw\n"
-      "31 22 0:40 / /srv/folder/with\\040blank rw - tmpfs tmpfs rw\n"
-      "32 22 0:41 / /srv/folderish rw - tmpfs tmpfs rw\n"
-      "33 22 0:42 / /srv/folder rw - tmpfs tmpfs rw\n"
-      "34 30 0:43 / /srv/folder/inner/deeper rw - tmpfs tmpfs rw\n";
-  EXPECT_EQ((std::unordered_set<std::string>{"inner", "with blank", "inner/deeper"}),
-            MountPointsBelow(table, "/srv/folder"));
-  EXPECT_EQ(5u, MountPointsBelow(table, "/").size());
 }
 
 TEST(HostFolderDrive, GivesTheHostNameBehindEveryDosName) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,17 +12,17 @@
 
 namespace pc {
 
-/// Directory ids of one host folder; 0 is its root. Safe to use from several threads.
-class DirectoryTable {
+/// Directory ids of one host folder; 0 is its root. Used by the drive's own thread alone.
+class HostDirectoryIds {
  public:
-  DirectoryTable();
+  HostDirectoryIds();
 
   /// The id of subdirectory `host_name` of `parent`, given on first use, the same ever after.
   DirectoryId IdOf(DirectoryId parent, std::string_view host_name);
 
   /// Whether `id` was ever given out.
-  bool Known(DirectoryId id) const;
-  DirectoryId ParentOf(DirectoryId id) const;
+  bool Known(DirectoryId id) const { return id < directories_.size(); }
+  DirectoryId ParentOf(DirectoryId id) const { return Known(id) ? directories_[id].parent : 0; }
   /// The host names from the root down to `id` (none for the root).
   std::vector<std::string> PathOf(DirectoryId id) const;
   /// Whether `ancestor` is `id` itself or a directory above it.
@@ -35,7 +34,6 @@ class DirectoryTable {
     std::string host_name;  // empty for the root
   };
 
-  mutable std::mutex mutex_;
   std::vector<Directory> directories_;  // by id
   std::map<std::pair<DirectoryId, std::string>, DirectoryId, std::less<>> ids_;
 };

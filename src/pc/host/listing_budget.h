@@ -1,0 +1,80 @@
+// The memory that a host folder drive's listings and readers may take, and the charges against
+// it that give their bytes back when they go.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "pc/drives/host_listing.h"
+
+namespace pc {
+
+/// A limit of memory and what is charged against it now, shared by the threads of one drive.
+/// Nothing edits the figure but a BudgetCharge, so what is charged is always given back.
+class ListingBudget {
+ public:
+  explicit ListingBudget(size_t limit) : limit_(limit) {}
+  ListingBudget(const ListingBudget&) = delete;
+  ListingBudget& operator=(const ListingBudget&) = delete;
+
+  size_t limit() const { return limit_; }
+  size_t used() const { return used_.load(std::memory_order_relaxed); }
+  bool exceeded() const { return used() > limit_; }
+  bool has_room() const { return used() < limit_; }
+
+ private:
+  friend class BudgetCharge;
+  const size_t limit_;
+  std::atomic<size_t> used_{0};
+};
+
+/// Some bytes charged against a budget, given back when the charge is reset or destroyed. Move
+/// only; one thread at a time uses a charge.
+class BudgetCharge {
+ public:
+  BudgetCharge() = default;
+  explicit BudgetCharge(ListingBudget& budget) : budget_(&budget) {}
+  BudgetCharge(BudgetCharge&& other) noexcept
+      : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  BudgetCharge& operator=(BudgetCharge&& other) noexcept {
+    if (this != &other) {
+      Set(0);
+      budget_ = std::exchange(other.budget_, nullptr);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+  ~BudgetCharge() { Set(0); }
+
+  /// Charges `bytes` in all, in place of what was charged before.
+  void Set(size_t bytes) {
+    if (budget_ == nullptr) return;
+    if (bytes > bytes_) {
+      budget_->used_.fetch_add(bytes - bytes_, std::memory_order_relaxed);
+    } else {
+      budget_->used_.fetch_sub(bytes_ - bytes, std::memory_order_relaxed);
+    }
+    bytes_ = bytes;
+  }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  ListingBudget* budget_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+/// A listing and the charge of the memory it takes.
+struct ChargedListing {
+  ChargedListing() = default;
+  ChargedListing(std::unique_ptr<HostListing> held, ListingBudget& budget)
+      : listing(std::move(held)), charge(budget) {
+    charge.Set(listing->Bytes());
+  }
+
+  std::unique_ptr<HostListing> listing;
+  BudgetCharge charge;
+};
+
+}  // namespace pc
