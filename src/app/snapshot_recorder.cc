@@ -15,6 +15,7 @@
 
 #include "app/png/png_snapshot.h"
 #include "app/render/cp437_unicode.h"
+#include "app/write_all.h"
 #include "pc/machine.h"
 #include "pc/printable_text.h"
 
@@ -103,17 +104,10 @@ bool WriteWhole(int dir_fd, const std::filesystem::path& dir, const std::string&
   return ok;
 }
 
-bool WriteAll(int fd, const std::string& content, std::string* reason) {
-  for (size_t done = 0; done < content.size();) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *reason = n < 0 ? Reason(errno) : "nothing written";
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+bool WriteText(int fd, const std::string& content, std::string* reason) {
+  if (WriteAll(fd, content)) return true;
+  *reason = Reason(errno);
+  return false;
 }
 
 // Checks that a file can be made in the folder.
@@ -238,7 +232,7 @@ bool SnapshotRecorder::Record(const pc::Machine& machine, std::string* error) {
   std::string name = SnapshotName(written_ + 1);
   if (text_dir_) {
     const std::string text = FormatSnapshot(image, bells_);
-    auto fill = [&](int fd, std::string* reason) { return WriteAll(fd, text, reason); };
+    auto fill = [&](int fd, std::string* reason) { return WriteText(fd, text, reason); };
     if (!WriteWhole(text_fd_, *text_dir_, name + ".txt", fill, error)) return false;
   }
   if (png_dir_) {

@@ -80,13 +80,14 @@ Section SurveySection() {
 // The terminal display: its size, its viewport and how it draws.
 Section TerminalSection() {
   return {"THE TERMINAL",
-          {"In a terminal smaller than the screen's 80 columns and 50 rows, a part of the screen "
-           "is shown above a bar that says which rows and columns these are; the mouse wheel "
-           "scrolls (Shift and the wheel sideways), and when the program waits for a key the "
-           "part it wrote last comes into view. A larger terminal shows the screen centred.",
-           "Outside a UTF-8 locale, lines, boxes and blocks come from the terminal's "
-           "line-drawing set and other characters as the nearest ASCII. With NO_COLOR set, and "
-           "on the monochrome adapters, the screen looks as on a monochrome monitor."}};
+          {"The screen's viewport in a smaller terminal is described under VIEWPORT above.",
+           "Outside a UTF-8 locale, lines and boxes come from the terminal's line-drawing set, "
+           "full blocks are blanks in the block's colour and other characters the nearest "
+           "ASCII. With NO_COLOR set, and on the monochrome adapters, the screen looks as on a "
+           "monochrome monitor. A terminal that cannot move its cursor (TERM=dumb), and a "
+           "missing TERM, are refused in one line: use --window or --headless there. Ctrl-Z is "
+           "a key like any other (the terminal is raw); a stop sent from outside (kill -TSTP) "
+           "gives the shell its terminal while the program is stopped, and fg redraws it."}};
 }
 
 Section WindowSection() {
@@ -143,6 +144,25 @@ const std::vector<Entry>& Keys() {
 }
 constexpr char kOtherKeys[] = "every other key rings the bell";
 
+// The terminal's viewport, and the keys that scroll it: the display's own, never the program's.
+constexpr char kViewport[] =
+    "In a terminal smaller than the screen (80x50), the part of it that fits is shown above a "
+    "bar that says which rows (and columns) these are and which of the means below the terminal "
+    "has; these keys are the display's, never the program's. When the program waits for a key, "
+    "the part it wrote last, its prompt, comes into view. A larger terminal shows the screen "
+    "centred.";
+
+const std::vector<Entry>& ViewKeys() {
+  static const std::vector<Entry> keys = {
+      {"mouse wheel", "scroll 3 rows (with Shift, or the horizontal wheel: 8 columns sideways)"},
+      {"Shift+Up, Shift+Down", "scroll a row"},
+      {"Shift+Left, Shift+Right", "scroll 8 columns sideways"},
+      {"Shift+PgUp, Shift+PgDn", "scroll the view's height"},
+      {"F11, F12", "the same, for terminals that send no Shift with those keys"},
+  };
+  return keys;
+}
+
 const std::vector<Entry>& Examples() {
   static const std::vector<Entry> examples = {
       {"dirsurvey ~/projects", "survey a folder in this terminal"},
@@ -165,6 +185,7 @@ const std::vector<Entry>& ExitStatuses() {
        "a bad option, a SOURCE or folder that cannot be used, or a snapshot, picture or report "
        "that cannot be written (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
+      {std::to_string(kOutOfMemory), "memory ran out (one line says so)"},
       {std::to_string(kHangUp), "the terminal, or the window's X server, went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
       {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
@@ -276,6 +297,8 @@ std::string UsageText() {
   for (const Entry& format : Formats()) text += Item(format.term, format.text);
   text += "\nkeys (" + std::string(kOtherKeys) + "):\n";
   for (const Entry& key : Keys()) text += Item(key.term, key.text);
+  text += "\nviewport:\n" + Wrap("  ", kViewport, 2);
+  for (const Entry& key : ViewKeys()) text += Item(key.term, key.text);
   text += "\nexamples:\n";
   for (const Entry& example : Examples()) {
     text += "  " + example.term + "\n" + Wrap("      ", example.text, 6);
@@ -299,6 +322,7 @@ std::string ManualPage() {
   other_keys[0] = pc::AsciiUpper(other_keys[0]);
   page += ".SH SOURCE FORMATS\n" + RoffList(Formats(), 18);
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
+  page += ".SH VIEWPORT\n" + Roff(kViewport) + "\n" + RoffList(ViewKeys(), 10);
   for (const Section& section :
        {SurveySection(), TerminalSection(), WindowSection(), ReportSection()}) {
     page += RoffSection(section);

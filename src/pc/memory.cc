@@ -13,6 +13,7 @@ constexpr uint32_t kColourStart = 0xB8000;
 constexpr uint32_t kTextEnd = 0xC0000;
 // The grain of the memory map: no region and no mirror of one starts inside such a page.
 constexpr uint32_t kPageBytes = 0x1000;
+constexpr uint32_t kTextCells = (kTextEnd - kMonoStart) / 2;
 
 // Whether `size` bytes from segment:offset lie in conventional memory, the offset not wrapping.
 bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
@@ -23,8 +24,19 @@ bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
 // calloc takes a block this large as fresh zero pages from the system, so that only the pages
 // a run touches cost anything, where a filled vector would touch all 256 of them at start.
 Memory::Memory(const AdapterTraits& traits)
-    : traits_(traits), bytes_(static_cast<uint8_t*>(std::calloc(kMegabyte, 1))) {
-  if (bytes_ == nullptr) throw std::bad_alloc();
+    : traits_(traits),
+      bytes_(static_cast<uint8_t*>(std::calloc(kMegabyte, 1))),
+      cell_writes_(static_cast<uint64_t*>(std::calloc(kTextCells, sizeof(uint64_t)))) {
+  if (bytes_ == nullptr || cell_writes_ == nullptr) throw std::bad_alloc();
+}
+
+void Memory::CountTextWrite(int64_t at) {
+  if (at >= kMonoStart && at < kTextEnd) cell_writes_[(at - kMonoStart) / 2] = ++text_writes_;
+}
+
+uint64_t Memory::CellWriteCount(uint16_t segment, uint16_t offset) const {
+  int64_t at = Resolve(Linear(segment, offset));
+  return at >= kMonoStart && at < kTextEnd ? cell_writes_[(at - kMonoStart) / 2] : 0;
 }
 
 int64_t Memory::Resolve(uint32_t address) const {
@@ -53,7 +65,9 @@ uint8_t Memory::ReadLinear(uint32_t address) const {
 
 void Memory::WriteLinear(uint32_t address, uint8_t value) {
   int64_t at = Resolve(address);
-  if (at >= 0) bytes_[static_cast<size_t>(at)] = value;
+  if (at < 0) return;
+  bytes_[static_cast<size_t>(at)] = value;
+  CountTextWrite(at);
 }
 
 uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
@@ -93,7 +107,10 @@ void Memory::FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16
     const int64_t at = Resolve(address);
     if (at >= 0) {
       uint8_t* bytes = bytes_.get() + at;
-      for (uint32_t i = 0; i < run; ++i) bytes[i] = halves[(done + i) % 2];
+      for (uint32_t i = 0; i < run; ++i) {
+        bytes[i] = halves[(done + i) % 2];
+        CountTextWrite(at + i);
+      }
     }
     done += run;
   }

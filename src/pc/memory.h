@@ -62,6 +62,13 @@ class Memory {
   /// Hercules configuration (port 3BFh): bit 1 maps the second 32 KiB page at B800h.
   void SetHerculesConfig(uint8_t value) { hercules_config_ = value; }
 
+  /// How many bytes have been written to text memory (B0000h-BFFFFh, where memory answers),
+  /// and the count at which a byte of the text cell at segment:offset (and its pair) was last
+  /// written: 0 for a cell never written, or outside text memory. A display learns from them
+  /// where a program wrote last, written again with the same bytes included.
+  uint64_t text_writes() const { return text_writes_; }
+  uint64_t CellWriteCount(uint16_t segment, uint16_t offset) const;
+
  private:
   // Where a linear address lands in `bytes_`, or -1 where no memory answers.
   int64_t Resolve(uint32_t address) const;
@@ -72,6 +79,13 @@ class Memory {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
   };
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+  // Notes a write at `at` in `bytes_`, when that is text memory.
+  void CountTextWrite(int64_t at);
+  uint64_t text_writes_ = 0;
+  struct FreeCounts {
+    void operator()(uint64_t* counts) const { std::free(counts); }
+  };
+  std::unique_ptr<uint64_t[], FreeCounts> cell_writes_;  // one a two-byte cell of B0000h-BFFFFh
 };
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {

@@ -60,7 +60,7 @@ bool SetsColour(const std::string& parameters) {
   return std::regex_search(parameters, kColour);
 }
 
-TEST(TerminalLooksTest, OutsideUtf8EveryLineAndBlockIsLineDrawing) {
+TEST(TerminalLooksTest, OutsideUtf8LinesAreLineDrawingAndBlocksAreColouredBlanks) {
   TempDir dir;
   std::string tree = MakeSmallTree(dir);
   // The bytes first: nothing but ASCII, the boxes in the line-drawing set.
@@ -72,28 +72,47 @@ TEST(TerminalLooksTest, OutsideUtf8EveryLineAndBlockIsLineDrawing) {
     const std::string& bytes = pty.output();
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
-    EXPECT_NE(std::string::npos, bytes.find("\033(0")) << bytes;  // the line-drawing set
+    EXPECT_NE(std::string::npos, bytes.find("\033(0")) << bytes;     // the line-drawing set
+    EXPECT_NE(std::string::npos, bytes.find("48;5;240m")) << bytes;  // blocks: a dark grey field
   }
-  // The screen: no "?" stands for a character, and the boxes and blocks are ACS characters
-  // (tmux shows them between SO and SI with -e).
-  Tmux tmux(
-      "LANG=C LC_ALL=C " + ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(tree) + "; sleep 60", 80,
-      50);
-  std::string screen = tmux.WaitUntil([](const std::string& capture) {
-    return CaptureLine(capture, 48).find("(done)") != std::string::npos &&
-           CaptureLine(capture, 50) == std::string(80, '0');
-  });
-  EXPECT_EQ(std::string::npos, screen.find('?')) << screen;
-  EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-  })) << screen;
-  std::vector<std::string> drawing = LineDrawingOf(tmux.Capture(true));
-  ASSERT_GE(drawing.size(), 49u);
-  EXPECT_EQ(std::string(80, '0'), drawing[0]);  // blocks
-  EXPECT_EQ("000    .........          .....   .....   " + std::string(38, '0'), drawing[2]);
-  EXPECT_EQ("000" + std::string(38, 'q') + " " + std::string(38, '0'), drawing[3]);
-  EXPECT_EQ("000l" + std::string(36, 'q') + "k" + std::string(39, '0'), drawing[46]);
-  EXPECT_EQ("000x  qqqqq+     ......  ..   ......    x" + std::string(39, '0'), drawing[47]);
+  // The screen: no "?" or "#" stands for a character; the lines and boxes are ACS characters
+  // (tmux shows them between SO and SI with -e), the full blocks blanks in the blocks' dark
+  // grey, also where the line-drawing set has no block (xterm's).
+  struct Case {
+    const char* term;
+    char arrow;  // the prompt's arrow: ACS_RARROW, or ">" where the set has none
+  } cases[] = {{"tmux-256color", '+'}, {"xterm-256color", '.'}};
+  for (auto [term, arrow] : cases) {
+    SCOPED_TRACE(term);
+    Tmux tmux(
+        "LANG=C LC_ALL=C " + ShellQuote(DIRSURVEY_BINARY) + " " + ShellQuote(tree) + "; sleep 60",
+        80, 50, term);
+    std::string screen = tmux.WaitUntil([](const std::string& capture) {
+      return CaptureLine(capture, 48).find("(done)") != std::string::npos &&
+             CaptureLine(capture, 49).find("qj") != std::string::npos;
+    });
+    EXPECT_EQ(std::string::npos, screen.find('?')) << screen;
+    EXPECT_EQ(std::string::npos, screen.find('#')) << screen;
+    EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    })) << screen;
+    std::string escaped = tmux.Capture(true);
+    std::vector<std::string> drawing = LineDrawingOf(escaped);
+    ASSERT_GE(drawing.size(), 49u);
+    for (std::string& line : drawing) line.erase(line.find_last_not_of(' ') + 1);
+    // (Blanks at the end of a line left out: tmux leaves some out itself.)
+    EXPECT_EQ("", drawing[0]);
+    EXPECT_EQ("       .........          .....   .....", drawing[2]);
+    EXPECT_EQ("   " + std::string(38, 'q'), drawing[3]);
+    EXPECT_EQ("   l" + std::string(36, 'q') + "k", drawing[46]);
+    EXPECT_EQ(std::string("   x  qqqqq") + arrow + "     ......  ..   ......    x", drawing[47]);
+    // Dark grey 555555h is entry 240 of the 256-colour palette: the blocks' background.
+    // (with xterm's, ncurses clears those rows, which the capture then leaves out)
+    if (arrow == '+') {
+      EXPECT_EQ(0u, CaptureLine(escaped, 1).find("\033[38;5;240m\033[48;5;240m"))
+          << testing::PrintToString(CaptureLine(escaped, 1));
+    }
+  }
 }
 
 TEST(TerminalLooksTest, NoColourMeansNoColourEscapeAtAll) {
@@ -149,16 +168,22 @@ TEST(TerminalLooksTest, MonochromeAdaptersLookLikeAMonochromeMonitor) {
 }
 
 TEST(TerminalLooksTest, TerminalThatCannotMoveItsCursorIsRefusedInOneLine) {
-  for (const char* term : {"TERM=dumb", "TERM=no-such-terminal"}) {
+  struct Case {
+    const char* term;
+    std::string line;
+  } cases[] = {
+      {"TERM=dumb",
+       "dirsurvey: terminal 'dumb' cannot move its cursor; use --window or --headless"},
+      {"TERM=no-such-terminal",
+       "dirsurvey: cannot use the terminal 'no-such-terminal'; use --window or --headless"},
+      {"TERM", "dirsurvey: TERM is not set; use --window or --headless"},
+      {"TERM=", "dirsurvey: TERM is not set; use --window or --headless"},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
-    PtySession pty({DIRSURVEY_BINARY, dir.path().string()}, {term});
-    EXPECT_EQ(2, pty.Wait()) << term;
-    const std::string& out = pty.output();
-    EXPECT_EQ(0u, out.find("dirsurvey: ")) << out;
-    EXPECT_NE(std::string::npos, out.find("--window")) << out;
-    EXPECT_NE(std::string::npos, out.find("--headless")) << out;
-    EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
-    EXPECT_EQ(std::string::npos, out.find('\033')) << out;  // nothing drawn
+    PtySession pty({DIRSURVEY_BINARY, dir.path().string()}, {c.term});
+    EXPECT_EQ(2, pty.Wait()) << c.term;
+    EXPECT_EQ(c.line + "\r\n", pty.output()) << c.term;  // nothing drawn
   }
 }
 

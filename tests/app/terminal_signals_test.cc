@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/headless_run.h"
 #include "support/pty_session.h"
 #include "support/small_tree.h"
 #include "support/temp_dir.h"
@@ -128,6 +132,174 @@ TEST(TerminalSignalsTest, SignalHandlersMakeNoCallIntoTheTerminalLibrary) {
     RunCommand("cat " + ShellQuote(log), &logged);
     EXPECT_EQ("signal " + std::to_string(signal_number) + "\n", logged);
   }
+}
+
+// A program started in the background of a shell in tmux, surveying a small tree at 80x24 (so
+// that mouse reporting is on), its pid at hand; the shell says its status and the terminal's
+// modes once it has ended.
+struct BackgroundRun {
+  TempDir dir;
+  std::unique_ptr<Tmux> tmux;
+  std::string pid;
+  BackgroundRun() {
+    std::string pid_file = (dir.path() / "pid").string();
+    tmux = std::make_unique<Tmux>(
+        "echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
+            ShellQuote(MakeSmallTree(dir)) + " </dev/tty & echo $! >" + ShellQuote(pid_file) +
+            "; wait $!; echo status=$?; stty -a; echo stty-done; sleep 60",
+        80, 24);
+    tmux->WaitFor("Rows 28-50");
+    RunCommand("cat " + ShellQuote(pid_file), &pid);
+    pid = pid.substr(0, pid.find('\n'));
+  }
+};
+
+constexpr char kProgramModes[] = "1 1 1 1 1 0";  // alternate screen, mouse, keypad, no cursor
+constexpr char kShellModes[] = "0 0 0 0 0 1";
+
+// Every signal whose default ends the process, besides the four of TerminalTest: the run ends
+// with 128 + n, and the shell has its screen, its modes (cooked, with echo), no mouse
+// reporting, its keypad and cursor back. SIGPIPE and SIGXFSZ sent from outside are among
+// them; only the process's own writes make them write errors instead.
+TEST(TerminalSignalsTest, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
+  const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGIO,   SIGRTMIN,  SIGRTMAX};
+  std::vector<std::unique_ptr<BackgroundRun>> runs;
+  for (size_t i = 0; i < std::size(signals); ++i) runs.push_back(std::make_unique<BackgroundRun>());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_FALSE(runs[i]->pid.empty());
+    EXPECT_EQ(kProgramModes, runs[i]->tmux->Modes()) << signals[i];
+    RunCommand("kill -" + std::to_string(signals[i]) + " " + runs[i]->pid);
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(strsignal(signals[i]));
+    std::string screen = runs[i]->tmux->WaitFor("stty-done");
+    EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+    EXPECT_NE(std::string::npos, screen.find("status=" + std::to_string(128 + signals[i])))
+        << screen;
+    EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
+    EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;
+    EXPECT_EQ(kShellModes, runs[i]->tmux->Modes());
+  }
+}
+
+// The children of process `pid`, from /proc.
+std::string ChildOf(const std::string& pid) {
+  std::string children;
+  RunCommand("cat /proc/" + pid + "/task/" + pid + "/children", &children);
+  return children.substr(0, children.find(' '));
+}
+
+// Ctrl-Z is a key (the terminal is raw), but a stop from outside gives the shell its terminal
+// while the process is stopped; `fg` goes on, and the display sets it up again and redraws it
+// all. (A shell with job control, whose stopped job is not orphaned.)
+TEST(TerminalSignalsTest, AStopGivesTheTerminalBackAndGoingOnRedrawsIt) {
+  TempDir dir;
+  Tmux tmux(
+      "exec bash -c " + ShellQuote("set -m; echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) +
+                                   " " + ShellQuote(MakeSmallTree(dir)) +
+                                   "; echo stopped; read line; fg; echo status=$?; sleep 60"),
+      80, 24);
+  tmux.WaitFor("Rows 28-50");
+  EXPECT_EQ(kProgramModes, tmux.Modes());
+  std::string pid = ChildOf(tmux.PanePid());
+  ASSERT_FALSE(pid.empty());
+  RunCommand("kill -TSTP " + pid);
+  std::string screen = tmux.WaitFor("stopped");
+  EXPECT_EQ(kShellModes, tmux.Modes());
+  EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+
+  tmux.Keys("Enter");  // the shell's fg
+  screen = tmux.WaitUntil([&tmux](const std::string& capture) {
+    return CaptureLine(capture, 21).find("(done)") != std::string::npos &&
+           tmux.Modes() == kProgramModes;
+  });
+  EXPECT_EQ(kProgramModes, tmux.Modes());
+  EXPECT_NE(std::string::npos, CaptureLine(screen, 24).find("Rows 28-50")) << screen;
+  EXPECT_EQ(std::string::npos, screen.find("before-the-run")) << screen;
+  std::string modes;
+  RunCommand("stty -a -F " + ShellQuote(tmux.Device()), &modes);
+  EXPECT_NE(std::string::npos, modes.find(" -icanon")) << modes;
+  EXPECT_NE(std::string::npos, modes.find(" -echo ")) << modes;
+  tmux.Bytes("\x1a");  // Ctrl-Z from the keyboard: a key for the program, which rings
+  tmux.Keys("q");
+  screen = tmux.WaitFor("status=");
+  EXPECT_NE(std::string::npos, screen.find("status=0")) << screen;
+  EXPECT_EQ(kShellModes, tmux.Modes());
+}
+
+// Bytes that the terminal sends but that make no key (a byte that is no UTF-8, a UTF-8 lead
+// byte that never gets its tail, a character written in pieces) are no sign that the terminal
+// has gone: only the end of input, EIO or a hang-up are.
+TEST(TerminalSignalsTest, BytesThatMakeNoKeyNeverEndTheRun) {
+  for (const std::vector<std::string>& pieces :
+       {std::vector<std::string>{"\xff", "\xff", "\xff"},
+        std::vector<std::string>{"\xec", "\xec", "\xec"},
+        std::vector<std::string>{"\xe2", "\x82", "\xac"}}) {
+    TempDir dir;
+    std::string snaps = (dir.path() / "snaps").string();
+    PtySession pty({DIRSURVEY_BINARY, "--snapshots", snaps, MakeSmallTree(dir)},
+                   {"TERM=xterm-256color", "LANG=C.UTF-8"}, 50, 80);
+    ASSERT_TRUE(pty.WaitForOutput("(done)")) << pty.output();
+    for (const std::string& piece : pieces) {
+      pty.Type(piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.Type("q");
+    EXPECT_EQ(0, pty.Wait()) << pty.output();
+    EXPECT_EQ(2u, testing_support::ReadSnapshots(snaps).size());
+  }
+}
+
+// A write past the file size limit (SIGXFSZ) is a write error, not the end of the process: the
+// run names the file on standard error, ends with status 2 (in the terminal once the screen is
+// back and q pressed), and leaves no temporary file behind.
+TEST(TerminalSignalsTest, AFileSizeLimitIsAWriteErrorAndLeavesNoTemporary) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "headless");
+    TempDir dir;
+    std::filesystem::path snaps = dir.path() / "snaps", errors = dir.path() / "errors";
+    std::string run = "ulimit -f 8; " + ShellQuote(DIRSURVEY_BINARY) +
+                      (terminal ? "" : " --headless --keys q") + " --snapshots " +
+                      ShellQuote(snaps.string()) + " " + ShellQuote(MakeSmallTree(dir)) + " 2>" +
+                      ShellQuote(errors.string());
+    int status = -1;
+    if (terminal) {
+      Tmux tmux("exec bash -c " + ShellQuote(run + "; echo status=$?; sleep 60"));
+      tmux.WaitFor("(done)");
+      tmux.Keys("q");
+      std::string screen = tmux.WaitFor("status=");
+      status = std::stoi(screen.substr(screen.find("status=") + 7));
+    } else {
+      status = RunCommand("bash -c " + ShellQuote(run));
+    }
+    EXPECT_EQ(2, status);
+    EXPECT_EQ("dirsurvey: cannot write " + (snaps / "snap-001.txt").string() + ": File too large\n",
+              testing_support::ReadFile(errors));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(snaps)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, left);
+  }
+}
+
+// So is a write into a pipe that nobody reads any more (SIGPIPE): the report to standard
+// output is one line and status 2, not a death by the signal.
+TEST(TerminalSignalsTest, AClosedPipeIsAWriteError) {
+  TempDir dir;
+  std::string errors = (dir.path() / "errors").string();
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  close(fds[0]);  // nobody reads: the first write fails
+  int status = RunCommand(ShellQuote(DIRSURVEY_BINARY) + " --headless --keys q --report - " +
+                          ShellQuote(MakeSmallTree(dir)) + " >&" + std::to_string(fds[1]) + " 2>" +
+                          ShellQuote(errors));
+  close(fds[1]);
+  EXPECT_EQ(2, status);
+  EXPECT_EQ("dirsurvey: cannot write the report to standard output: Broken pipe\n",
+            testing_support::ReadFile(errors));
 }
 
 // A prompt waits in poll(): at most five wake-ups a second, where a busy wait would be dozens.

@@ -17,13 +17,6 @@ pc::ScreenImage Blank(int rows, int columns) {
   return image;
 }
 
-void Put(pc::ScreenImage& image, int row, int column, const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    image.cells[static_cast<size_t>(row * image.columns + column) + i].character =
-        static_cast<uint8_t>(text[i]);
-  }
-}
-
 TEST(TerminalViewportTest, PlacesTheScreenInEveryWindow) {
   struct Case {
     int window_rows, window_columns, screen_rows, screen_columns;
@@ -101,52 +94,90 @@ TEST(TerminalViewportTest, FollowsWithTheLeastScroll) {
   }
 }
 
-TEST(TerminalViewportTest, LastWritesAreTheLowestChangesWithinOneView) {
-  pc::ScreenImage listing = Blank(50, 80);
-  Put(listing, 2, 7, "DIRECTORY");
-  Put(listing, 47, 5, "(done)  or   q=quit");
-  // Against a blank screen: the lowest rows that changed, as many as the view holds, and
-  // the columns that changed in those rows only.
-  CellArea area = LastWrites(nullptr, listing, 23);
+// Writes as the machine counts them: each cell written is given the next count.
+struct Written {
+  pc::ScreenImage screen;
+  std::vector<uint64_t> counts;
+  uint64_t writes = 0;
+  Written() : screen(Blank(50, 80)), counts(50 * 80, 0) {}
+  void Put(int row, int column, const std::string& text, uint8_t attribute = 0x07) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      size_t at = static_cast<size_t>(row * 80 + column) + i;
+      screen.cells[at] = {static_cast<uint8_t>(text[i]), attribute};
+      counts[at] = ++writes;
+    }
+  }
+};
+
+TEST(TerminalViewportTest, LastWritesAreTheLowestWritesWithinOneView) {
+  Written screen;
+  screen.Put(2, 7, "DIRECTORY");
+  screen.Put(47, 5, "(done)  or   q=quit");
+  screen.Put(0, 0, "\xDB", 0x08);  // the block a prompt writes last, at the top
+  // The lowest rows written, as many as the view holds, and the columns written in those rows.
+  CellArea area = LastWrites(screen.screen, screen.counts, 0, 23);
   EXPECT_EQ(47, area.top);
   EXPECT_EQ(47, area.bottom);
   EXPECT_EQ(5, area.left);
   EXPECT_EQ(23, area.right);
-  area = LastWrites(nullptr, listing, 46);
-  EXPECT_EQ(2, area.top);
-  EXPECT_EQ(5, area.left);
+  area = LastWrites(screen.screen, screen.counts, 0, 48);
+  EXPECT_EQ(0, area.top);
+  EXPECT_EQ(0, area.left);
 
-  pc::ScreenImage next = listing;
-  Put(next, 10, 70, "X");
-  area = LastWrites(&listing, next, 23);
+  // Written again as it was, after a key: the prompt still counts, though nothing changed.
+  uint64_t at_key = screen.writes;
+  screen.Put(10, 70, "X");
+  screen.Put(47, 5, "(done)  or   q=quit");
+  area = LastWrites(screen.screen, screen.counts, at_key, 40);
   EXPECT_EQ(10, area.top);
-  EXPECT_EQ(70, area.left);
+  EXPECT_EQ(47, area.bottom);
+  EXPECT_EQ(5, area.left);
   EXPECT_EQ(70, area.right);
-  EXPECT_TRUE(LastWrites(&listing, listing, 23).empty());
-  // A screen of another size is compared with a blank one.
-  pc::ScreenImage short_screen = Blank(25, 80);
-  Put(short_screen, 9, 11, "THIS PROGRAM");
-  area = LastWrites(&listing, short_screen, 23);
+  EXPECT_TRUE(LastWrites(screen.screen, screen.counts, screen.writes, 23).empty());
+
+  // A cleared screen shows nothing: the message on it is what was written.
+  Written cleared;
+  for (int row = 0; row < 50; ++row) cleared.Put(row, 0, std::string(80, ' '));
+  cleared.Put(9, 11, "THIS PROGRAM");
+  area = LastWrites(cleared.screen, cleared.counts, 0, 19);
   EXPECT_EQ(9, area.top);
   EXPECT_EQ(9, area.bottom);
+  // A blank on a colour shows: the table box.
+  cleared.Put(44, 3, std::string(38, ' '), 0x40);
+  EXPECT_EQ(44, LastWrites(cleared.screen, cleared.counts, 0, 19).bottom);
 }
 
-TEST(TerminalViewportTest, BarSaysWhatIsShownInTheRoomThereIs) {
+TEST(TerminalViewportTest, BarNamesTheMeansThereAreInTheRoomThereIs) {
+  const ScrollMeans all = {true, true, true, true};
   TerminalViewport viewport;
   viewport.Fit(24, 80, 50, 80);
-  EXPECT_EQ(" Rows 1-23 of 50, columns 1-80 of 80 - mouse wheel scrolls; 80x50 shows all",
-            viewport.BarText());
+  EXPECT_EQ(" Rows 1-23 of 50 - mouse wheel, Shift+arrows, Shift+PgUp/PgDn, F11/F12 scroll",
+            viewport.BarText(all));
   viewport.Scroll(27, 0);
-  EXPECT_EQ(" Rows 28-50 of 50, columns 1-80 of 80 - mouse wheel scrolls; 80x50 shows all",
-            viewport.BarText());
+  struct Case {
+    ScrollMeans means;
+    std::string bar;
+  } cases[] = {
+      {{false, false, false, false}, " Rows 28-50 of 50; 80x50 shows all"},  // vt100
+      {{true, false, false, true},
+       " Rows 28-50 of 50 - mouse wheel, F11/F12 scroll; 80x50 shows all"},
+      {{false, true, true, false},
+       " Rows 28-50 of 50 - Shift+arrows, Shift+PgUp/PgDn scroll; 80x50 shows all"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.bar, viewport.BarText(c.means));
   viewport.Fit(24, 60, 50, 80);
-  EXPECT_EQ(" Rows 28-50/50, columns 1-60/80 - wheel, Shift+wheel", viewport.BarText());
+  EXPECT_EQ(" Rows 28-50/50, columns 1-60/80 - wheel, Shift+arrows", viewport.BarText(all));
+  viewport.Fit(24, 100, 50, 130);
+  EXPECT_EQ(
+      " Rows 28-50 of 50, columns 1-100 of 130 - mouse wheel (Shift: sideways), "
+      "Shift+arrows scroll",
+      viewport.BarText({true, true, false, false}));
   for (int columns : {0, 1, 10, 30, 45, 52, 70, 79, 100, 200}) {
     viewport.Fit(20, columns, 50, 200);
-    EXPECT_LE(viewport.BarText().size(), static_cast<size_t>(columns)) << columns;
+    EXPECT_LE(viewport.BarText(all).size(), static_cast<size_t>(columns)) << columns;
   }
   viewport.Fit(20, 30, 50, 200);  // no room for words: the figures only
-  EXPECT_EQ(" 28-46/50 1-30/200", viewport.BarText());
+  EXPECT_EQ(" 28-46/50 1-30/200", viewport.BarText(all));
 }
 
 }  // namespace

@@ -46,5 +46,30 @@ TEST(MemoryBlocks, GoThroughTheMapWhereTheyLeaveConventionalMemory) {
   }
 }
 
+// Every way into text memory counts its writes, a byte written again as it was included, and
+// a mirror counts for the cell it lands in.
+TEST(MemoryBlocks, TextWritesAreCountedPerCell) {
+  Memory memory(TraitsOf(AdapterModel::kCga));  // 16 KiB at B800h, mirrored above
+  EXPECT_EQ(0u, memory.text_writes());
+  memory.Write8(0xB800, 0x0000, 'A');
+  EXPECT_EQ(1u, memory.CellWriteCount(0xB800, 0x0000));
+  EXPECT_EQ(1u, memory.CellWriteCount(0xB800, 0x0001));  // the attribute's cell is the same
+  memory.Write8(0xB800, 0x0000, 'A');
+  EXPECT_EQ(2u, memory.CellWriteCount(0xB800, 0x0000));
+  const std::array<uint8_t, 4> two_cells = {'x', 7, 'y', 7};
+  memory.WriteBlock(0xB800, 0x4010, two_cells);  // the mirror of 0010h
+  EXPECT_EQ(6u, memory.text_writes());
+  EXPECT_EQ(6u, memory.CellWriteCount(0xB800, 0x0012));
+  memory.FillWords(0xB800, 0x0100, 3, 0x0720);
+  EXPECT_EQ(12u, memory.CellWriteCount(0xB800, 0x0104));
+  EXPECT_EQ(0u, memory.CellWriteCount(0xB800, 0x0106));
+  // Conventional memory and the open bus count nothing.
+  memory.Write8(0x2000, 0x0000, 1);
+  memory.FillWords(0xB000, 0x0000, 2, 0x0720);  // no monochrome memory on a CGA
+  EXPECT_EQ(12u, memory.text_writes());
+  EXPECT_EQ(0u, memory.CellWriteCount(0x2000, 0x0000));
+  EXPECT_EQ(0u, memory.CellWriteCount(0xB000, 0x0000));
+}
+
 }  // namespace
 }  // namespace pc

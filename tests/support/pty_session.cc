@@ -33,7 +33,13 @@ PtySession::PtySession(const std::vector<std::string>& argv,
       sigaddset(&hangup, SIGHUP);
       sigprocmask(SIG_BLOCK, &hangup, nullptr);
     }
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : environment) {
+      if (setting.find('=') == std::string::npos) {
+        unsetenv(setting.c_str());
+      } else {
+        putenv(const_cast<char*>(setting.c_str()));
+      }
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -81,6 +87,11 @@ void PtySession::Type(const std::string& bytes) {
   if (master_ >= 0) (void)!write(master_, bytes.data(), bytes.size());
 }
 
+bool PtySession::Modes(termios* modes) const {
+  // A pseudo-terminal's master side reads the modes of its child side.
+  return master_ >= 0 && tcgetattr(master_, modes) == 0;
+}
+
 void PtySession::CloseTerminal() {
   if (master_ >= 0) close(master_);
   master_ = -1;
@@ -96,7 +107,12 @@ int PtySession::Wait() {
     }
     if (!Read(20)) usleep(20000);
   }
-  Read(0);
+  // What the child wrote last may reach the master side a moment after it has ended: read on
+  // until the end of output, or until nothing more comes for a while.
+  for (size_t before = std::string::npos; output_.size() != before;) {
+    before = output_.size();
+    if (!Read(50)) break;
+  }
   return status_;
 }
 

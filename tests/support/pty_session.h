@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -14,8 +15,9 @@ namespace testing_support {
 class PtySession {
  public:
   /// Starts `argv` (argv[0] is the program's path) on a terminal of `rows` x `columns`, with
-  /// `environment` ("NAME=value") set over the test's own. With `block_hangup`, SIGHUP is
-  /// blocked in the child, as a program started under a blocked SIGHUP inherits it.
+  /// `environment` ("NAME=value") set over the test's own ("NAME" alone: unset). With
+  /// `block_hangup`, SIGHUP is blocked in the child, as a program started under a blocked SIGHUP
+  /// inherits it.
   PtySession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
              int rows = 50, int columns = 80, bool block_hangup = false);
   /// Kills the child if it still runs.
@@ -30,6 +32,9 @@ class PtySession {
 
   /// Types `bytes` on the terminal's keyboard.
   void Type(const std::string& bytes);
+  /// The terminal's modes as the child side has them; false when they cannot be read.
+  bool Modes(termios* modes) const;
+
   /// Closes the master side: the terminal is gone.
   void CloseTerminal();
 

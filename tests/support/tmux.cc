@@ -72,6 +72,26 @@ void Tmux::Resize(int columns, int rows) {
   Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+std::string Tmux::Modes() {
+  return Format(
+      "#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{keypad_cursor_flag} #{keypad_flag} "
+      "#{cursor_flag}");
+}
+
+std::string Tmux::Device() {
+  return Format("#{pane_tty}");
+}
+
+std::string Tmux::PanePid() {
+  return Format("#{pane_pid}");
+}
+
+std::string Tmux::Format(const std::string& format) {
+  std::string out;
+  Run("display-message -p -t 0 " + ShellQuote(format), &out);
+  return out.substr(0, out.find('\n'));
+}
+
 int Tmux::Run(const std::string& args, std::string* out) {
   return RunCommand("tmux -L " + socket_ + " " + args + " 2>/dev/null", out);
 }

@@ -38,7 +38,17 @@ class Tmux {
   /// Resizes the window, as a user dragging its corner would.
   void Resize(int columns, int rows);
 
+  /// The pane's modes that a full-screen program sets and must put back, as tmux tells them:
+  /// "alternate screen, mouse reporting, SGR mouse, application cursor keys, keypad, cursor
+  /// shown", each 0 or 1: "0 0 0 0 0 1" for a shell's terminal.
+  std::string Modes();
+
+  /// The pane's terminal device (/dev/pts/N), and the pid of the command it runs.
+  std::string Device();
+  std::string PanePid();
+
  private:
+  std::string Format(const std::string& format);
   int Run(const std::string& args, std::string* out = nullptr);
   std::string socket_;
 };

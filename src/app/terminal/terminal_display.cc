@@ -11,12 +11,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
 #include "app/exit_status.h"
-#include "app/key_script.h"
 #include "app/render/cp437_unicode.h"
 #include "app/render/monochrome.h"
 #include "app/render/vga_colours.h"
@@ -24,53 +24,21 @@
 #include "app/terminal/terminal_guard.h"
 #include "app/terminal/terminal_mouse.h"
 #include "app/terminal/terminal_probe.h"
+#include "app/write_all.h"
+#include "pc/machine.h"
 #include "pc/printable_text.h"
 
 namespace app {
 namespace {
 
-constexpr int kEscapeDelayMs = 100;  // how long a lone Esc waits for the rest of a sequence
+// How long the start of a sequence (a lone Esc) waits for the rest.
+constexpr auto kEscapeDelay = std::chrono::milliseconds(100);
 // A key read that finds nothing waits this long: a prompt wakes four times a second, though a
 // key, a signal or a resize ends the wait at once.
 constexpr int kPromptWaitMs = 250;
-// Input that says it is ready this many times in a row without giving an event has ended.
-constexpr int kIdleReadsAtEnd = 3;
 constexpr int kWheelRows = 3;
-constexpr int kWheelColumns = 8;
-constexpr wint_t kCtrlC = 3;
-
-// The key read of a terminal function key, or "" for one the program has no use for.
-std::string FunctionKeyRead(wint_t key) {
-  switch (key) {
-    case KEY_UP: return ExtendedKey(scan_code::kUp);
-    case KEY_DOWN: return ExtendedKey(scan_code::kDown);
-    case KEY_LEFT: return ExtendedKey(scan_code::kLeft);
-    case KEY_RIGHT: return ExtendedKey(scan_code::kRight);
-    case KEY_HOME: return ExtendedKey(scan_code::kHome);
-    case KEY_END: return ExtendedKey(scan_code::kEnd);
-    case KEY_PPAGE: return ExtendedKey(scan_code::kPageUp);
-    case KEY_NPAGE: return ExtendedKey(scan_code::kPageDown);
-    case KEY_IC: return ExtendedKey(scan_code::kInsert);
-    case KEY_DC: return ExtendedKey(scan_code::kDelete);
-    case KEY_BACKSPACE: return "\b";
-    case KEY_ENTER: return "\r";
-    default: break;
-  }
-  if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
-    return ExtendedKey(static_cast<char>(scan_code::kF1 + (key - KEY_F(1))));
-  }
-  return "";
-}
-
-// The key read of a typed character, or "" for one code page 437 cannot hold.
-std::string CharacterKeyRead(wint_t character) {
-  if (character == 0) return ExtendedKey(scan_code::kCtrlAt);  // a lone NUL is no key read
-  if (character == 0x7F) return "\b";  // the Backspace key of most terminals
-  if (character == '\n') return "\r";
-  std::optional<uint8_t> code = UnicodeToCp437(static_cast<char32_t>(character));
-  if (!code) return "";
-  return std::string(1, static_cast<char>(*code));
-}
+constexpr uint8_t kFullBlock = 0xDB;
+constexpr int kSidewaysColumns = 8;
 
 bool Utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
@@ -88,22 +56,13 @@ std::string WindowSizeRequest(int rows, int columns) {
   return "\033[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
 }
 
-void WriteToTerminal(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+// What the display writes past ncurses; a terminal that takes nothing more has gone, which the
+// next read finds.
+void WriteToTerminal(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes);
 }
 
 }  // namespace
-
-std::string TerminalKeyRead(bool function_key, uint32_t key) {
-  return function_key ? FunctionKeyRead(static_cast<wint_t>(key))
-                      : CharacterKeyRead(static_cast<wint_t>(key));
-}
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::string>& keys,
                                                        SnapshotRecorder& recorder,
@@ -119,29 +78,35 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
   std::setlocale(LC_CTYPE, "");
   InstallTerminalGuards();
   GuardTerminal(traits.restore_bytes);
-  set_escdelay(kEscapeDelayMs);
+  errno = 0;
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     ReleaseTerminal();
+    if (errno == ENOMEM) throw std::bad_alloc();  // ends the run as any allocation failure
     *error = "cannot use the terminal '" + pc::PrintableText(traits.name) +
              "'; use --window or --headless";
     return nullptr;
   }
-  return std::unique_ptr<TerminalDisplay>(
-      new TerminalDisplay(terminal, keys, recorder, traits.restore_bytes));
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(terminal, keys, recorder, traits));
 }
 
 TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string>& keys,
-                                 SnapshotRecorder& recorder, const std::string& restore_bytes)
-    : Display(keys, recorder), terminal_(terminal), restore_bytes_(restore_bytes) {
-  set_escdelay(kEscapeDelayMs);
+                                 SnapshotRecorder& recorder, const TerminalTraits& traits)
+    : Display(keys, recorder),
+      terminal_(terminal),
+      input_(traits.keys),
+      restore_bytes_(traits.restore_bytes),
+      enter_bytes_(traits.enter_bytes) {
+  auto has = [&traits](const char* name) { return traits.keys.count(name) != 0; };
+  scroll_means_ = {traits.mouse, has("kri") && has("kind"), has("kPRV") && has("kNXT"),
+                   has("kf11") && has("kf12")};
   utf8_ = Utf8Locale();
   no_colour_ = NoColourWanted();
   raw();  // Ctrl-C arrives as a key, so the run ends where we choose
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
+  keypad(stdscr, TRUE);  // the keys send what the description says
+  typeahead(-1);         // the display reads the input itself; an update is never cut short
   curs_set(0);
   leaveok(stdscr, TRUE);
   if (!no_colour_ && has_colors() && start_color() == OK) {
@@ -169,53 +134,72 @@ void TerminalDisplay::Close() {
 }
 
 void TerminalDisplay::Await(int wait_ms) {
+  // The start of a sequence waits no longer than the escape delay for its end.
+  auto flush_at = input_time_ + kEscapeDelay;
+  if (input_.holding()) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(flush_at - std::chrono::steady_clock::now());
+    wait_ms = std::clamp(static_cast<int>(left.count()), 0, wait_ms);
+  }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalDescriptor(), POLLIN, 0}};
   int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait_ms);
   if (ready < 0 || (fds[1].revents & POLLIN)) {
     SignalNews news = TakeSignalNews();
     if (news.ending_signal != 0) throw pc::ProgramEnd{kSignalExitBase + news.ending_signal, true};
+    if (news.continued) Resume();
     if (news.resized) Resize();
   }
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw pc::ProgramEnd{kHangUp, true};
-  int events = ReadInput();
-  // A terminal gone without a hang-up reads as ready for ever with nothing to read.
-  int waiting = 0;
-  if ((fds[0].revents & POLLIN) && events == 0 &&
-      (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0)) {
-    if (++idle_reads_ >= kIdleReadsAtEnd) throw pc::ProgramEnd{kHangUp, true};
-  } else {
-    idle_reads_ = 0;
+  // Only the end of input, EIO or a hang-up mean that the terminal is gone: bytes that make no
+  // key are no news at all.
+  if (fds[0].revents & POLLIN) {
+    ReadInput();
+  } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    throw pc::ProgramEnd{kHangUp, true};
+  }
+  if (input_.holding() && std::chrono::steady_clock::now() >= input_time_ + kEscapeDelay) {
+    std::vector<InputEvent> events;
+    input_.Flush(&events);
+    Take(events);
   }
 }
 
-int TerminalDisplay::ReadInput() {
+void TerminalDisplay::ReadInput() {
+  char bytes[4096];
+  ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n == 0 || (n < 0 && errno == EIO)) throw pc::ProgramEnd{kHangUp, true};
+  if (n < 0) return;  // interrupted: the next wait reads it
+  input_time_ = std::chrono::steady_clock::now();
   std::vector<InputEvent> events;
-  for (;;) {
-    wint_t key = 0;
-    int kind = get_wch(&key);
-    if (kind == ERR) break;
-    events.push_back({kind == KEY_CODE_YES, static_cast<uint32_t>(key)});
-  }
-  int count = static_cast<int>(events.size());
-  for (WheelTurn turn : TakeMouseReports(events)) Wheel(turn);
-  for (const InputEvent& event : events) {
-    if (event.function_key && event.key == KEY_RESIZE) {
-      drawn_.reset();
-      continue;
-    }
-    if (!event.function_key && event.key == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
-    std::string read = TerminalKeyRead(event.function_key, event.key);
-    if (!read.empty()) Type(read);
-  }
-  return count;
+  input_.Take(std::string_view(bytes, static_cast<size_t>(n)), &events);
+  Take(events);
 }
 
-void TerminalDisplay::Wheel(WheelTurn turn) {
-  switch (turn) {
-    case WheelTurn::kUp: viewport_.Scroll(-kWheelRows, 0); break;
-    case WheelTurn::kDown: viewport_.Scroll(kWheelRows, 0); break;
-    case WheelTurn::kLeft: viewport_.Scroll(0, -kWheelColumns); break;
-    case WheelTurn::kRight: viewport_.Scroll(0, kWheelColumns); break;
+void TerminalDisplay::Take(const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    switch (event.kind) {
+      case InputEvent::Kind::kKey:
+        Type(event.key);
+        typed_ = true;
+        break;
+      case InputEvent::Kind::kView: Move(event.move); break;
+      case InputEvent::Kind::kInterrupt: throw pc::ProgramEnd{kInterrupted, true};
+    }
+  }
+}
+
+void TerminalDisplay::Move(ViewMove move) {
+  int page = std::max(viewport_.shown_rows(), 1);
+  switch (move) {
+    case ViewMove::kWheelUp: viewport_.Scroll(-kWheelRows, 0); break;
+    case ViewMove::kWheelDown: viewport_.Scroll(kWheelRows, 0); break;
+    case ViewMove::kWheelLeft:
+    case ViewMove::kColumnsLeft: viewport_.Scroll(0, -kSidewaysColumns); break;
+    case ViewMove::kWheelRight:
+    case ViewMove::kColumnsRight: viewport_.Scroll(0, kSidewaysColumns); break;
+    case ViewMove::kRowUp: viewport_.Scroll(-1, 0); break;
+    case ViewMove::kRowDown: viewport_.Scroll(1, 0); break;
+    case ViewMove::kPageUp: viewport_.Scroll(-page, 0); break;
+    case ViewMove::kPageDown: viewport_.Scroll(page, 0); break;
   }
 }
 
@@ -224,6 +208,16 @@ void TerminalDisplay::Resize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
+  clearok(curscr, TRUE);
+  drawn_.reset();
+  follow_again_ = true;
+}
+
+void TerminalDisplay::Resume() {
+  reset_prog_mode();  // raw, no echo
+  WriteToTerminal(enter_bytes_);
+  if (mouse_on_) WriteToTerminal(kMouseReportingOn);
+  size_requested_ = {0, 0};  // the size was put back too: asked for again at the next draw
   clearok(curscr, TRUE);
   drawn_.reset();
 }
@@ -280,6 +274,27 @@ TerminalDisplay::CellStyle TerminalDisplay::Style(uint8_t attribute, bool monoch
   return style;
 }
 
+TerminalDisplay::CellStyle TerminalDisplay::BlockStyle(uint8_t attribute, bool monochrome) {
+  CellStyle style = Style(attribute, monochrome);
+  int foreground = attribute & 0x0F;
+  if (monochrome || no_colour_) {
+    style.attrs ^= A_REVERSE;  // the glyph's dots lit all over, or all dark in reverse video
+    return style;
+  }
+  if (colour_mode_ == ColourMode::kNone) {
+    style.attrs &= ~static_cast<unsigned long>(A_REVERSE);
+    if (foreground != 0) style.attrs |= A_REVERSE;  // black on black stays a blank
+    return style;
+  }
+  // The block's colour as a background: bright ones too where the terminal has sixteen.
+  int colour = colour_mode_ == ColourMode::k256 ? NearestXtermColour(foreground)
+               : colour_mode_ == ColourMode::kSixteen
+                   ? AnsiColour(foreground) + (foreground >= 8 ? 8 : 0)
+                   : AnsiColour(foreground);
+  style.pair = Pair(static_cast<short>(colour), static_cast<short>(colour));
+  return style;
+}
+
 void TerminalDisplay::DrawRow(const pc::ScreenImage& image, int row) {
   int first = viewport_.first_column();
   int count = viewport_.shown_columns();
@@ -292,6 +307,9 @@ void TerminalDisplay::DrawRow(const pc::ScreenImage& image, int row) {
     attr_t attrs = static_cast<attr_t>(style.attrs);
     if (utf8_) {
       if (code != 0) text[0] = static_cast<wchar_t>(Cp437ToUnicode32(code));
+    } else if (code == kFullBlock) {
+      style = BlockStyle(cell.attribute, image.monochrome);
+      attrs = static_cast<attr_t>(style.attrs);
     } else {
       // No raw byte reaches a terminal outside UTF-8: line drawing, or the nearest ASCII.
       NarrowGlyph glyph = NarrowGlyphOf(code);
@@ -318,7 +336,7 @@ void TerminalDisplay::Fill(int row, int column, int count, short pair) {
 }
 
 void TerminalDisplay::DrawBar() {
-  std::string text = viewport_.BarText();
+  std::string text = viewport_.BarText(scroll_means_);
   text.resize(static_cast<size_t>(COLS), ' ');
   attrset(A_REVERSE);
   mvaddnstr(viewport_.bar_row(), 0, text.c_str(), COLS);
@@ -328,7 +346,7 @@ void TerminalDisplay::DrawBar() {
 void TerminalDisplay::Draw(const pc::ScreenImage& image) {
   viewport_.Fit(LINES, COLS, image.rows, image.columns);
   if (!viewport_.whole()) RequestSize(image.rows, image.columns);
-  SetMouse(!viewport_.whole());
+  SetMouse(!viewport_.whole() && scroll_means_.wheel);
   bool full = !drawn_ || drawn_->rows != image.rows || drawn_->columns != image.columns ||
               drawn_->monochrome != image.monochrome || !(drawn_viewport_ == viewport_);
   bool changed = full;
@@ -355,10 +373,14 @@ void TerminalDisplay::Draw(const pc::ScreenImage& image) {
   drawn_viewport_ = viewport_;
 }
 
-void TerminalDisplay::FollowWrites(const pc::ScreenImage& image) {
+void TerminalDisplay::FollowWrites(const pc::Machine& machine, const pc::ScreenImage& image) {
   viewport_.Fit(LINES, COLS, image.rows, image.columns);
-  viewport_.Follow(LastWrites(followed_ ? &*followed_ : nullptr, image, viewport_.shown_rows()));
-  followed_ = image;
+  uint64_t writes = machine.memory().text_writes();
+  if (writes == writes_followed_ && !follow_again_) return;
+  writes_followed_ = writes;
+  follow_again_ = false;
+  viewport_.Follow(
+      LastWrites(image, pc::CaptureWriteCounts(machine), writes_at_key_, viewport_.shown_rows()));
 }
 
 void TerminalDisplay::RequestSize(int rows, int columns) {
@@ -394,9 +416,12 @@ void TerminalDisplay::UpdateRestoreBytes() {
 
 void TerminalDisplay::ShowAndWait(const pc::Machine& machine) {
   pc::ScreenImage image = pc::CaptureScreen(machine);
-  FollowWrites(image);
+  FollowWrites(machine, image);
   Draw(image);
+  typed_ = false;
   Await(kPromptWaitMs);
+  // The first key typed is handed over now: what the program writes from here on is its answer.
+  if (typed_) writes_at_key_ = machine.memory().text_writes();
 }
 
 void TerminalDisplay::Ring() {

@@ -2,6 +2,7 @@
 // terminal's keys as the program's key reads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,17 +13,14 @@
 
 #include "app/display.h"
 #include "app/snapshot_recorder.h"
-#include "app/terminal/terminal_mouse.h"
+#include "app/terminal/terminal_input.h"
+#include "app/terminal/terminal_probe.h"
 #include "app/terminal/terminal_viewport.h"
 #include "pc/video/screen_capture.h"
 
 struct screen;
 
 namespace app {
-
-/// The key read of what ncurses read: a function key code (KEY_UP, KEY_F(1), ...) when
-/// `function_key`, else a typed character. "" for a key the program has no use for.
-std::string TerminalKeyRead(bool function_key, uint32_t key);
 
 /// Shows the machine's screen in the terminal and reads its keyboard. The terminal is the
 /// display's from Open until Close (or destruction); the shell's screen comes back then.
@@ -52,24 +50,31 @@ class TerminalDisplay : public Display {
   };
 
   TerminalDisplay(struct screen* terminal, const std::vector<std::string>& keys,
-                  SnapshotRecorder& recorder, const std::string& restore_bytes);
+                  SnapshotRecorder& recorder, const TerminalTraits& traits);
 
-  /// Waits up to `wait_ms` for a key, a signal or a resize, and takes what came: keys are
-  /// queued, the mouse wheel scrolls, Ctrl-C, an ending signal or the terminal's hang-up end
-  /// the run.
+  /// Waits up to `wait_ms` for input, a signal or a resize, and takes what came: keys are
+  /// queued, the display's keys and the mouse wheel scroll, Ctrl-C, an ending signal or the
+  /// terminal's end (end of input, EIO, hang-up) end the run.
   void Await(int wait_ms);
-  /// Reads every event that has come, without waiting; returns how many there were.
-  int ReadInput();
-  void Wheel(WheelTurn turn);
+  /// Reads what the terminal has sent (poll said there is something).
+  void ReadInput();
+  void Take(const std::vector<InputEvent>& events);
+  void Move(ViewMove move);
   void Resize();
-  /// Moves the viewport onto what the program wrote since it last waited for a key.
-  void FollowWrites(const pc::ScreenImage& image);
+  /// After a stop: the display's modes and set-up again, and the whole screen redrawn.
+  void Resume();
+  /// Moves the viewport onto what the program wrote since it was last handed a key, when it
+  /// has written more since the last look, or the window changed its size.
+  void FollowWrites(const pc::Machine& machine, const pc::ScreenImage& image);
   /// Shows `image`: the rows that changed, or all of it when the layout changed; one update.
   void Draw(const pc::ScreenImage& image);
   void DrawRow(const pc::ScreenImage& image, int row);
   void DrawBar();
   void Fill(int row, int column, int count, short pair);
   CellStyle Style(uint8_t attribute, bool monochrome);
+  /// How a full block is drawn outside UTF-8: a blank in the colour of the block, which needs no
+  /// line-drawing character (many terminals have none for it).
+  CellStyle BlockStyle(uint8_t attribute, bool monochrome);
   short Pair(short foreground, short background);
   /// Asks the terminal to grow to fit a screen of `rows` x `columns`.
   void RequestSize(int rows, int columns);
@@ -86,16 +91,23 @@ class TerminalDisplay : public Display {
 
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
+  TerminalInput input_;
+  std::chrono::steady_clock::time_point input_time_;  // when the last bytes came
+  ScrollMeans scroll_means_;
+
   TerminalViewport viewport_;
   std::optional<pc::ScreenImage> drawn_;  // what the terminal shows; nothing after a clear
   TerminalViewport drawn_viewport_;
-  std::optional<pc::ScreenImage> followed_;  // the screen when the viewport last followed
-  int idle_reads_ = 0;  // input said ready in a row without an event: the end of input
+  bool typed_ = false;          // a key was typed since the wait began
+  uint64_t writes_at_key_ = 0;  // the screen's write count when a key was last handed over
+  uint64_t writes_followed_ = ~uint64_t{0};  // ... when the viewport last followed them
+  bool follow_again_ = false;                // the window changed: follow them in it
 
   bool mouse_on_ = false, mouse_used_ = false;
   std::pair<int, int> size_requested_{0, 0};        // rows, columns
   std::optional<std::pair<int, int>> size_before_;  // the window's size before the request
   std::string restore_bytes_;  // what undoes the terminal's set-up (from its terminfo)
+  std::string enter_bytes_;    // what does it again
 };
 
 }  // namespace app

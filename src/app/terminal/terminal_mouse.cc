@@ -1,25 +1,16 @@
-// Recognising mouse reports in ncurses' input.
+// Recognising mouse reports in the terminal's input.
 #include "app/terminal/terminal_mouse.h"
 
 #include <algorithm>
-#include <optional>
-
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
 
 namespace app {
 namespace {
 
-constexpr uint32_t kEscape = 0x1B;
 constexpr int kX10Offset = 32;  // X10 reports carry each value plus 32
 constexpr int kWheelBit = 64;
 constexpr int kShiftBit = 4;
 constexpr int kMotionBit = 32;
 constexpr size_t kLongestSgrReport = 24;
-
-bool Is(const InputEvent& event, uint32_t character) {
-  return !event.function_key && event.key == character;
-}
 
 // The wheel turn of a button code, if it is one.
 std::optional<WheelTurn> TurnOf(int button) {
@@ -35,58 +26,39 @@ std::optional<WheelTurn> TurnOf(int button) {
   }
 }
 
-// The length of the SGR report at `events[at]` (ESC [ < digits ; digits ; digits M|m) and its
-// button, or 0 when there is none.
-size_t SgrReport(const std::vector<InputEvent>& events, size_t at, int* button) {
-  if (at + 3 > events.size() || !Is(events[at], kEscape) || !Is(events[at + 1], '[') ||
-      !Is(events[at + 2], '<')) {
-    return 0;
-  }
+// ESC [ < button ; column ; row M|m, from `bytes[3]` on.
+MouseScan ScanSgr(std::string_view bytes, size_t* length, std::optional<WheelTurn>* turn) {
   int fields = 1;
-  *button = 0;
-  for (size_t i = at + 3; i < events.size() && i - at < kLongestSgrReport; ++i) {
-    const InputEvent& event = events[i];
-    if (event.function_key) return 0;
-    if (event.key >= '0' && event.key <= '9') {
+  int button = 0;
+  for (size_t i = 3; i < bytes.size() && i < kLongestSgrReport; ++i) {
+    char c = bytes[i];
+    if (c >= '0' && c <= '9') {
       // Any button past the few there are will do; the number is only kept from overflowing.
-      if (fields == 1) *button = std::min(*button, 9999) * 10 + static_cast<int>(event.key - '0');
-    } else if (event.key == ';') {
+      if (fields == 1) button = std::min(button, 9999) * 10 + (c - '0');
+    } else if (c == ';' && fields < 3) {
       ++fields;
-    } else if ((event.key == 'M' || event.key == 'm') && fields == 3) {
-      if (event.key == 'm') *button = -1;  // a release
-      return i - at + 1;
+    } else if ((c == 'M' || c == 'm') && fields == 3) {
+      *length = i + 1;
+      *turn = c == 'M' ? TurnOf(button) : std::nullopt;  // a release turns nothing
+      return MouseScan::kWhole;
     } else {
-      return 0;
+      return MouseScan::kNone;
     }
   }
-  return 0;
+  return bytes.size() < kLongestSgrReport ? MouseScan::kPartial : MouseScan::kNone;
 }
 
 }  // namespace
 
-std::vector<WheelTurn> TakeMouseReports(std::vector<InputEvent>& events) {
-  std::vector<WheelTurn> turns;
-  std::vector<InputEvent> keys;
-  for (size_t at = 0; at < events.size();) {
-    int button = -1;
-    size_t length = 0;
-    if (events[at].function_key && events[at].key == KEY_MOUSE) {
-      length = std::min<size_t>(4, events.size() - at);
-      if (length > 1 && !events[at + 1].function_key) {
-        button = static_cast<int>(events[at + 1].key) - kX10Offset;
-      }
-    } else {
-      length = SgrReport(events, at, &button);
-    }
-    if (length == 0) {
-      keys.push_back(events[at++]);
-      continue;
-    }
-    if (std::optional<WheelTurn> turn = TurnOf(button)) turns.push_back(*turn);
-    at += length;
-  }
-  events = std::move(keys);
-  return turns;
+MouseScan ScanMouseReport(std::string_view bytes, size_t* length, std::optional<WheelTurn>* turn) {
+  if (bytes.size() < 3) return MouseScan::kNone;
+  if (bytes[0] != '\033' || bytes[1] != '[') return MouseScan::kNone;
+  if (bytes[2] == '<') return ScanSgr(bytes, length, turn);
+  if (bytes[2] != 'M') return MouseScan::kNone;
+  if (bytes.size() < 6) return MouseScan::kPartial;
+  *length = 6;
+  *turn = TurnOf(static_cast<unsigned char>(bytes[3]) - kX10Offset);
+  return MouseScan::kWhole;
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 // The terminal's mouse reports among the keys: the display turns on reporting (normal tracking,
-// SGR encoding) while a part of the screen is hidden, and takes the wheel's turns out of what
-// ncurses reads, so that no byte of a report ever reaches the program as a key.
+// SGR encoding) while a part of the screen is hidden, and reads every report whole out of the
+// terminal's input, in either encoding whatever the terminal's description says, so that no
+// byte of a report ever reaches the program as a key.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace app {
 
@@ -12,21 +14,20 @@ namespace app {
 inline constexpr char kMouseReportingOn[] = "\033[?1000h\033[?1006h";
 inline constexpr char kMouseReportingOff[] = "\033[?1006l\033[?1000l";
 
-/// One thing that ncurses' get_wch read: a function key code (KEY_MOUSE, KEY_UP, ...) when
-/// `function_key`, else a character.
-struct InputEvent {
-  bool function_key = false;
-  uint32_t key = 0;
-  friend bool operator==(const InputEvent&, const InputEvent&) = default;
-};
-
 /// Which way the wheel turned; Shift with the wheel turns it sideways.
 enum class WheelTurn { kUp, kDown, kLeft, kRight };
 
-/// Takes the mouse reports out of `events`, one read's worth of input: the X10 form (KEY_MOUSE,
-/// then the button and two coordinate bytes) and the SGR form (ESC [ < button ; column ; row,
-/// then M or m). Returns the wheel turns they held, in order; the other reports (clicks,
-/// motion) are dropped, and what is left in `events` is the keyboard's.
-std::vector<WheelTurn> TakeMouseReports(std::vector<InputEvent>& events);
+/// What the start of some input holds.
+enum class MouseScan {
+  kNone,     // no mouse report
+  kPartial,  // the start of one (ESC [ < or ESC [ M and what may follow): the rest is to come
+  kWhole,    // a whole report
+};
+
+/// Looks for a mouse report at the start of `bytes`: the SGR form (ESC [ < button ; column ;
+/// row, then M for a press or m for a release) or the X10 form (ESC [ M, then the button, the
+/// column and the row as bytes plus 32). For a whole one, `length` is its length and `turn`
+/// the wheel's turn, if it was one (clicks, releases and motion are no turn).
+MouseScan ScanMouseReport(std::string_view bytes, size_t* length, std::optional<WheelTurn>* turn);
 
 }  // namespace app

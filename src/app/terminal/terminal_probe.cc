@@ -4,13 +4,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
+#include "app/terminal/terminal_input.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -37,8 +40,14 @@ std::string Capability(const char* name) {
 bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
   const char* term = std::getenv("TERM");
   traits->name = term != nullptr ? term : "";
+  if (traits->name.empty()) {
+    *error = "TERM is not set; use --window or --headless";
+    return false;
+  }
   int status = 0;
+  errno = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    if (errno == ENOMEM) throw std::bad_alloc();  // ends the run as any allocation failure
     *error = "cannot use the terminal '" + pc::PrintableText(traits->name) +
              "'; use --window or --headless";
     return false;
@@ -46,6 +55,12 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
   bool addressable = !Capability("cup").empty() && tigetflag("hc") <= 0;
   traits->restore_bytes =
       Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  traits->enter_bytes = Capability("smcup") + Capability("smkx") + Capability("civis");
+  for (const std::string& name : KeyCapabilityNames()) {
+    std::string sequence = Capability(name.c_str());
+    if (!sequence.empty()) traits->keys[name] = sequence;
+  }
+  traits->mouse = !Capability("kmous").empty();
   del_curterm(cur_term);
   if (!addressable) {
     *error = "terminal '" + pc::PrintableText(traits->name) +

@@ -2,23 +2,45 @@
 #include "app/terminal/terminal_viewport.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace app {
 
-CellArea LastWrites(const pc::ScreenImage* before, const pc::ScreenImage& now, int rows) {
-  if (before != nullptr && (before->rows != now.rows || before->columns != now.columns)) {
-    before = nullptr;
+namespace {
+
+// A cell that shows nothing: a blank (code 0, 20h or FFh) on a black background.
+bool ShowsNothing(const pc::Cell& cell) {
+  bool blank = cell.character == 0x00 || cell.character == 0x20 || cell.character == 0xFF;
+  return blank && (cell.attribute & 0x70) == 0;
+}
+
+// The first `count` of the `means`' names, the wheel (named `wheel`) first, or "" for none.
+std::string MeansText(const ScrollMeans& means, size_t count, const char* wheel) {
+  std::vector<const char*> names;
+  if (means.wheel) names.push_back(wheel);
+  if (means.shift_arrows) names.push_back("Shift+arrows");
+  if (means.shift_pages) names.push_back("Shift+PgUp/PgDn");
+  if (means.f11_f12) names.push_back("F11/F12");
+  std::string text;
+  for (size_t i = 0; i < count && i < names.size(); ++i) {
+    text += std::string(i == 0 ? "" : ", ") + names[i];
   }
-  const pc::Cell blank;
-  auto changed = [&](int row, int column) {
-    const pc::Cell& was = before != nullptr ? before->at(row, column) : blank;
-    return !(now.at(row, column) == was);
+  return text;
+}
+
+}  // namespace
+
+CellArea LastWrites(const pc::ScreenImage& screen, const std::vector<uint64_t>& written,
+                    uint64_t since, int rows) {
+  auto counts = [&](int row, int column) {
+    size_t at = static_cast<size_t>(row * screen.columns + column);
+    return at < written.size() && written[at] > since && !ShowsNothing(screen.at(row, column));
   };
   CellArea area;
-  for (int row = now.rows - 1; row >= 0; --row) {
+  for (int row = screen.rows - 1; row >= 0; --row) {
     if (!area.empty() && row < area.bottom - rows + 1) break;
-    for (int column = 0; column < now.columns; ++column) {
-      if (!changed(row, column)) continue;
+    for (int column = 0; column < screen.columns; ++column) {
+      if (!counts(row, column)) continue;
       if (area.empty()) {
         area = {row, column, row, column};
       } else {
@@ -73,26 +95,41 @@ void TerminalViewport::Follow(const CellArea& area) {
   Clamp();
 }
 
-std::string TerminalViewport::BarText() const {
+std::string TerminalViewport::BarText(const ScrollMeans& means) const {
   auto range = [](int first, int count, int of, const char* between) {
     return std::to_string(first + 1) + "-" + std::to_string(first + count) + between +
            std::to_string(of);
   };
   bool sideways = shown_columns_ < screen_columns_;
-  std::string shown = " Rows " + range(first_row_, shown_rows_, screen_rows_, " of ") +
-                      ", columns " + range(first_column_, shown_columns_, screen_columns_, " of ");
-  std::string brief = " Rows " + range(first_row_, shown_rows_, screen_rows_, "/") + ", columns " +
-                      range(first_column_, shown_columns_, screen_columns_, "/");
+  std::string shown =
+      " Rows " + range(first_row_, shown_rows_, screen_rows_, " of ") +
+      (sideways ? ", columns " + range(first_column_, shown_columns_, screen_columns_, " of ")
+                : "");
+  std::string brief =
+      " Rows " + range(first_row_, shown_rows_, screen_rows_, "/") +
+      (sideways ? ", columns " + range(first_column_, shown_columns_, screen_columns_, "/") : "");
   std::string bare = " " + range(first_row_, shown_rows_, screen_rows_, "/") + " " +
                      range(first_column_, shown_columns_, screen_columns_, "/");
-  std::string how = sideways ? "mouse wheel scrolls, Shift+wheel sideways" : "mouse wheel scrolls";
   std::string whole =
       std::to_string(screen_columns_) + "x" + std::to_string(screen_rows_) + " shows all";
+  // All the means in words, then ever fewer of them by their short names.
+  constexpr size_t kAll = 4;
+  std::string how =
+      MeansText(means, kAll, sideways ? "mouse wheel (Shift: sideways)" : "mouse wheel");
+  std::vector<std::string> forms;
+  if (how.empty()) {
+    forms.push_back(shown + "; " + whole);
+  } else {
+    forms.push_back(shown + " - " + how + " scroll; " + whole);
+    forms.push_back(shown + " - " + how + " scroll");
+    for (size_t count = kAll; count > 0; --count) {
+      forms.push_back(brief + " - " + MeansText(means, count, "wheel"));
+    }
+  }
+  forms.push_back(brief);
+  forms.push_back(bare);
   // The longest form that fits, down to the bare figures.
-  for (const std::string& text :
-       {shown + " - " + how + "; " + whole, shown + " - " + how,
-        brief + " - " + (sideways ? "wheel scrolls, Shift+wheel sideways" : "wheel scrolls"),
-        brief + " - " + (sideways ? "wheel, Shift+wheel" : "wheel"), brief, bare}) {
+  for (const std::string& text : forms) {
     if (static_cast<int>(text.size()) <= window_columns_) return text;
   }
   return bare.substr(0, static_cast<size_t>(window_columns_));

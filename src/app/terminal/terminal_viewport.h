@@ -2,7 +2,9 @@
 // large enough, else the part of it that fits, above a one-row bar that says what is shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/video/screen_capture.h"
 
@@ -14,10 +16,20 @@ struct CellArea {
   bool empty() const { return bottom < top || right < left; }
 };
 
-/// The cells in which `now` differs from `before` (a blank screen when there is no `before` or
-/// it has another size), narrowed to the lowest `rows` rows that changed: that is where the
-/// program wrote last, since it paints its screens from the top down.
-CellArea LastWrites(const pc::ScreenImage* before, const pc::ScreenImage& now, int rows);
+/// The cells of `screen` written after the write count `since` (`written`: each cell's count,
+/// as pc::CaptureWriteCounts gives them) that show something (a blank on black shows nothing:
+/// a cleared screen is no writing), narrowed to the lowest `rows` rows of them: that is where
+/// the program wrote last, since it paints its screens from the top down.
+CellArea LastWrites(const pc::ScreenImage& screen, const std::vector<uint64_t>& written,
+                    uint64_t since, int rows);
+
+/// The ways of scrolling the view that a terminal has, as its description gives them.
+struct ScrollMeans {
+  bool wheel = false;         // it reports the mouse
+  bool shift_arrows = false;  // it sends Shift+Up and Shift+Down (and sideways)
+  bool shift_pages = false;   // it sends Shift+PgUp and Shift+PgDn
+  bool f11_f12 = false;       // it has F11 and F12
+};
 
 /// The placement of a screen in a window, and the scrolling of the part shown.
 class TerminalViewport {
@@ -46,9 +58,9 @@ class TerminalViewport {
   /// The window row of the bar (the last), when the screen is not whole.
   int bar_row() const { return window_rows_ - 1; }
 
-  /// What the bar says, cut to the window's width: the rows and columns shown and how to see
-  /// the rest.
-  std::string BarText() const;
+  /// What the bar says, cut to the window's width: the rows shown (and the columns, when some
+  /// are hidden) and the `means` that scroll, as many as there is room for.
+  std::string BarText(const ScrollMeans& means) const;
 
   friend bool operator==(const TerminalViewport&, const TerminalViewport&) = default;
 

@@ -24,4 +24,15 @@ ScreenImage CaptureScreen(const Machine& machine) {
   return image;
 }
 
+std::vector<uint64_t> CaptureWriteCounts(const Machine& machine) {
+  const Memory& memory = machine.memory();
+  TextLayout layout = ReadTextLayout(memory, machine.adapter());
+  std::vector<uint64_t> counts(static_cast<size_t>(layout.rows) * layout.columns);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    counts[i] =
+        memory.CellWriteCount(layout.segment, static_cast<uint16_t>(layout.page_start + i * 2));
+  }
+  return counts;
+}
+
 }  // namespace pc

@@ -31,4 +31,8 @@ struct ScreenImage {
 /// height that the BIOS data area gives and the adapter's character width.
 ScreenImage CaptureScreen(const Machine& machine);
 
+/// When each cell of the screen that CaptureScreen reads was last written, as text memory
+/// counts its writes (Memory::text_writes; 0 for a cell never written), row by row.
+std::vector<uint64_t> CaptureWriteCounts(const Machine& machine);
+
 }  // namespace pc
