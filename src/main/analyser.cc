@@ -1,13 +1,12 @@
 // The run of the analyser: adapter check, drive check, please-wait screen, disk space, tree,
 // scan, and the listing, in that order; LeaveProgram is the one normal way out.
 #include "main/analyser.h"
-#include "main/analyser_state.h"
-#include "main/screen_layout.h"
 
 #include <cmath>
 
 #include "dos/dir_op.h"
 #include "dos/disk_info.h"
+#include "main/screen_layout.h"
 #include "screen/text_rows.h"
 #include "screen/video_info.h"
 
@@ -26,16 +25,6 @@ float Percent(int32_t part, int32_t whole) {
 }
 
 }  // namespace
-
-void RunProgram(pc::Platform& platform) {
-  Analyser analyser(platform);
-  analyser.Run();
-}
-
-void RunProgramWithResult(pc::Platform& platform, std::optional<SurveyResult>& result) {
-  Analyser analyser(platform, &result);
-  analyser.Run();
-}
 
 Analyser::Analyser(pc::Platform& platform, std::optional<SurveyResult>* result)
     : platform_(platform),

@@ -3,7 +3,7 @@
 // that no key press ever costs stack.
 #include <string>
 
-#include "main/analyser_state.h"
+#include "main/analyser.h"
 #include "main/screen_layout.h"
 #include "screen/numeric_mask.h"
 

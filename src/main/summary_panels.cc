@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/drive_info.h"
-#include "main/analyser_state.h"
+#include "main/analyser.h"
 #include "main/panel_figures.h"
 #include "main/screen_layout.h"
 #include "screen/number_text.h"

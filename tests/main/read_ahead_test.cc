@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"

@@ -14,7 +14,7 @@
 #include "app/report/survey_report.h"
 #include "app/report/text_report.h"
 #include "listed_folder_drive.h"
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "page_display.h"
 #include "page_messages.h"
 #include "pc/drives/fat_image_drive.h"
