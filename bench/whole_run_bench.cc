@@ -1,5 +1,6 @@
 // The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
-// folders, `mdir -/ -a` on FAT images. Makes its trees once (kept in a cache folder), then
+// folders, `mdir -/ -a` on FAT images, and dirsurvey itself on the raw image for the same image
+// in a container (a dynamic VHD, qcow2, gzip). Makes its trees once (kept in a cache folder), then
 // times each pair of commands in turn, several times, and prints the medians, their ratio and
 // dirsurvey's peak memory.
 //
@@ -53,8 +54,10 @@ struct Case {
   Shape shape;
   bool image = false;  // a FAT image made of the tree, compared with mdir
   int fat_bits = 0;
-  bool cold = false;  // the page cache dropped before every command
-  int runs = 0;       // 0: the --runs figure
+  bool cold = false;        // the page cache dropped before every command
+  int runs = 0;             // 0: the --runs figure
+  std::string container{};  // "vhd", "qcow2", "gz": the image of case `base` made into it, and
+  std::string base{};       // compared with dirsurvey on that raw image
 };
 
 const char* kExtensions[] = {"txt", "exe", "com", "bat", "doc", "jpg", "zip", "c", "h", "dat"};
@@ -117,7 +120,9 @@ std::string Quote(const std::string& text) {
 
 // The tree or image of `c` in `cache`, made when it is not there yet.
 std::optional<fs::path> Prepare(const Case& c, const fs::path& cache) {
-  fs::path target = cache / (c.image ? c.name + ".img" : c.name);
+  fs::path target = cache / (!c.container.empty() ? c.name + "." + c.container
+                             : c.image            ? c.name + ".img"
+                                                  : c.name);
   fs::path done = cache / (c.name + ".done");
   std::ifstream marker(done);
   std::string version;
@@ -126,7 +131,16 @@ std::optional<fs::path> Prepare(const Case& c, const fs::path& cache) {
   std::fprintf(stderr, "making %s in %s ...\n", c.title.c_str(), target.c_str());
   std::error_code ignored;
   fs::remove_all(target, ignored);
-  if (!c.image) {
+  if (!c.container.empty()) {
+    fs::path raw = cache / (c.base + ".img");
+    std::string from = Quote(raw.string()), to = Quote(target.string());
+    std::string command = c.container == "gz"
+                              ? "gzip -c " + from + " > " + to
+                              : "qemu-img convert -O " +
+                                    std::string(c.container == "vhd" ? "vpc" : c.container) + " " +
+                                    from + " " + to;
+    if (!fs::exists(raw) || Shell(command) != 0) return std::nullopt;
+  } else if (!c.image) {
     if (!MakeTree(target, c.shape)) return std::nullopt;
   } else {
     fs::path staging = cache / (c.name + ".staging");
@@ -284,6 +298,9 @@ int main(int argc, char** argv) {
       {"wide", "37 dirs x 27,000 files", wide, false, 0, false, 3},
       {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 50, 370, true}, true, 16},
       {"fat32", "FAT32 image, 270 dirs x 370 files", k100k, true, 32},
+      {"fat32-vhd", "the FAT32 image as a dynamic VHD", k100k, true, 32, false, 0, "vhd", "fat32"},
+      {"fat32-qcow2", "the FAT32 image as qcow2", k100k, true, 32, false, 0, "qcow2", "fat32"},
+      {"fat32-gz", "the FAT32 image as .gz", k100k, true, 32, false, 3, "gz", "fat32"},
   };
 
   std::printf("%s\n\n", Machine(cache).c_str());
@@ -304,8 +321,10 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> ours = {binary, "--headless", "--keys", "q", source->string()};
     std::vector<std::string> theirs =
-        c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
-                : std::vector<std::string>{"du", "-s", source->string()};
+        !c.container.empty() ? std::vector<std::string>{binary, "--headless", "--keys", "q",
+                                                        (cache / (c.base + ".img")).string()}
+        : c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
+                  : std::vector<std::string>{"du", "-s", source->string()};
     std::vector<double> our_times, their_times;
     long peak = 0;
     bool ok = true;
@@ -327,7 +346,10 @@ int main(int argc, char** argv) {
       rss += " (" + std::to_string(100 * (peak - empty_kib) / empty_kib) + " % over empty)";
     }
     std::printf("%-36s %11s  %-13s %8.1f ms %8.1f ms %7.2f %10s%s\n", c.title.c_str(),
-                Grouped(c.shape.total_files()).c_str(), c.image ? "mdir -/ -a" : "du -s",
+                Grouped(c.shape.total_files()).c_str(),
+                !c.container.empty() ? "raw image"
+                : c.image            ? "mdir -/ -a"
+                                     : "du -s",
                 reference * 1000, mine * 1000, reference > 0 ? mine / reference : 0, rss.c_str(),
                 ok ? "" : "  (a command failed)");
     std::fflush(stdout);
