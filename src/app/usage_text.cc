@@ -33,7 +33,7 @@ constexpr char kDescription[] =
     "image, a block device and every container are opened read-only and never written.";
 
 const std::vector<Entry>& Formats() {
-  static const std::vector<Entry> formats = {
+  static const std::vector<Entry> kFormats = {
       {"FAT image", "a FAT12, FAT16 or FAT32 volume, bare or behind an MBR partition table"},
       {"CD-ROM image",
        "ISO 9660 (levels 1 to 3, Joliet, Rock Ridge; hybrid images too), shown "
@@ -49,31 +49,31 @@ const std::vector<Entry>& Formats() {
        "zip, 7z, rar and tar (compressed too) holding one disk image, or "
        "ARCHIVE:NAME"},
   };
-  return formats;
+  return kFormats;
 }
 
 const std::vector<Entry>& Keys() {
-  static const std::vector<Entry> keys = {
+  static const std::vector<Entry> kKeys = {
       {"m", "show the next page of the listing (after the last page, the first again)"},
       {"q", "leave the program"},
       {"Ctrl-C", "end the run at once"},
   };
-  return keys;
+  return kKeys;
 }
 constexpr char kOtherKeys[] = "every other key rings the bell";
 
 const std::vector<Entry>& Examples() {
-  static const std::vector<Entry> examples = {
+  static const std::vector<Entry> kExamples = {
       {"dirsurvey ~/projects", "survey a folder in this terminal"},
       {"dirsurvey --headless --keys mq --snapshots out floppy.img",
        "survey a FAT image without a terminal, typing m and q, with a text snapshot of each "
        "screen in the folder out"},
   };
-  return examples;
+  return kExamples;
 }
 
 const std::vector<Entry>& ExitStatuses() {
-  static const std::vector<Entry> statuses = {
+  static const std::vector<Entry> kStatuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
       {std::to_string(kUsageError),
        "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
@@ -82,7 +82,7 @@ const std::vector<Entry>& ExitStatuses() {
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
       {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
   };
-  return statuses;
+  return kStatuses;
 }
 
 // --help --------------------------------------------------------------------------------------

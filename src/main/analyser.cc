@@ -43,18 +43,18 @@ void Analyser::Run() {
   }
 
   // Initial values: the work buffers; the DirectoryTable starts zeroed and empty.
-  currentDirectory.assign(65, ' ');
-  dirOpPath.assign(65, ' ');
+  currentDirectory_.assign(65, ' ');
+  dirOpPath_.assign(65, ' ');
 
   // Drive check.
   int16_t op = dos::dir_op::kChangeDirectory;
-  driveNumber = 0;
-  dos::DirOp(library_, op, driveNumber, dirOpPath, run_.errorCode);
-  if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);
+  driveNumber_ = 0;
+  dos::DirOp(library_, op, driveNumber_, dirOpPath_, run_.errorCode);
+  if (driveNumber_ != 3) RefuseToRun(kDriveMessage, 10);
 
   // Drive texts.
   survey_.SetDriveTexts();
-  dirOpPath = run_.rootPath;
+  dirOpPath_ = run_.rootPath;
 
   ShowPleaseWait();
   ComputeDiskFigures();
@@ -87,7 +87,7 @@ void Analyser::ShowPleaseWait() {
 }
 
 void Analyser::ComputeDiskFigures() {
-  dos::DiskInfo(library_, driveNumber, currentDirectory, run_.freeBytes, run_.totalBytes,
+  dos::DiskInfo(library_, driveNumber_, currentDirectory_, run_.freeBytes, run_.totalBytes,
                 run_.errorCode);
   run_.usedBytes = static_cast<int32_t>(static_cast<uint32_t>(run_.totalBytes) -
                                         static_cast<uint32_t>(run_.freeBytes));

@@ -62,21 +62,21 @@ class Analyser {
   std::optional<SurveyResult>* result_;
 
   int16_t AdapterFlags = 0;
-  int16_t driveNumber = 0;
-  std::string currentDirectory;
-  std::string dirOpPath;
+  int16_t driveNumber_ = 0;
+  std::string currentDirectory_;
+  std::string dirOpPath_;
 
   // Listing state.
-  int nextIndex = 0;
-  int pageEnd = 0;
-  int16_t tableRow = 5;
-  bool endReached = false;
-  std::string promptLine;
-  std::string keyText;
+  int nextIndex_ = 0;
+  int pageEnd_ = 0;
+  int16_t tableRow_ = 5;
+  bool endReached_ = false;
+  std::string promptLine_;
+  std::string keyText_;
 
-  // Panel state: the remote flag keeps its value when DriveInfo does not write it.
-  int16_t removable = 0;
-  int16_t remote = 0;
+  // Panel state: the remote_ flag keeps its value when DriveInfo does not write it.
+  int16_t removable_ = 0;
+  int16_t remote_ = 0;
 };
 
 }  // namespace main_program

@@ -97,7 +97,7 @@ void MakeTree(TempDir& dir) {
       std::string folder = name + "/sub" + std::to_string(sub) + (sub == 3 ? ".long name" : "");
       for (int f = 0; f < 5 + top + sub; ++f) {
         dir.File(folder + "/file" + std::to_string(f) + "." + extensions[(top + f) % 10],
-                 static_cast<size_t>(f * 37));
+                 static_cast<size_t>(f) * 37);
       }
     }
     dir.File(name + "/.hidden/inside", 3);
