@@ -79,15 +79,15 @@ void FindNextLoop(benchmark::State& state, std::unique_ptr<pc::Drive> drive) {
   machine.set_frontend(nullptr);
 }
 
-void BM_FindNextOnHostFolder(benchmark::State& state) {
+void FindNextOnHostFolder(benchmark::State& state) {
   TempDir dir;
   for (int i = 0; i < kFiles; ++i) dir.File("dir/" + FileName(i), static_cast<size_t>(i % 100));
   std::string error;
   FindNextLoop(state, pc::OpenHostFolder(dir.path().string(), {}, &error));
 }
-BENCHMARK(BM_FindNextOnHostFolder);
+BENCHMARK(FindNextOnHostFolder);
 
-void BM_FindNextOnFatImage(benchmark::State& state) {
+void FindNextOnFatImage(benchmark::State& state) {
   TempDir dir;
   for (int i = 0; i < kFiles; ++i) dir.File("dir/" + FileName(i), static_cast<size_t>(i % 100));
   std::string image = (dir.path() / "files.img").string();
@@ -97,7 +97,7 @@ void BM_FindNextOnFatImage(benchmark::State& state) {
   std::string error;
   FindNextLoop(state, pc::OpenFatImage(pc::OpenDiskFile(image, &error), {}, &error));
 }
-BENCHMARK(BM_FindNextOnFatImage);
+BENCHMARK(FindNextOnFatImage);
 
 }  // namespace
 

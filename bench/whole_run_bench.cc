@@ -64,7 +64,8 @@ struct Case {
   std::string base{};          // compared with dirsurvey on that raw image
 };
 
-const char* kExtensions[] = {"txt", "exe", "com", "bat", "doc", "jpg", "zip", "c", "h", "dat"};
+const char* const kExtensions[] = {"txt", "exe", "com", "bat", "doc",
+                                   "jpg", "zip", "c",   "h",   "dat"};
 
 bool WriteFile(const fs::path& path, size_t size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

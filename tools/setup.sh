@@ -3,7 +3,7 @@
 
 # Debian packages the build, the program and the tests need.
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
-  libgtest-dev clang-format console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
+  libgtest-dev clang-format clang-tidy console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
   groff-base
   libsdl2-dev libx11-dev xvfb xdotool imagemagick lintian dpkg-dev
   libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev

@@ -60,7 +60,7 @@ bool Refuse(std::string_view what, const std::string& value, std::string_view hi
 }
 
 const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = {
+  static const std::vector<OptionSpec> kTable = {
       {"--adapter", "", "display adapter (default vga): " + pc::AdapterModelNames(), nullptr,
        "MODEL",
        [](const std::string& value, Options* options, std::string* error) {
@@ -167,7 +167,7 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--help", "-h", "show the help text and exit", &Options::help},
       {"--version", "-V", "show the version and exit", &Options::version},
   };
-  return table;
+  return kTable;
 }
 
 const OptionSpec* FindOption(std::string_view name) {

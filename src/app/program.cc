@@ -16,7 +16,7 @@
 #include "app/terminal/terminal_display.h"
 #include "app/usage_text.h"
 #include "app/window/window_display.h"
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "pc/machine.h"
 
 namespace app {

@@ -1,6 +1,3 @@
-// The host program: options, the C: source, the displays (terminal, window, headless), the
-// pictures and the report.
-//
 // The whole host run: the command line, the drives, the display, the machine's run and the
 // exit status.
 #pragma once

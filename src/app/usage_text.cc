@@ -33,7 +33,7 @@ constexpr char kDescription[] =
     "image, a block device and every container are opened read-only and never written.";
 
 const std::vector<Entry>& Formats() {
-  static const std::vector<Entry> formats = {
+  static const std::vector<Entry> kFormats = {
       {"FAT image", "a FAT12, FAT16 or FAT32 volume, bare or behind an MBR partition table"},
       {"CD-ROM image",
        "ISO 9660 (levels 1 to 3, Joliet, Rock Ridge; hybrid images too), shown "
@@ -49,7 +49,7 @@ const std::vector<Entry>& Formats() {
        "zip, 7z, rar and tar (compressed too) holding one disk image, or "
        "ARCHIVE:NAME"},
   };
-  return formats;
+  return kFormats;
 }
 
 /// A section of the manual page that --help leaves out: its heading and its paragraphs.
@@ -135,12 +135,12 @@ const std::vector<Entry>& Environment() {
 }
 
 const std::vector<Entry>& Keys() {
-  static const std::vector<Entry> keys = {
+  static const std::vector<Entry> kKeys = {
       {"m", "show the next page of the listing (after the last page, the first again)"},
       {"q", "leave the program"},
       {"Ctrl-C", "end the run at once"},
   };
-  return keys;
+  return kKeys;
 }
 constexpr char kOtherKeys[] = "every other key rings the bell";
 
@@ -164,7 +164,7 @@ const std::vector<Entry>& ViewKeys() {
 }
 
 const std::vector<Entry>& Examples() {
-  static const std::vector<Entry> examples = {
+  static const std::vector<Entry> kExamples = {
       {"dirsurvey ~/projects", "survey a folder in this terminal"},
       {"dirsurvey --headless --keys mq --snapshots out floppy.img",
        "survey a FAT image without a terminal, typing m and q, with a text snapshot of each "
@@ -172,11 +172,11 @@ const std::vector<Entry>& Examples() {
       {"dirsurvey --headless --report survey.json ~/projects",
        "survey a folder and write its report, with no terminal and no key script"},
   };
-  return examples;
+  return kExamples;
 }
 
 const std::vector<Entry>& ExitStatuses() {
-  static const std::vector<Entry> statuses = {
+  static const std::vector<Entry> kStatuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
       {std::to_string(kSurveyIncomplete),
        "the survey met read errors, so its figures are incomplete (a line on standard error "
@@ -190,7 +190,7 @@ const std::vector<Entry>& ExitStatuses() {
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
       {std::to_string(kSignalExitBase) + "+N", "the run was ended by signal N"},
   };
-  return statuses;
+  return kStatuses;
 }
 
 // --help --------------------------------------------------------------------------------------

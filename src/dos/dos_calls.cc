@@ -114,7 +114,7 @@ Found ReadFound(Library& library) {
   found.date = wordAt(pc::dta::kDate);
   found.size = wordAt(pc::dta::kFileSize) | uint32_t{wordAt(pc::dta::kFileSize + 2)} << 16;
   static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
-  for (uint16_t i = 0; i < found.nameField.size(); ++i) {
+  for (std::size_t i = 0; i < found.nameField.size(); ++i) {
     found.nameField[i] = static_cast<char>(byteAt(pc::dta::kName + i));
   }
   return found;

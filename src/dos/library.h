@@ -1,5 +1,3 @@
-// The DOS service layer: the requests, the critical-error traps, DirOp, DiskInfo, DriveInfo.
-//
 // What the library services share: the machine's face, the critical-error traps, the
 // search-result buffer (the disk transfer area) and the buffers in the program's memory
 // through which strings go to and from DOS.

@@ -1,13 +1,12 @@
 // The run of the analyser: adapter check, drive check, please-wait screen, disk space, tree,
 // scan, and the listing, in that order; LeaveProgram is the one normal way out.
 #include "main/analyser.h"
-#include "main/analyser_state.h"
-#include "main/screen_layout.h"
 
 #include <cmath>
 
 #include "dos/dir_op.h"
 #include "dos/disk_info.h"
+#include "main/screen_layout.h"
 #include "screen/text_rows.h"
 #include "screen/video_info.h"
 
@@ -27,16 +26,6 @@ float Percent(int32_t part, int32_t whole) {
 
 }  // namespace
 
-void RunProgram(pc::Platform& platform) {
-  Analyser analyser(platform);
-  analyser.Run();
-}
-
-void RunProgramWithResult(pc::Platform& platform, std::optional<SurveyResult>& result) {
-  Analyser analyser(platform, &result);
-  analyser.Run();
-}
-
 Analyser::Analyser(pc::Platform& platform, std::optional<SurveyResult>* result)
     : platform_(platform),
       library_(platform),
@@ -54,18 +43,18 @@ void Analyser::Run() {
   }
 
   // Initial values: the work buffers; the DirectoryTable starts zeroed and empty.
-  currentDirectory.assign(65, ' ');
-  dirOpPath.assign(65, ' ');
+  currentDirectory_.assign(65, ' ');
+  dirOpPath_.assign(65, ' ');
 
   // Drive check.
   int16_t op = dos::dir_op::kChangeDirectory;
-  driveNumber = 0;
-  dos::DirOp(library_, op, driveNumber, dirOpPath, run_.errorCode);
-  if (driveNumber != 3) RefuseToRun(kDriveMessage, 10);
+  driveNumber_ = 0;
+  dos::DirOp(library_, op, driveNumber_, dirOpPath_, run_.errorCode);
+  if (driveNumber_ != 3) RefuseToRun(kDriveMessage, 10);
 
   // Drive texts.
   survey_.SetDriveTexts();
-  dirOpPath = run_.rootPath;
+  dirOpPath_ = run_.rootPath;
 
   ShowPleaseWait();
   ComputeDiskFigures();
@@ -98,7 +87,7 @@ void Analyser::ShowPleaseWait() {
 }
 
 void Analyser::ComputeDiskFigures() {
-  dos::DiskInfo(library_, driveNumber, currentDirectory, run_.freeBytes, run_.totalBytes,
+  dos::DiskInfo(library_, driveNumber_, currentDirectory_, run_.freeBytes, run_.totalBytes,
                 run_.errorCode);
   run_.usedBytes = static_cast<int32_t>(static_cast<uint32_t>(run_.totalBytes) -
                                         static_cast<uint32_t>(run_.freeBytes));

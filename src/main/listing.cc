@@ -3,7 +3,7 @@
 // that no key press ever costs stack.
 #include <string>
 
-#include "main/analyser_state.h"
+#include "main/analyser.h"
 #include "main/screen_layout.h"
 #include "screen/numeric_mask.h"
 
@@ -60,18 +60,18 @@ constexpr int16_t kArrowAttribute = 140;  // blinking light red on black
 
 void Analyser::ShowListing() {
   for (;;) {
-    endReached = false;
-    nextIndex = 0;
-    pageEnd = kEntriesPerPage;  // page 1 shows the indices 0 to 38
+    endReached_ = false;
+    nextIndex_ = 0;
+    pageEnd_ = kEntriesPerPage;  // page 1 shows the indices 0 to 38
     bool finalPromptShown = false;
     for (int page = 1; page <= run_.pageCount; ++page) {
       DrawPage();
-      if (!endReached) {
+      if (!endReached_) {
         ShowSpaceAnalysis();
         ShowAveragesAndStatistics();
         PagePrompt();
-        tableRow = kFirstTableRow;
-        pageEnd += kEntriesPerPage;
+        tableRow_ = kFirstTableRow;
+        pageEnd_ += kEntriesPerPage;
       } else {
         FinalPrompt();
         finalPromptShown = true;
@@ -89,12 +89,12 @@ void Analyser::DrawPage() {
   writer_.PrintAt(kHeader1, 0, table.top, table.left, kTableBox.attribute);
   writer_.PrintAt(kHeader2, 0, table.top + 1, table.left, kTableBox.attribute);
   writer_.PrintAt(kHeader3, 0, table.top + 2, table.left, kTableBox.attribute);
-  // The line of index nextIndex, until the page's last index is shown.
-  while (nextIndex <= pageEnd) WriteTableLine();
+  // The line of index nextIndex_, until the page's last index is shown.
+  while (nextIndex_ <= pageEnd_) WriteTableLine();
 }
 
 void Analyser::WriteTableLine() {
-  const int index = nextIndex;
+  const int index = nextIndex_;
   // Indices past the table (an eighth page) are lines without texts, like unused entries.
   bool inTable = index < static_cast<int>(survey::kTableSize);
   const std::string& label = inTable ? run_.label[index] : kEmpty;
@@ -104,29 +104,29 @@ void Analyser::WriteTableLine() {
   int16_t attribute = kTopLabelAttribute;
   if (label.compare(0, 3, "   ") == 0) attribute = kSecondLabelAttribute;
   if (label.compare(0, 6, "      ") == 0) attribute = kDeepLabelAttribute;
-  if (index == run_.entryCount + 1) endReached = true;
+  if (index == run_.entryCount + 1) endReached_ = true;
 
-  writer_.PrintAt(label, 0, tableRow, kLabelColumn, attribute);
-  screen::PrintUsingAt(writer_, 0, tableRow, kFilesColumn, kCountAttribute, kFillBlank, filesText,
+  writer_.PrintAt(label, 0, tableRow_, kLabelColumn, attribute);
+  screen::PrintUsingAt(writer_, 0, tableRow_, kFilesColumn, kCountAttribute, kFillBlank, filesText,
                        "####", run_.errorCode);
-  screen::PrintUsingAt(writer_, 0, tableRow, kBytesColumn, kCountAttribute, kFillBlank, bytesText,
+  screen::PrintUsingAt(writer_, 0, tableRow_, kBytesColumn, kCountAttribute, kFillBlank, bytesText,
                        "###,###,###", run_.errorCode);
-  writer_.PrintAt(" ", 0, tableRow, kLineEndColumn, kLineEndAttribute);
-  ++tableRow;
-  ++nextIndex;
+  writer_.PrintAt(" ", 0, tableRow_, kLineEndColumn, kLineEndAttribute);
+  ++tableRow_;
+  ++nextIndex_;
 }
 
 void Analyser::DrawPrompt() {
   if (run_.pageCount == 1) {
-    promptLine = kPromptDone;
+    promptLine_ = kPromptDone;
   } else if (run_.pageCount > 1) {
-    promptLine = kPromptMore;
+    promptLine_ = kPromptMore;
   }
   writer_.PrintAt(kPromptTop, 0, kPromptTopRow, kPromptColumn, kPromptAttribute);
-  writer_.PrintAt(promptLine, 0, kPromptTopRow + 1, kPromptColumn, kPromptAttribute);
+  writer_.PrintAt(promptLine_, 0, kPromptTopRow + 1, kPromptColumn, kPromptAttribute);
   writer_.PrintAt(kPromptBottom, 0, kPromptTopRow + 2, kPromptColumn, kPromptAttribute);
   DrawArrow();
-  keyText.clear();
+  keyText_.clear();
   writer_.PrintAt(kCursorBlock, 0, 1, 1, 8);
 }
 
@@ -142,14 +142,14 @@ void Analyser::PagePrompt() {
 void Analyser::FinalPrompt() {
   DrawPrompt();
   AwaitMore();
-  tableRow = kFirstTableRow;
+  tableRow_ = kFirstTableRow;
 }
 
 void Analyser::AwaitMore() {
   for (;;) {
-    keyText = WaitForKey();
-    if (keyText == "q") LeaveProgram();
-    if (keyText == "m") return;
+    keyText_ = WaitForKey();
+    if (keyText_ == "q") LeaveProgram();
+    if (keyText_ == "m") return;
     platform_.Bell();
   }
 }

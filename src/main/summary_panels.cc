@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/drive_info.h"
-#include "main/analyser_state.h"
+#include "main/analyser.h"
 #include "main/panel_figures.h"
 #include "main/screen_layout.h"
 #include "screen/number_text.h"
@@ -51,9 +51,9 @@ void Analyser::ShowSpaceAnalysis() {
             "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
   PanelLine(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
-  dos::DriveInfo(library_, run_.driveSpec, removable, remote, run_.errorCode);
+  dos::DriveInfo(library_, run_.driveSpec, removable_, remote_, run_.errorCode);
   PanelLine(18, 49,
-            remote != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
+            remote_ != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
 }
 
 void Analyser::ShowAveragesAndStatistics() {

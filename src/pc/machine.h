@@ -1,6 +1,3 @@
-// The emulated PC: memory map, ports, video BIOS and adapters, the DOS kernel and its drives,
-// the console.
-//
 // One emulated PC: memory map, ports, video BIOS, DOS kernel and console. Nothing here is
 // global, so a test can make as many machines as it likes.
 #pragma once

@@ -1,5 +1,3 @@
-// Text screen services: text writer, masks, packed image, adapter detection.
-//
 // The direct text writer: strings stored straight into the adapter's text buffer at a row and
 // column in one attribute, and the box and shadow fills built on it.
 #pragma once

@@ -1,5 +1,3 @@
-// Directory and file survey: tree collection, file scan, categories, labels.
-//
 // The survey steps of the run: the drive texts, the directory tree and its table texts, and
 // the scan of every directory with its counting, categories and label.
 #pragma once

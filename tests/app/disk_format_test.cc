@@ -87,7 +87,7 @@ TEST(DiskFormat, HeadersTellTheFormat) {
 TEST(DiskFormat, AFatVolumeThatStartsTheDiskIsNoCdRom) {
   testing_support::TempDir dir;
   auto image =
-      testing_support::FatImage::Make(dir.path().string(), testing_support::FatKind::Floppy12);
+      testing_support::FatImage::Make(dir.path().string(), testing_support::FatKind::kFloppy12);
   image.Patch(0x8000, std::string("\x01"
                                   "CD001",
                                   6));

@@ -25,7 +25,7 @@
 #include "app/report/run_report.h"
 #include "app/report/survey_report.h"
 #include "app/report/text_report.h"
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "support/machine_with_c.h"
 #include "support/memory_drive.h"
 #include "support/temp_dir.h"

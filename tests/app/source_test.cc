@@ -19,7 +19,7 @@ using testing_support::TempDir;
 
 TEST(SourceTest, FatImageIsKnownByItsContentNotItsName) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   std::string odd_name = (dir.path() / "notes.txt").string();
   std::filesystem::rename(image.path(), odd_name);
   HeadlessRun run = RunHeadless({"--adapter", "cga", "--d", odd_name, odd_name}, "x");
@@ -79,7 +79,7 @@ TEST(SourceTest, HostileNamesAreShownEscaped) {
 // A block device holding a FAT volume is surveyed as its image is, and never written.
 TEST(SourceTest, BlockDeviceIsSurveyedAsItsImage) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Mkdir("DOCS");
   image.Copy("DOCS/LETTER.TXT", 3000);
   testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());

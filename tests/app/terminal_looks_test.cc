@@ -151,8 +151,8 @@ TEST(TerminalLooksTest, MonochromeAdaptersLookLikeAMonochromeMonitor) {
               80, 25);
     std::string row = CaptureLine(tmux.WaitFor("THIS PROGRAM", true), 10);
     std::string codes = row.substr(0, row.find("THIS"));
-    EXPECT_NE(std::string::npos, codes.find("1")) << codes;  // bright (attribute 8Ch)
-    EXPECT_NE(std::string::npos, codes.find("5")) << codes;  // and blinking
+    EXPECT_NE(std::string::npos, codes.find('1')) << codes;  // bright (attribute 8Ch)
+    EXPECT_NE(std::string::npos, codes.find('5')) << codes;  // and blinking
     EXPECT_EQ(std::string::npos, tmux.Capture(true).find("38;5;")) << tmux.Capture(true);
   }
   // A VGA in monochrome mode shows the 25 rows of its mode, though the listing writes 50.

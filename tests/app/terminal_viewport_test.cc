@@ -13,7 +13,7 @@ pc::ScreenImage Blank(int rows, int columns) {
   pc::ScreenImage image;
   image.rows = rows;
   image.columns = columns;
-  image.cells.assign(static_cast<size_t>(rows * columns), pc::Cell{});
+  image.cells.assign(static_cast<size_t>(rows) * columns, pc::Cell{});
   return image;
 }
 

@@ -92,7 +92,7 @@ TEST_F(RealDriveTest, WritableHostFolderMakesAndRemovesDirectories) {
 
 TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
   auto image =
-      testing_support::FatImage::Make(temp_.path().string(), testing_support::FatKind::Fat16);
+      testing_support::FatImage::Make(temp_.path().string(), testing_support::FatKind::kFat16);
   image.Mkdir("UTIL");
   image.Mkdir("UTIL\\BIN");
   image.Copy("UTIL\\A.TXT", 10);

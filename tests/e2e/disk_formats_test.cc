@@ -72,12 +72,12 @@ TEST(DiskFormats, EveryContainerShowsTheRawImage) {
                     floppy = (dir.path() / "floppy").string();
   fs::create_directories(hard);
   fs::create_directories(floppy);
-  FatImage hard_image = FatImage::Make(hard, FatKind::Fat16);
+  FatImage hard_image = FatImage::Make(hard, FatKind::kFat16);
   Fill(hard_image);
   const std::string older = (dir.path() / "older.img").string();
   fs::copy_file(hard_image.path(), older);
   hard_image.Copy("Long Directory/added later.txt", 5000);
-  FatImage floppy_image = FatImage::Make(floppy, FatKind::Floppy12);
+  FatImage floppy_image = FatImage::Make(floppy, FatKind::kFloppy12);
   Fill(floppy_image);
 
   const SurveyRun hard_raw = Survey(dir, hard_image.path()),
@@ -172,7 +172,7 @@ std::vector<std::string> Contents(const fs::path& folder) {
 // (here one of the test's own) even when the image spilled into it.
 TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   TempDir dir, temporary;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   Fill(image);
   const std::string raw = image.path(), d = dir.path().string();
   auto sh = [&](const std::string& command) {
@@ -240,7 +240,7 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
 TEST(DiskFormats, ParallelSurveysACollection) {
   if (RunCommand("command -v parallel >/dev/null") != 0) GTEST_SKIP() << "GNU parallel is missing";
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   const std::string d = dir.path().string();
   std::string make = "cd " + ShellQuote(d) + " && mkdir disks reports";
   for (int i = 0; i < 50; ++i) {

@@ -26,7 +26,7 @@ const std::string kMore = "m=more";
 
 // A FAT16 image whose root holds `entries` - 1 directories D001, D002, ...
 std::string FlatTree(TempDir& dir, int entries) {
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   for (int i = 1; i < entries; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "D%03d", i);
@@ -144,7 +144,7 @@ TEST(Prompt, OtherKeysRingTheBellAndChangeNothing) {
 
 TEST(Listing, LabelsAreColouredByLevel) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   for (const char* path : {"DOS", "UTIL", "GAMES", "UTIL\\BIN", "UTIL\\SRC", "UTIL\\BIN\\OLD"}) {
     image.Mkdir(path);
   }
@@ -242,7 +242,7 @@ TEST(Panels, FiguresOfTheWholeRun) {
 
 TEST(Panels, PercentagesRoundDownAndALocalDriveSaysSo) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   for (int i = 1; i < 38; ++i) image.Mkdir("D" + std::to_string(100 + i));
   // Fill two thirds of what is free; an empty FAT16 volume's free space is its total.
   uint64_t total = image.FreeBytes();

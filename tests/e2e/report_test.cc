@@ -114,7 +114,7 @@ std::map<std::string, std::string> RealPaths(const json& report) {
 
 TEST(Report, AFatImageWithLongNames) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Mkdir("Program Files");
   image.Mkdir("Program Files/Sub Dir");
   image.Mkdir("util");

@@ -80,7 +80,7 @@ bool Shows(const Picture& shot, const Picture& frame, const Rect& area, std::str
 // A FAT volume of `count` directories (45 make two listing pages): unlike a host folder, its
 // free space stays the same between two runs.
 std::string Volume(TempDir& dir, int count) {
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   for (int d = 0; d < count; ++d) {
     const std::string name = "D" + std::to_string(100 + d);
     image.Mkdir(name);

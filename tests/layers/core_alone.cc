@@ -13,7 +13,7 @@
 #include "app/render/cell_font.h"
 #include "app/render/cp437_unicode.h"
 #include "app/render/screen_renderer.h"
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "pc/frontend.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"

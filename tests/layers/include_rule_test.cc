@@ -1,16 +1,9 @@
-// The layer rule of src/, read from the includes of every file: calls go down only (app ->
-// main -> survey -> screen, dos -> pc), the analyser (dos, screen, survey, main) takes from pc/
-// nothing but the machine's face, and the core (the analyser, pc/ without pc/host/, and
-// app/render/) includes nothing of the host side. The build's per-layer include folders
-// enforce the same rule at compile time; this test names each edge that breaks it.
+// The layer rule of src/ (tools/layer_rule.h), which the build checks on every file: the
+// source tree keeps it, and each edge that breaks it is named.
+#include "layer_rule.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,70 +11,12 @@
 
 namespace {
 
-// What the files under one path of src/ may include: the headers under the paths `allowed`,
-// but those under `denied`.
-struct Rule {
-  std::vector<std::string> allowed;
-  std::vector<std::string> denied = {};
-};
-
-const std::string kFace = "pc/platform.h";
-
-// By the path of the including file; the longest path that holds it gives its rule.
-const std::map<std::string, Rule> kRules = {
-    {"app", {{"app/", "main/", "survey/", "screen/", "dos/", "pc/"}}},
-    {"app/render", {{"app/render/", "pc/video/"}}},
-    {"main", {{"main/", "survey/", "screen/", "dos/", kFace}}},
-    {"survey", {{"survey/", "dos/", "screen/", kFace}}},
-    {"screen", {{"screen/", kFace}}},
-    {"dos", {{"dos/", kFace}}},
-    {"pc", {{"pc/"}, {"pc/host/"}}},
-    {"pc/host", {{"pc/"}}},
-};
-
-bool Under(const std::string& path, const std::string& prefix) {
-  return path.rfind(prefix, 0) == 0;
-}
-
-// The rule of the file at `relative`, or null when no rule holds it.
-const Rule* RuleOf(const std::string& relative) {
-  const Rule* rule = nullptr;
-  size_t longest = 0;
-  for (const auto& [path, candidate] : kRules) {
-    if (Under(relative, path + "/") && path.size() > longest) {
-      rule = &candidate;
-      longest = path.size();
-    }
-  }
-  return rule;
-}
-
-bool Allows(const Rule* rule, const std::string& included) {
-  if (rule == nullptr) return false;
-  auto under = [&](const std::string& prefix) { return Under(included, prefix); };
-  return std::any_of(rule->allowed.begin(), rule->allowed.end(), under) &&
-         std::none_of(rule->denied.begin(), rule->denied.end(), under);
-}
-
-// Every quoted include under `src` that the rule of its file's path does not allow, as
-// "survey/walk.cc: pc/machine.h", sorted. A file that no rule holds may include nothing.
+// The violations under `src` as "survey/walk.cc: pc/machine.h".
 std::vector<std::string> Violations(const std::filesystem::path& src) {
-  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
-    const std::string extension = entry.path().extension().string();
-    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cc")) continue;
-    const std::string relative = entry.path().lexically_relative(src).generic_string();
-    const Rule* rule = RuleOf(relative);
-    std::ifstream in(entry.path());
-    std::string line;
-    std::smatch match;
-    while (std::getline(in, line)) {
-      if (!std::regex_search(line, match, kInclude)) continue;
-      if (!Allows(rule, match[1])) found.push_back(relative + ": " + std::string(match[1]));
-    }
+  for (const tools::LayerViolation& v : tools::LayerViolations(src)) {
+    found.push_back(v.file + ": " + v.included);
   }
-  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -115,6 +50,8 @@ TEST(IncludeRuleTest, EveryWrongEdgeIsNamed) {
       {"pc/host/fine.cc", "#include \"pc/host/a.h\"\n#include \"pc/drives/b.h\"\n"},
       {"pc/hostile.cc", "#include \"pc/hostile.h\"\n"},
       {"survey/notes.txt", "#include \"pc/machine.h\"\n"},
+      // Through the include path in angle brackets, or beside the file.
+      {"screen/mask.cc", "#include <pc/memory.h>\n#include <cstdint>\n#include \"mask.h\"\n"},
   };
   for (const auto& [path, text] : files) src.File(path, text);
 
@@ -127,6 +64,8 @@ TEST(IncludeRuleTest, EveryWrongEdgeIsNamed) {
                 "main/run.cc: pc/drives/drive.h",
                 "pc/kernel.cc: dos/library.h",
                 "pc/kernel/kernel.cc: pc/host/host_folder_drive.h",
+                "screen/mask.cc: pc/memory.h",
+                "screen/mask.cc: mask.h",
                 "screen/writer.cc: survey/survey.h",
                 "survey/walk.cc: pc/machine.h",
                 "survey/walk.h: pc/kernel/dta.h",

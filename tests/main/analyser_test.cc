@@ -1,6 +1,6 @@
 // The analyser's run on a machine made for the test: the refusals, the way out, and the
 // listing loop that `m` at the final prompt starts again.
-#include "main/analyser.h"
+#include "main/run_program.h"
 
 #include <gtest/gtest.h>
 

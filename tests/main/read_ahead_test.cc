@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"
@@ -97,7 +97,7 @@ void MakeTree(TempDir& dir) {
       std::string folder = name + "/sub" + std::to_string(sub) + (sub == 3 ? ".long name" : "");
       for (int f = 0; f < 5 + top + sub; ++f) {
         dir.File(folder + "/file" + std::to_string(f) + "." + extensions[(top + f) % 10],
-                 static_cast<size_t>(f * 37));
+                 static_cast<size_t>(f) * 37);
       }
     }
     dir.File(name + "/.hidden/inside", 3);

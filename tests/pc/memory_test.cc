@@ -29,7 +29,7 @@ TEST(MemoryBlocks, GoThroughTheMapWhereTheyLeaveConventionalMemory) {
     memory.WriteBlock(c.segment, c.offset, in);
     std::array<uint8_t, 16> out{};
     memory.ReadBlock(c.segment, c.offset, out);
-    for (uint16_t i = 0; i < in.size(); ++i) {
+    for (size_t i = 0; i < in.size(); ++i) {
       // Byte by byte through the map: the same bytes, FFh where no memory answers.
       uint8_t expected = memory.Read8(c.segment, static_cast<uint16_t>(c.offset + i));
       EXPECT_EQ(expected, out[i]) << i;

@@ -10,7 +10,7 @@
 namespace testing_support {
 
 const std::vector<ImageFormat>& ImageFormats() {
-  static const std::vector<ImageFormat> formats = {
+  static const std::vector<ImageFormat> kFormats = {
       {"vhd-fixed", "vhd"},
       {"vhd-dynamic", "vhd"},
       {"vhdx", "vhdx"},
@@ -32,12 +32,12 @@ const std::vector<ImageFormat>& ImageFormats() {
       {"tar.gz", "gzip+tar+image"},
       {"imd.zip", "zip+imd", true},
   };
-  return formats;
+  return kFormats;
 }
 
 std::string MakeImage(const std::string& raw, const std::string& older, const ImageFormat& format,
                       const std::string& dir) {
-  const std::string out = dir + "/disk." + format.name;
+  std::string out = dir + "/disk." + format.name;
   const std::string in = ShellQuote(raw), to = ShellQuote(out);
   const std::string& f = format.name;
   std::string command;

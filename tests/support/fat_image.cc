@@ -25,9 +25,9 @@ struct KindFacts {
 
 KindFacts FactsOf(FatKind kind) {
   switch (kind) {
-    case FatKind::Floppy12: return {"fat12", 12, 1440, "", 0x01};
-    case FatKind::Fat16: return {"fat16", 16, 20 * 1024, "", 0x06};
-    case FatKind::Fat32: return {"fat32", 32, 40 * 1024, "-s 1", 0x0C};
+    case FatKind::kFloppy12: return {"fat12", 12, 1440, "", 0x01};
+    case FatKind::kFat16: return {"fat16", 16, 20 * 1024, "", 0x06};
+    case FatKind::kFat32: return {"fat32", 32, 40 * 1024, "-s 1", 0x0C};
   }
   return {"fat16", 16, 20 * 1024, "", 0x06};
 }

@@ -12,9 +12,9 @@ namespace testing_support {
 
 /// The kinds of volume a test can ask for.
 enum class FatKind {
-  Floppy12,  // a 1.44 MB FAT12 floppy: 512-byte clusters, 224 root entries
-  Fat16,     // a 20 MB FAT16 volume: 2 KiB clusters, 512 root entries
-  Fat32,     // a 40 MB FAT32 volume: 512-byte clusters (more than 65,535 of them)
+  kFloppy12,  // a 1.44 MB FAT12 floppy: 512-byte clusters, 224 root entries
+  kFat16,     // a 20 MB FAT16 volume: 2 KiB clusters, 512 root entries
+  kFat32,     // a 40 MB FAT32 volume: 512-byte clusters (more than 65,535 of them)
 };
 
 /// One line of `mdir -a`: the short name as "NAME.EXT" (upper case), directory or file, size.

@@ -55,7 +55,7 @@ TEST(CategoryOfTest, NamesFallIntoTheirCategories) {
 
 TEST(CategoryOfTest, ReadsTheNameOnlyUpToItsZeroByte) {
   // README found after AUTOEXEC.BAT: the rest of the 13-character field is left over.
-  EXPECT_EQ(C::MiscAssorted, CategoryOf(std::string("README\0.BAT\0", 13)));
+  EXPECT_EQ(C::MiscAssorted, CategoryOf(std::string("README\0.BAT\0\0", 13)));
   EXPECT_EQ(C::BatchExecutable, CategoryOf(std::string("AUTOEXEC.BAT\0", 13)));
   // A field without a zero byte is read for 12 characters, never beyond.
   EXPECT_EQ(C::MiscAssorted, CategoryOf("ABCDEFGHIJ.E.EXE"));

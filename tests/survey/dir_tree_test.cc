@@ -52,7 +52,7 @@ std::vector<std::string> Listing(const TreeRecord* records, int count) {
 
 // The example tree, made in this order so that each directory lists its entries so.
 FatImage ExampleImage(const TempDir& dir) {
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   for (const char* path : {"DOS", "UTIL", "GAMES", "UTIL\\BIN", "UTIL\\SRC", "UTIL\\BIN\\OLD"}) {
     image.Mkdir(path);
   }
@@ -71,13 +71,13 @@ TEST(UnpackTest, NameLevelAndRelativePathsOfTheExampleTree) {
                                              Record("OLD", 4),
                                              Record("SRC", 3),
                                              Record("GAMES", 2)};
-  std::array<std::string, 7> nameLevel;
-  for (std::size_t i = 0; i < records.size(); ++i) nameLevel[i] = NameLevel(records[i]);
-  EXPECT_EQ("DOS          2", nameLevel[1]);
-  EXPECT_EQ(kRoot + std::string(8, ' ') + " 1", nameLevel[0]);
+  std::array<std::string, 7> name_level;
+  for (std::size_t i = 0; i < records.size(); ++i) name_level[i] = NameLevel(records[i]);
+  EXPECT_EQ("DOS          2", name_level[1]);
+  EXPECT_EQ(kRoot + std::string(8, ' ') + " 1", name_level[0]);
 
   std::array<std::string, 7> paths;
-  BuildRelativePaths(nameLevel, paths);
+  BuildRelativePaths(name_level, paths);
   const std::array<std::string, 7> expected = {
       kRoot, "DOS", "UTIL", "UTIL\\BIN", "UTIL\\BIN\\OLD", "UTIL\\SRC", "GAMES"};
   EXPECT_EQ(expected, paths);
@@ -99,10 +99,10 @@ TEST(UnpackTest, FullNamesAndDeepLevelsGetWholePaths) {
                                            Record("K", 12),
                                            Record("X", 5),
                                            Record("Y", 3)};
-  std::vector<std::string> nameLevel;
-  for (const TreeRecord& record : records) nameLevel.push_back(NameLevel(record));
+  std::vector<std::string> name_level;
+  for (const TreeRecord& record : records) name_level.push_back(NameLevel(record));
   std::vector<std::string> paths(records.size());
-  BuildRelativePaths(nameLevel, paths);
+  BuildRelativePaths(name_level, paths);
   EXPECT_EQ("ABCDEFGH.IJK", paths[0]);
   EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\D", paths[3]);
   EXPECT_EQ("ABCDEFGH.IJK\\B\\C\\D\\E\\F\\G\\H\\I\\J", paths[9]);
@@ -128,10 +128,10 @@ TEST(ReadDirTreeTest, WalksTheExampleTreeInPreOrder) {
   pc.ChangeDirectory("\\UTIL\\BIN");
   std::array<TreeRecord, 20> records{};
   int16_t count = -1;
-  int16_t errorCode = -7;
-  ReadDirTree(pc.library(), kRoot, 20, records.data(), count, errorCode);
+  int16_t error_code = -7;
+  ReadDirTree(pc.library(), kRoot, 20, records.data(), count, error_code);
 
-  EXPECT_EQ(0, errorCode);
+  EXPECT_EQ(0, error_code);
   ASSERT_EQ(8, count);
   EXPECT_EQ((std::vector<std::string>{"DOS:2", "UTIL:2", "BIN:3", "OLD:4", "SRC:3", "GAMES:2",
                                       "READONLY:2", "ABCDEFGH.IJK:2"}),
@@ -151,9 +151,9 @@ TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   MachineWithC empty(HostDrive(dir.path().string()));
   TreeRecord record{};
   int16_t count = -1;
-  int16_t errorCode = -7;
-  ReadDirTree(empty.library(), kRoot, 1, &record, count, errorCode);
-  EXPECT_EQ(0, errorCode);
+  int16_t error_code = -7;
+  ReadDirTree(empty.library(), kRoot, 1, &record, count, error_code);
+  EXPECT_EQ(0, error_code);
   EXPECT_EQ(0, count);
 
   TempDir tree;
@@ -161,8 +161,8 @@ TEST(ReadDirTreeTest, EmptyRootAndStartingBelowTheRoot) {
   tree.Folder("z");
   MachineWithC pc(HostDrive(tree.path().string()));
   std::array<TreeRecord, 5> records{};
-  ReadDirTree(pc.library(), std::string("c:\\A\0", 5), 5, records.data(), count, errorCode);
-  EXPECT_EQ(0, errorCode);
+  ReadDirTree(pc.library(), std::string("c:\\A\0", 5), 5, records.data(), count, error_code);
+  EXPECT_EQ(0, error_code);
   EXPECT_EQ((std::vector<std::string>{"B:2", "C:3"}), Listing(records.data(), count));
   EXPECT_EQ("", pc.CurrentDirectory());
 }
@@ -177,7 +177,7 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
 
   struct Case {
     std::string path;
-    int16_t errorCode;
+    int16_t error_code;
   };
   const Case cases[] = {
       {"C:\\" + std::string(62, 'A') + '\0', error_code::kPathTooLong},  // 66 with the zero byte
@@ -186,9 +186,9 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
   };
   for (const Case& c : cases) {
     int16_t count = 99;
-    int16_t errorCode = 0;
-    ReadDirTree(pc.library(), c.path, 4, records.data(), count, errorCode);
-    EXPECT_EQ(c.errorCode, errorCode) << c.path;
+    int16_t error_code = 0;
+    ReadDirTree(pc.library(), c.path, 4, records.data(), count, error_code);
+    EXPECT_EQ(c.error_code, error_code) << c.path;
     EXPECT_EQ(99, count) << c.path;
     EXPECT_EQ(2, pc.CurrentDrive()) << c.path;
     EXPECT_EQ("SUB", pc.CurrentDirectory()) << c.path;
@@ -197,10 +197,10 @@ TEST(ReadDirTreeTest, FailuresChangeNeitherCountNorDriveNorDirectory) {
 
   // A path of 65 characters passes the length check (and then finds no such directory).
   int16_t count = 99;
-  int16_t errorCode = 0;
+  int16_t error_code = 0;
   ReadDirTree(pc.library(), "C:\\" + std::string(61, 'A') + '\0', 4, records.data(), count,
-              errorCode);
-  EXPECT_NE(error_code::kPathTooLong, errorCode);
+              error_code);
+  EXPECT_NE(error_code::kPathTooLong, error_code);
 }
 
 TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
@@ -215,9 +215,9 @@ TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
   // One record more than the walk may write, to see that it stays untouched.
   std::vector<TreeRecord> records(kMaxRecords + 1, Record("SENTINEL", 99));
   int16_t count = -1;
-  int16_t errorCode = -7;
-  ReadDirTree(pc.library(), kRoot, kMaxRecords, records.data(), count, errorCode);
-  EXPECT_EQ(0, errorCode);
+  int16_t error_code = -7;
+  ReadDirTree(pc.library(), kRoot, kMaxRecords, records.data(), count, error_code);
+  EXPECT_EQ(0, error_code);
   ASSERT_EQ(kMaxRecords, count);
   EXPECT_EQ("D000:2", Listing(&records[0], 1)[0]);
   EXPECT_EQ("INNER:3", Listing(&records[1], 1)[0]);
@@ -227,8 +227,8 @@ TEST(ReadDirTreeTest, AFullBufferEndsTheWalkWithSuccess) {
 
   // A buffer of no records at all is never written.
   int16_t none = 0;
-  ReadDirTree(pc.library(), kRoot, none, records.data(), count, errorCode);
-  EXPECT_EQ(0, errorCode);
+  ReadDirTree(pc.library(), kRoot, none, records.data(), count, error_code);
+  EXPECT_EQ(0, error_code);
   EXPECT_EQ(0, count);
   EXPECT_EQ("D000:2", Listing(&records[0], 1)[0]);
 }
@@ -247,9 +247,9 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
   MachineWithC pc(HostDrive(dir.path().string()));
   std::vector<TreeRecord> records(200);
   int16_t count = -1;
-  int16_t errorCode = -7;
-  ReadDirTree(pc.library(), kRoot, 200, records.data(), count, errorCode);
-  EXPECT_EQ(0, errorCode);
+  int16_t error_code = -7;
+  ReadDirTree(pc.library(), kRoot, 200, records.data(), count, error_code);
+  EXPECT_EQ(0, error_code);
   const std::vector<std::string> listing = Listing(records.data(), count);
   ASSERT_GT(listing.size(), 40u);
   EXPECT_EQ((std::vector<std::string>{"AAAAAAAA:2", "AAAAAAAA:3", "AAAAAAAA:4", "AAAAAAAA:5",
@@ -257,10 +257,10 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
             std::vector<std::string>(listing.begin(), listing.begin() + 9));
   EXPECT_EQ("Y:2", listing.back());
   // The chain is walked as far as DOS reaches, one level a record, never past level 64.
-  const int chainRecords = count - 9;
-  EXPECT_GT(chainRecords, 20);
-  EXPECT_LT(chainRecords, kMaxLevel);
-  for (int i = 0; i < chainRecords; ++i) EXPECT_EQ(i + 2, records[8 + i].level);
+  const int chain_records = count - 9;
+  EXPECT_GT(chain_records, 20);
+  EXPECT_LT(chain_records, kMaxLevel);
+  for (int i = 0; i < chain_records; ++i) EXPECT_EQ(i + 2, records[8 + i].level);
   EXPECT_EQ(2, pc.CurrentDrive());
   EXPECT_EQ("", pc.CurrentDirectory());
 }
@@ -273,9 +273,9 @@ TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
   constexpr int kDriveD = 3;
   struct Case {
     const char* what;
-    int startDrive;     // the walk starts in \START of this drive (0 = A:)
-    bool startRemoved;  // else the start drive stops answering
-    int16_t errorCode;
+    int start_drive;     // the walk starts in \START of this drive (0 = A:)
+    bool start_removed;  // else the start drive stops answering
+    int16_t error_code;
     std::vector<std::string> walked;
   };
   const Case cases[] = {
@@ -288,15 +288,15 @@ TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
     drive->AddDirectory("START");
     MemoryDrive* start = drive.get();
     MachineWithC pc(std::move(drive));
-    if (c.startDrive != kDriveC) {
+    if (c.start_drive != kDriveC) {
       auto other = std::make_unique<MemoryDrive>();
       other->AddDirectory("START");
       start = other.get();
-      pc.machine().dos().Mount(c.startDrive, std::move(other));
+      pc.machine().dos().Mount(c.start_drive, std::move(other));
     }
-    pc.machine().dos().SetCurrentDrive(c.startDrive);
+    pc.machine().dos().SetCurrentDrive(c.start_drive);
     pc.ChangeDirectory("\\START");
-    if (c.startRemoved) {
+    if (c.start_removed) {
       ASSERT_TRUE(start->RemoveDirectory(start->Root(), "START").ok());
     } else {
       start->set_read_status(pc::DriveStatus::Critical(pc::critical_error::kDriveNotReady));
@@ -305,12 +305,12 @@ TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
 
     std::array<TreeRecord, 4> records{};
     int16_t count = -1;
-    int16_t errorCode = 0;
-    ReadDirTree(pc.library(), kRoot, 4, records.data(), count, errorCode);
-    EXPECT_EQ(c.errorCode, errorCode) << c.what;
+    int16_t error_code = 0;
+    ReadDirTree(pc.library(), kRoot, 4, records.data(), count, error_code);
+    EXPECT_EQ(c.error_code, error_code) << c.what;
     // The tree as walked is kept: its records are sound.
     EXPECT_EQ(c.walked, Listing(records.data(), count)) << c.what;
-    EXPECT_EQ(c.startDrive, pc.CurrentDrive()) << c.what;
+    EXPECT_EQ(c.start_drive, pc.CurrentDrive()) << c.what;
     EXPECT_EQ(0, pc.prompts()) << c.what;
     EXPECT_EQ(vector, pc.machine().Vector(0x24)) << c.what;
   }

@@ -43,17 +43,17 @@ void SetTime(const std::string& file, int year, int month, int day, int hour, in
 // FindFile's arguments, with marks in the cells it must leave alone.
 struct Search {
   int16_t attribute = 0;
-  std::string timeText = "**-**-**";
-  std::string dateText = "**-**-**";
+  std::string time_text = "**-**-**";
+  std::string date_text = "**-**-**";
   uint32_t size = 12345;
   std::string pattern;
-  std::string fileName = std::string(13, '#');
-  int16_t errorCode = -7;
+  std::string file_name = std::string(13, '#');
+  int16_t error_code = -7;
 
   void Run(dos::Library& library, int16_t op) {
-    FindFile(library, attribute, timeText, dateText, size, pattern, fileName, op, errorCode);
+    FindFile(library, attribute, time_text, date_text, size, pattern, file_name, op, error_code);
   }
-  std::string Name() const { return fileName.substr(0, fileName.find('\0')); }
+  std::string Name() const { return file_name.substr(0, file_name.find('\0')); }
 };
 
 TEST(FindFileTest, WritesTimeDateSizeAndName) {
@@ -65,36 +65,36 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   Search s;
   s.pattern = std::string("C:\\*.*\0", 7);
   s.Run(pc.library(), find_op::kFindFirst);
-  ASSERT_EQ(0, s.errorCode);
+  ASSERT_EQ(0, s.error_code);
   EXPECT_EQ("A.TXT", s.Name());
-  EXPECT_EQ(std::string("A.TXT\0", 6), s.fileName.substr(0, 6));
-  EXPECT_EQ(13u, s.fileName.size());
-  EXPECT_EQ("23-59-58", s.timeText);
-  EXPECT_EQ("07-04-90", s.dateText);
+  EXPECT_EQ(std::string("A.TXT\0", 6), s.file_name.substr(0, 6));
+  EXPECT_EQ(13u, s.file_name.size());
+  EXPECT_EQ("23-59-58", s.time_text);
+  EXPECT_EQ("07-04-90", s.date_text);
   EXPECT_EQ(100u, s.size);
   EXPECT_EQ(0x20, s.attribute);
 
   s.pattern = "ignored by a find next";
   s.Run(pc.library(), find_op::kFindNext);
-  ASSERT_EQ(0, s.errorCode);
+  ASSERT_EQ(0, s.error_code);
   EXPECT_EQ("B.DAT", s.Name());
-  EXPECT_EQ("03-04-06", s.timeText);
-  EXPECT_EQ("01-02-00", s.dateText);
+  EXPECT_EQ("03-04-06", s.time_text);
+  EXPECT_EQ("01-02-00", s.date_text);
   EXPECT_EQ(2048u, s.size);
 
   // The end of the listing: nothing but the error code changes.
   const Search before = s;
   s.Run(pc.library(), find_op::kFindNext);
-  EXPECT_EQ(error_code::kNoMoreFiles, s.errorCode);
-  EXPECT_EQ(before.fileName, s.fileName);
-  EXPECT_EQ(before.timeText, s.timeText);
+  EXPECT_EQ(error_code::kNoMoreFiles, s.error_code);
+  EXPECT_EQ(before.file_name, s.file_name);
+  EXPECT_EQ(before.time_text, s.time_text);
   EXPECT_EQ(before.size, s.size);
   EXPECT_EQ(before.attribute, s.attribute);
 }
 
 TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Copy("HIDDEN.TXT", 1);
   image.Attrib("HIDDEN.TXT", "+h");
   image.Copy("SYSTEM.SYS", 1);
@@ -112,7 +112,7 @@ TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
   s.pattern = std::string("C:\\*.*\0", 7);
   std::string found;
   for (int pass = 0; pass < 2; ++pass) {
-    for (s.Run(pc.library(), find_op::kFindFirst); s.errorCode == 0;
+    for (s.Run(pc.library(), find_op::kFindFirst); s.error_code == 0;
          s.Run(pc.library(), find_op::kFindNext)) {
       found += s.Name() + ":" + std::to_string(s.attribute) + " ";
     }
@@ -128,7 +128,7 @@ TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
   struct Case {
     std::string pattern;
     int16_t op;
-    int16_t errorCode;
+    int16_t error_code;
   };
   const Case cases[] = {
       {std::string("C:\\*.*\0", 7), 3, error_code::kUnknownOp},
@@ -145,10 +145,10 @@ TEST(FindFileTest, FailuresLeaveTheArgumentsAlone) {
     s.pattern = c.pattern;
     s.attribute = 0x20;
     s.Run(pc.library(), c.op);
-    EXPECT_EQ(c.errorCode, s.errorCode) << c.pattern << " op " << c.op;
+    EXPECT_EQ(c.error_code, s.error_code) << c.pattern << " op " << c.op;
     EXPECT_EQ(0x20, s.attribute);
-    EXPECT_EQ(std::string(13, '#'), s.fileName);
-    EXPECT_EQ("**-**-**", s.timeText);
+    EXPECT_EQ(std::string(13, '#'), s.file_name);
+    EXPECT_EQ("**-**-**", s.time_text);
     EXPECT_EQ(12345u, s.size);
   }
   // The trap answered the critical error: no prompt, and the vector is back.

@@ -70,7 +70,7 @@ struct SurveyRun {
 
 TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   for (const char* path : {"DOS", "UTIL", "GAMES", "UTIL\\BIN", "UTIL\\SRC", "UTIL\\BIN\\OLD"}) {
     image.Mkdir(path);
   }
@@ -126,7 +126,7 @@ TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
 TEST(SurveyTest, ADirectoryNameWithABlankInsideKeepsItsWholeName) {
   // FAT allows a blank inside a short name; such a directory is not its namesake MY.
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Mkdir("MY");
   image.Mkdir("MYXDIR");
   image.Mkdir("MYXDIR\\SUB");
@@ -179,7 +179,7 @@ TEST(SurveyTest, AFailedWalkLeavesTheRootAlone) {
 
 TEST(SurveyTest, CountsPlainFilesOnly) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Mkdir("DATA");
   image.Copy("DATA\\A.TXT", 100);
   image.Copy("DATA\\B.TXT", 0);
@@ -351,7 +351,7 @@ TEST(SurveyTest, AHostFolderAndAFatImageOfOneTreeGiveTheSameFigures) {
   };
   TempDir host;
   TempDir images;
-  FatImage image = FatImage::Make(images.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(images.path().string(), FatKind::kFat16);
   for (const char* folder : {"DOS", "GAMES", "UTIL", "UTIL/BIN", "UTIL/BIN/OLD", "UTIL/SRC"}) {
     host.Folder(folder);
     image.Mkdir(folder);
@@ -360,13 +360,13 @@ TEST(SurveyTest, AHostFolderAndAFatImageOfOneTreeGiveTheSameFigures) {
     host.File(file.path, file.size);
     image.Copy(file.path, file.size);
   }
-  SurveyRun onHost(HostDrive(host.path().string()));
-  SurveyRun onImage(FatDrive(image.path()));
-  const Figures hostFigures = Survey(onHost);
-  EXPECT_EQ(7u, hostFigures.size());
-  EXPECT_EQ(hostFigures, Survey(onImage));
-  EXPECT_EQ(14, onHost.state.totalFiles);
-  EXPECT_EQ(onHost.state.categoryCount, onImage.state.categoryCount);
+  SurveyRun on_host(HostDrive(host.path().string()));
+  SurveyRun on_image(FatDrive(image.path()));
+  const Figures host_figures = Survey(on_host);
+  EXPECT_EQ(7u, host_figures.size());
+  EXPECT_EQ(host_figures, Survey(on_image));
+  EXPECT_EQ(14, on_host.state.totalFiles);
+  EXPECT_EQ(on_host.state.categoryCount, on_image.state.categoryCount);
 }
 
 }  // namespace

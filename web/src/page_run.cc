@@ -15,7 +15,7 @@
 #include "app/report/text_report.h"
 #include "app/source/disk_format.h"
 #include "listed_folder_drive.h"
-#include "main/analyser.h"
+#include "main/run_program.h"
 #include "page_display.h"
 #include "page_messages.h"
 #include "pc/drives/fat_image_drive.h"

@@ -51,9 +51,9 @@ std::string Load() {
 }  // namespace
 
 bool LoadSdlLibrary(std::string* error) {
-  static const std::string failure = Load();
-  if (!failure.empty()) *error = failure;
-  return failure.empty();
+  static const std::string kFailure = Load();
+  if (!kFailure.empty()) *error = kFailure;
+  return kFailure.empty();
 }
 
 const SdlLibrary& Sdl() {

@@ -52,18 +52,18 @@ uint32_t CountFree(FatVolume& volume) {
 // the last ones: the count is mdir's free clusters less those. (mdir reads a FAT32 volume's
 // free count from its information sector, so the figure is taken before the patches.)
 TEST(FatFreeSpaceTest, FreeClustersAsMtoolsCountsThem) {
-  for (FatKind kind : {FatKind::Floppy12, FatKind::Fat16, FatKind::Fat32}) {
+  for (FatKind kind : {FatKind::kFloppy12, FatKind::kFat16, FatKind::kFat32}) {
     TempDir dir;
     FatImage image = FatImage::Make(dir.path().string(), kind);
     image.Copy("FILE.TXT", 5000);
     FatGeometry geometry = OpenVolume(image.path())->geometry();
     uint64_t free = image.FreeBytes() / geometry.cluster_bytes();
-    if (kind != FatKind::Floppy12) {
+    if (kind != FatKind::kFloppy12) {
       uint32_t last = geometry.last_cluster();
       for (uint32_t cluster : {100u, 101u, 102u, 103u, last / 2, last - 1, last}) {
         uint64_t width = static_cast<uint64_t>(geometry.fat_bits / 8);
         uint64_t at = geometry.fat_offset() + cluster * width;
-        if (kind == FatKind::Fat16) {
+        if (kind == FatKind::kFat16) {
           image.PatchU16(at, 0xFFF7);  // bad clusters: not free
         } else {
           image.PatchU32(at, 0x0FFFFFF7);
@@ -74,7 +74,7 @@ TEST(FatFreeSpaceTest, FreeClustersAsMtoolsCountsThem) {
     EXPECT_EQ(free, CountFree(*OpenVolume(image.path()))) << image.path();
     std::unique_ptr<Drive> drive = Mount(image.path());
     ASSERT_NE(nullptr, drive);
-    if (kind != FatKind::Fat32) {
+    if (kind != FatKind::kFat32) {
       EXPECT_EQ(image.FreeBytes() / geometry.cluster_bytes(), FreeClusters(*drive));
     }
   }

@@ -91,7 +91,7 @@ Layout LayoutOf(const FatImage& image) {
   l.root_entries = Le(boot, 0x11, 2);
   l.total_sectors = Le(boot, 0x13, 2) != 0 ? Le(boot, 0x13, 2) : Le(boot, 0x20, 4);
   l.fat_sectors = Le(boot, 0x16, 2) != 0 ? Le(boot, 0x16, 2) : Le(boot, 0x24, 4);
-  l.fat_bits = image.kind() == FatKind::Floppy12 ? 12 : image.kind() == FatKind::Fat16 ? 16 : 32;
+  l.fat_bits = image.kind() == FatKind::kFloppy12 ? 12 : image.kind() == FatKind::kFat16 ? 16 : 32;
   return l;
 }
 
@@ -216,12 +216,12 @@ TEST_P(FatImageListing, EveryDirectoryListsAsMdirDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FatImageListing,
-                         testing::Values(Volume{FatKind::Floppy12, false, "Floppy12"},
-                                         Volume{FatKind::Fat16, false, "Fat16"},
-                                         Volume{FatKind::Fat32, false, "Fat32"},
-                                         Volume{FatKind::Floppy12, true, "Floppy12Mbr"},
-                                         Volume{FatKind::Fat16, true, "Fat16Mbr"},
-                                         Volume{FatKind::Fat32, true, "Fat32Mbr"}),
+                         testing::Values(Volume{FatKind::kFloppy12, false, "Floppy12"},
+                                         Volume{FatKind::kFat16, false, "Fat16"},
+                                         Volume{FatKind::kFat32, false, "Fat32"},
+                                         Volume{FatKind::kFloppy12, true, "Floppy12Mbr"},
+                                         Volume{FatKind::kFat16, true, "Fat16Mbr"},
+                                         Volume{FatKind::kFat32, true, "Fat32Mbr"}),
                          [](const testing::TestParamInfo<Volume>& test) {
                            return std::string(test.param.name);
                          });
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatImageListing,
 // such directories one entry at a time in turn gives each its own listing.
 TEST(FatImageDrive, LongDirectoriesReadInTurn) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) names.push_back("F" + std::to_string(1000 + i) + ".DAT");
   for (int i = 0; i < 60; ++i) names.push_back("Long file name " + std::to_string(i) + ".text");
@@ -274,7 +274,7 @@ TEST(FatImageDrive, LongDirectoriesReadInTurn) {
 // before the bad sector listed; the failure is not kept, so a retry reads the directory again.
 TEST(FatImageDrive, AReadErrorStandsWhereTheBadSectorLies) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Mkdir("SUB");
   std::vector<std::string> files;
   for (int i = 0; i < 100; ++i) files.push_back("FILE" + std::to_string(i));
@@ -304,7 +304,7 @@ TEST(FatImageDrive, AReadErrorStandsWhereTheBadSectorLies) {
 // failed count of the FAT stands for the root.
 TEST(FatImageDrive, FailedReadsAreRecordedOnceWithTheirPath) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Mkdir("Long Directory");
   image.Mkdir("Long Directory/Inner Folder");
   image.Copy("Long Directory/Inner Folder/FILE.TXT", 10);
@@ -347,7 +347,7 @@ TEST(FatImageDrive, FailedReadsAreRecordedOnceWithTheirPath) {
 
 TEST(FatImageDrive, NameStoredWith05ShowsE5) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Copy("README.TXT", 1);
   Layout l = LayoutOf(image);
   image.Patch(FindSlot(image, l.root(), l.root_entries * 32, "README  TXT"), "\x05");
@@ -363,7 +363,7 @@ TEST(FatImageDrive, NameStoredWith05ShowsE5) {
 
 TEST(FatImageDrive, MediumIsWriteProtected) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Mkdir("SUB");
   std::unique_ptr<Drive> drive = Mount(image, {.remote = true});
   ASSERT_NE(nullptr, drive);
@@ -398,7 +398,7 @@ TEST(FatImageDrive, BootSectorChecksGiveTheirReason) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+    FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
     if (c.size == 1) image.Patch(c.offset, std::string(1, static_cast<char>(c.value)));
     if (c.size == 2) image.PatchU16(c.offset, static_cast<uint16_t>(c.value));
     std::string error;
@@ -410,11 +410,11 @@ TEST(FatImageDrive, BootSectorChecksGiveTheirReason) {
 
 TEST(FatImageDrive, FilesWithoutAVolumeAreRefused) {
   TempDir dir;
-  FatImage truncated = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage truncated = FatImage::Make(dir.path().string(), FatKind::kFat16);
   truncated.Truncate(1024 * 1024);
-  FatImage no_fat_partition = FatImage::Make(dir.path().string(), FatKind::Floppy12, true);
+  FatImage no_fat_partition = FatImage::Make(dir.path().string(), FatKind::kFloppy12, true);
   no_fat_partition.Patch(0x1BE + 4, "\x83");
-  FatImage bad_partition = FatImage::Make(dir.path().string(), FatKind::Fat32, true);
+  FatImage bad_partition = FatImage::Make(dir.path().string(), FatKind::kFat32, true);
   bad_partition.Patch(bad_partition.volume_offset() + 0x0D, std::string(1, '\0'));
   const std::pair<std::string, std::string> cases[] = {
       {(dir.path() / "missing.img").string(), "cannot open "},
@@ -436,7 +436,7 @@ TEST(FatImageDrive, FilesWithoutAVolumeAreRefused) {
 // The volume is the first FAT-type partition whose boot sector checks.
 TEST(FatImageDrive, MountsTheFirstFatPartitionThatChecks) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16, true);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16, true);
   image.Copy("FOUND.TXT", 1);
   std::string real = image.Read(0x1BE, 16);
   std::string linux_entry = real, empty_fat = real;
@@ -452,7 +452,7 @@ TEST(FatImageDrive, MountsTheFirstFatPartitionThatChecks) {
 // or past the last cluster lists its first cluster and ends.
 TEST(FatImageDrive, DamagedChainsEndTheListing) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Mkdir("SUB");
   std::vector<std::string> files;
   for (int i = 0; i < 30; ++i) files.push_back("FILE" + std::to_string(i));
@@ -483,7 +483,7 @@ TEST(FatImageDrive, DamagedChainsEndTheListing) {
 // A directory whose chain holds more than 65,536 slots lists its first 65,536 entries.
 TEST(FatImageDrive, DirectoryStopsAtItsEntryLimit) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Mkdir("SUB");
   Layout l = LayoutOf(image);
   uint32_t sub = 0;
@@ -521,7 +521,7 @@ TEST(FatImageDrive, DirectoryStopsAtItsEntryLimit) {
 // outside "." and ".." is never taken for the root.
 TEST(FatImageDrive, DirectoryEntryWithoutAClusterIsEmpty) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Mkdir("SUB");
   image.Copy("SUB/FILE.TXT", 1);
   Layout l = LayoutOf(image);
@@ -543,7 +543,7 @@ TEST(FatImageDrive, DirectoryEntryWithoutAClusterIsEmpty) {
 // An image cut short after it was mounted gives "sector not found" for what is gone.
 TEST(FatImageDrive, ImageShrunkAfterMountGivesSectorNotFound) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Copy("FILE.TXT", 1);
   std::unique_ptr<Drive> drive = Mount(image);
   ASSERT_NE(nullptr, drive);
@@ -560,7 +560,7 @@ TEST(FatImageDrive, ImageShrunkAfterMountGivesSectorNotFound) {
 // the image does, opened read-only; its size comes from the device.
 TEST(FatImageDrive, BlockDeviceMountsLikeItsImage) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16, true);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16, true);
   image.Mkdir("SUB");
   image.Copy("SUB/FILE.TXT", 5000);
   image.Copy("README.TXT", 12);
@@ -644,7 +644,7 @@ TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
     image.Patch(512 + 0x1FE, "\x55\xAA");
   };
   const Case cases[] = {
-      {"an extended partition linked to itself, before the FAT partition", FatKind::Fat16, true,
+      {"an extended partition linked to itself, before the FAT partition", FatKind::kFat16, true,
        [&](FatImage& image) {
          image.Copy("FOUND.TXT", 3);
          self_linked_ebr(image);
@@ -652,13 +652,13 @@ TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
          image.Patch(0x1BE, PartitionEntry(kExtendedLba, 1, 1) + fat);
          return Lists("", "FOUND.TXT 3\n");
        }},
-      {"only an extended partition, linked to itself", FatKind::Floppy12, true,
+      {"only an extended partition, linked to itself", FatKind::kFloppy12, true,
        [&](FatImage& image) {
          self_linked_ebr(image);
          image.Patch(0x1BE, PartitionEntry(kExtended, 1, 1));
          return Refused("no FAT volume found");
        }},
-      {"a directory chain that leads to cluster 1", FatKind::Floppy12, false,
+      {"a directory chain that leads to cluster 1", FatKind::kFloppy12, false,
        [](FatImage& image) {
          image.Mkdir("SUB");
          image.Copy("SUB/A.TXT", 1);
@@ -668,17 +668,17 @@ TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
          SetFatEntry(image, l, Find(ReadAll(*drive, drive->Root()), "SUB")->child, 1);
          return Lists("SUB", listing);
        }},
-      {"a FAT16 boot sector with a FAT size of 0", FatKind::Fat16, false,
+      {"a FAT16 boot sector with a FAT size of 0", FatKind::kFat16, false,
        [](FatImage& image) {
          image.PatchU16(0x16, 0);  // then the FAT32 field is read: the boot code's bytes
          return Refused("volume of 40960 sectors has no data area");
        }},
-      {"a FAT32 boot sector with a FAT size of 0", FatKind::Fat32, false,
+      {"a FAT32 boot sector with a FAT size of 0", FatKind::kFat32, false,
        [](FatImage& image) {
          image.PatchU32(0x24, 0);
          return Refused("FAT of 0 sectors is too small for ");
        }},
-      {"two directories on the same clusters, one inside itself", FatKind::Fat16, false,
+      {"two directories on the same clusters, one inside itself", FatKind::kFat16, false,
        [](FatImage& image) {
          image.Mkdir("A");
          image.Mkdir("B");
@@ -693,7 +693,7 @@ TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
          image.Patch(FindSlot(image, l.cluster(a_cluster), 512, "LOOP       ") + 0x1A, a);
          return Lists("B/LOOP/LOOP", listing);
        }},
-      {"a FAT32 boot sector that claims 2 TiB, in a sparse file", FatKind::Fat32, false,
+      {"a FAT32 boot sector that claims 2 TiB, in a sparse file", FatKind::kFat32, false,
        [](FatImage& image) {
          // 2^32 - 1 sectors of 512 bytes in 32 KiB clusters, with FATs large enough for them:
          // the root directory (cluster 2) then lies half a gigabyte into the file.

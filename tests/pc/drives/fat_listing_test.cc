@@ -39,7 +39,7 @@ NameTemplate Template(const std::string& name) {
 
 TEST(FatListing, LookupsAgreeWithAReadingFromTheStart) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Label("DATA");
   image.Mkdir("SUB");
   image.Copy("README.TXT", 12);
@@ -78,7 +78,7 @@ TEST(FatListing, LookupsAgreeWithAReadingFromTheStart) {
 // position gives the next slot there, and the marker stays where it is.
 TEST(FatListing, EveryReadPositionGivesTheSlotThere) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
   image.Copy("FIRST.TXT", 1);
   image.Copy("GONE.TXT", 1);
   image.Copy("THIRD.TXT", 1);

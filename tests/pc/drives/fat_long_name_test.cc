@@ -120,7 +120,7 @@ DirectoryId Enter(Drive& drive, DirectoryId dir, const std::string& name) {
 }
 
 TEST(FatLongName, TheDriveGivesTheNamesMtoolsWrote) {
-  for (FatKind kind : {FatKind::Floppy12, FatKind::Fat32}) {
+  for (FatKind kind : {FatKind::kFloppy12, FatKind::kFat32}) {
     TempDir dir;
     FatImage image = FatImage::Make(dir.path().string(), kind);
     image.Mkdir("Program Files");

@@ -35,7 +35,7 @@ using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 
-std::unique_ptr<Drive> Open(const TempDir& dir, HostFolderOptions options = {}) {
+std::unique_ptr<Drive> Open(const TempDir& dir, const HostFolderOptions& options = {}) {
   std::string error;
   auto drive = OpenHostFolder(dir.path().string(), options, &error);
   EXPECT_NE(nullptr, drive) << error;

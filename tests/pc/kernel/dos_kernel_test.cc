@@ -406,7 +406,7 @@ TEST(FindNext, AllocatesNothing) {
     dir.File("folder/sub/" + names.back(), static_cast<size_t>(i));
   }
   testing_support::FatImage image =
-      testing_support::FatImage::Make(dir.path().string(), testing_support::FatKind::Fat16);
+      testing_support::FatImage::Make(dir.path().string(), testing_support::FatKind::kFat16);
   image.Mkdir("SUB");
   image.CopyMany("SUB", names, 1);
   std::string error;
@@ -417,7 +417,7 @@ TEST(FindNext, AllocatesNothing) {
     Machine machine;
     machine.dos().Mount(kDriveC, std::move(drive));
     machine.dos().SetCurrentDrive(kDriveC);
-    const std::string pattern("C:\\SUB\\*.*", 11);
+    const std::string pattern = std::string("C:\\SUB\\*.*") + '\0';
     machine.memory().WriteBlock(kSegment, kPathOffset,
                                 {reinterpret_cast<const uint8_t*>(pattern.data()), 12});
     Registers first;

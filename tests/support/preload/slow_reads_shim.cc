@@ -9,9 +9,9 @@
 
 extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) {
   using Read = ssize_t (*)(int, void*, size_t);
-  static const Read next = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "getdents64"));
+  static const Read kNext = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "getdents64"));
   if (const char* delay = std::getenv("SLOW_READS_MS"); delay != nullptr) {
     usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
   }
-  return next(fd, buffer, size);
+  return kNext(fd, buffer, size);
 }
