@@ -95,7 +95,9 @@ bool ReadAheadPool::Busy() {
 bool ReadAheadPool::Runnable(bool asker) const {
   if (asker && !threads_.empty()) return false;
   if (!urgent_.empty() || !ranges_.empty()) return true;
-  return !asker && !ahead_.empty() && root_.budget.has_room() && begun_ahead_ - consumed_ < kWindow;
+  return !asker && !ahead_.empty() &&
+         root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit() &&
+         begun_ahead_ - consumed_ < kWindow;
 }
 
 bool ReadAheadPool::Next(bool asker, Piece* piece) {
@@ -235,8 +237,10 @@ void ReadAheadPool::StatRange(const Range& range, ReaderScratch& scratch,
 void ReadAheadPool::RangeDone(Job& job) {
   if (job.ranges_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   FinishedRead read{job.dir, job.ticket, job.ahead, {}};
+  size_t taken = job.reading.most_bytes();
   if (!job.called_off) read.listing = job.reading.Finish();
   MutexLock lock(mutex_);
+  largest_read_ = std::max(largest_read_, taken);
   --reading_;
   finished_.push_back(std::move(read));
   has_finished_.store(true, std::memory_order_release);

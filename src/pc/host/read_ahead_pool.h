@@ -43,7 +43,8 @@ struct FinishedRead {
 /// Reads directories on up to `threads` workers, started as work comes, or on the thread that
 /// asks for reads while there is no worker (none needed yet, or none could be started). Reads
 /// asked for first (ReadFirst) go before all else; reads ahead are taken by the workers in walk
-/// order while the budget has room and fewer than kWindow listings read ahead wait to be used.
+/// order while the budget has room for one more read as large as the largest yet (besides those
+/// under way) and fewer than kWindow listings read ahead wait to be used.
 /// Each read is done whole by one thread, but a large directory's stats are shared out in
 /// ranges to whichever thread is free.
 ///
@@ -155,6 +156,7 @@ class ReadAheadPool {
   size_t consumed_ GUARDED_BY(mutex_) = 0;
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
+  size_t largest_read_ GUARDED_BY(mutex_) = 0;  // the most memory one read has taken
   size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
