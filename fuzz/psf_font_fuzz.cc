@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/font_files.h"
 #include "app/render/psf_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
+  std::vector<uint8_t> bytes;
   std::string error;
-  std::optional<app::PsfFont> font =
-      app::PsfFont::Load("/proc/self/fd/" + std::to_string(fd), &error);
+  std::optional<app::PsfFont> font;
+  if (app::ReadFontFile("/proc/self/fd/" + std::to_string(fd), &bytes, &error)) {
+    font = app::PsfFont::Parse(bytes, &error);
+  }
   close(fd);
   if (!font) {
     if (error.empty()) __builtin_trap();

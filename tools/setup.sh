@@ -7,6 +7,10 @@ DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev z
   groff-base
   libsdl2-dev libx11-dev xvfb xdotool imagemagick)
 
+# What the browser edition's build (Emscripten, which needs acorn) and its tests (headless
+# Chromium driven by Selenium from Debian's own python3) add.
+DIRSURVEY_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium)
+
 dirsurvey_install_missing() {
   local missing=()
   local package
@@ -18,8 +22,10 @@ dirsurvey_install_missing() {
   echo "Installing ${missing[*]} ..." >&2
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq >&2 &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+  # Other builds on the machine may hold apt's lock for a while: wait for it.
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      "${missing[@]}" >&2
 }
 
 # Configures (when needed) and builds one CMake preset quietly; shows the log on failure.

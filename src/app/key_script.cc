@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 
 namespace app {
 namespace {

@@ -105,7 +105,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     display->Close();
     if (!display->ok()) status = Fail(display->error());
   }
-  return report.Finish(result, machine.dos().drive(pc::kDriveC), status);
+  return report.Finish(result, machine.dos(), status);
 }
 
 }  // namespace app

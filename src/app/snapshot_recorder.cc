@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/cp437_unicode.h"
 #include "app/png/png_snapshot.h"
+#include "app/render/cp437_unicode.h"
 #include "pc/machine.h"
 #include "pc/printable_text.h"
 

@@ -1,22 +1,7 @@
 // The survey's result, taken from the run state.
 #include "main/survey_result.h"
 
-#include <charconv>
-
 namespace main_program {
-namespace {
-
-// The value of a number text: " 42" is 42, "-7" is -7; an empty text is 0.
-int64_t NumberOf(const std::string& numberText) {
-  const char* first = numberText.data();
-  const char* last = first + numberText.size();
-  if (first != last && *first == ' ') ++first;
-  int64_t value = 0;
-  std::from_chars(first, last, value);
-  return value;
-}
-
-}  // namespace
 
 SurveyResult SurveyResultOf(const survey::RunState& run) {
   SurveyResult result;
@@ -25,9 +10,10 @@ SurveyResult SurveyResultOf(const survey::RunState& run) {
     SurveyResult::Directory& directory = result.directories.emplace_back();
     directory.level = run.record[i].level;
     directory.dosPath = i == 0 ? drive : drive + run.relativePath[i];
-    directory.files = NumberOf(run.filesText[i]);
-    directory.bytes = NumberOf(run.bytesText[i]);
+    directory.files = run.fileCount[i];
+    directory.bytes = run.byteCount[i];
     directory.fileLimitReached = run.fileLimitReached[i];
+    directory.scanError = run.scanError[i];
   }
   result.entryCount = run.entryCount;
   result.totalFiles = run.totalFiles;
@@ -37,6 +23,7 @@ SurveyResult SurveyResultOf(const survey::RunState& run) {
   result.categoryCount = run.categoryCount;
   result.panels = ComputePanelFigures(run);
   result.walkLimitReached = run.walkLimitReached;
+  result.pathLimitPassedOver = run.pathLimitPassedOver;
   return result;
 }
 

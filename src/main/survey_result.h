@@ -19,9 +19,10 @@ struct SurveyResult {
   struct Directory {
     int16_t level = 0;
     std::string dosPath;  // "C:\UTIL\BIN" (code page 437); "C:\" for the root
-    int64_t files = 0;    // the entry's filesText as a number
-    int64_t bytes = 0;    // its bytesText as a number
+    int32_t files = 0;    // what its filesText shows, as a number
+    int64_t bytes = 0;    // what its bytesText shows
     bool fileLimitReached = false;
+    int16_t scanError = 0;  // the ErrorCode that cut its listing short, or 0
   };
 
   std::vector<Directory> directories;  // in table order, the root first
@@ -33,6 +34,7 @@ struct SurveyResult {
   std::array<int32_t, survey::kCategoryCount> categoryCount{};  // by FileCategory
   PanelFigures panels;
   bool walkLimitReached = false;
+  int32_t pathLimitPassedOver = 0;  // directories not entered: their path was too long for DOS
 };
 
 /// The result of the survey that `run` holds once every directory is scanned.

@@ -9,33 +9,9 @@
 #include <span>
 
 #include "pc/adapter.h"
+#include "pc/platform_constants.h"
 
 namespace pc {
-
-/// Segment of the BIOS data area, and the offsets of the fields the video BIOS keeps there.
-inline constexpr uint16_t kBiosDataSegment = 0x0040;
-namespace bda {
-inline constexpr uint16_t kEquipment = 0x10;        // word
-inline constexpr uint16_t kVideoMode = 0x49;        // byte
-inline constexpr uint16_t kColumns = 0x4A;          // word
-inline constexpr uint16_t kPageLength = 0x4C;       // word
-inline constexpr uint16_t kPageStart = 0x4E;        // word, byte offset of the active page
-inline constexpr uint16_t kCursorPositions = 0x50;  // 8 words: column low, row high
-inline constexpr uint16_t kCursorShape = 0x60;      // word: end line low, start line high
-inline constexpr uint16_t kActivePage = 0x62;       // byte
-inline constexpr uint16_t kCrtcBase = 0x63;         // word: 3B4h or 3D4h
-inline constexpr uint16_t kModeControl = 0x65;      // byte: last value of the CRT mode register
-inline constexpr uint16_t kPalette = 0x66;          // byte: last value of the CGA palette register
-inline constexpr uint16_t kRowsMinusOne = 0x84;     // byte (EGA/VGA)
-inline constexpr uint16_t kCharHeight = 0x85;       // word (EGA/VGA)
-inline constexpr uint16_t kEgaControl = 0x87;       // byte
-inline constexpr uint16_t kEgaSwitches = 0x88;      // byte
-}  // namespace bda
-
-inline constexpr uint16_t kMonoTextSegment = 0xB000;
-inline constexpr uint16_t kColourTextSegment = 0xB800;
-/// Bytes of address space of each text buffer (B000h:0000-7FFFh, B800h:0000-7FFFh).
-inline constexpr uint32_t kTextWindowBytes = 0x8000;
 
 /// Byte-addressed memory of one machine.
 class Memory {

@@ -1,8 +1,8 @@
 // The face of the PC that a program running on it sees: the software interrupts, memory and
 // I/O ports, interrupt vectors and native callbacks, and the console. The analyser reaches the
-// machine through this alone; the host program and the tests hold the whole Machine, which
-// implements it. The names of the BIOS data area, the text buffers, the video ports and the
-// disk transfer area come with it from the machine's own headers, so both sides share them.
+// machine through this alone, with the register set of registers.h and the addresses of
+// platform_constants.h; the host program and the tests hold the whole Machine, which
+// implements it.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,7 @@
 #include <span>
 #include <string>
 
-#include "pc/kernel/dta.h"
-#include "pc/memory.h"
-#include "pc/ports.h"
+#include "pc/platform_constants.h"
 #include "pc/registers.h"
 
 namespace pc {

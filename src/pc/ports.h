@@ -6,12 +6,9 @@
 
 #include "pc/adapter.h"
 #include "pc/memory.h"
+#include "pc/platform_constants.h"
 
 namespace pc {
-
-inline constexpr uint16_t kMonoStatusPort = 0x3BA;
-inline constexpr uint16_t kColourStatusPort = 0x3DA;
-inline constexpr uint16_t kHerculesConfigPort = 0x3BF;
 
 /// The port space of one machine.
 class Ports {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace screen {
@@ -40,9 +41,16 @@ std::string SingleNumberText(float value) {
 
   // Seven significant digits, correctly rounded: "d.dddddde+XX".
   char buffer[32];
+#if defined(__cpp_lib_to_chars)
   auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                               std::chars_format::scientific, kSingleDigits - 1);
   std::string scientific(buffer, result.ptr);
+#else
+  // A C++ library without floating-point to_chars (the browser build's): printf rounds the
+  // same exact value, ties to even, as to_chars does.
+  std::snprintf(buffer, sizeof buffer, "%.*e", kSingleDigits - 1, static_cast<double>(magnitude));
+  std::string scientific(buffer);
+#endif
   size_t e = scientific.find('e');
   int exponent = std::atoi(scientific.c_str() + e + 1);
   std::string mantissaDigits = scientific.substr(0, 1) + scientific.substr(2, e - 2);

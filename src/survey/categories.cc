@@ -36,6 +36,13 @@ constexpr std::array<CategoryTest, 37> kTests = {{
     {".PIC", C::GraphicFiles},
 }};
 
+// The names of the categories, in the order of FileCategory.
+constexpr std::array<std::string_view, kCategoryCount> kNames = {
+    "BATCH/EXECUTABLE FILES", "TEXT/DOC/ASCII FILES", "ZIP/ARC/ARJ/etc FILES",
+    "LOTUS 123 WK* FILES",    "LIB/OBJ CODE FILES",   "SOURCE CODE FILES",
+    "BACKUP (.bak) FILES",    "GRAPHIC FILES",        "MISC/ASSORTED FILES",
+};
+
 // The one test string that is not a dot and three characters.
 constexpr std::string_view kBlanks = "    ";
 
@@ -100,10 +107,16 @@ std::optional<std::size_t> RankOfExtension(char a, char b, char c) {
 std::string_view NameOf(std::string_view fileName) {
   const std::string_view field = fileName.substr(0, 12);
   // std::find, not find(): a loop over 12 bytes, where find() calls memchr.
-  return std::string_view(field.begin(), std::find(field.begin(), field.end(), '\0'));
+  return field.substr(
+      0, static_cast<size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
 }
 
 }  // namespace
+
+std::string_view CategoryName(FileCategory category) {
+  const auto index = static_cast<std::size_t>(category);
+  return index < kNames.size() ? kNames[index] : std::string_view();
+}
 
 FileCategory CategoryOf(std::string_view fileName) {
   // The first test string in kTests order that occurs anywhere in the name is the one found

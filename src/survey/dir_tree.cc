@@ -17,16 +17,28 @@ namespace calls = dos::calls;
 namespace error_code = dos::error_code;
 
 constexpr uint8_t kDirectoryBit = 0x10;
+// The longest current directory DOS keeps: function 47h's 64-byte field with its zero byte.
+constexpr std::size_t kMaxDirectoryPath = 63;
 
 // A request under the shared trap: its ErrorCode.
 int16_t Mapped(dos::Library& library, const dos::DosResult& result) {
   return library.shared_trap().Map(result);
 }
 
+// Whether the subdirectory `name` of the current directory has a path longer than DOS keeps.
+bool PathTooLong(dos::Library& library, const std::string& name) {
+  std::string current;
+  if (Mapped(library, calls::CurrentDirectory(library, 0, current)) != error_code::kSuccess) {
+    return false;
+  }
+  const std::size_t length = current.size() + (current.empty() ? 0 : 1) + name.size();
+  return length > kMaxDirectoryPath;
+}
+
 // The walk itself, between the saving and the restoring of drive and directory. Returns the
-// error code that ends it: 0 when the tree is complete or the buffer is full (`full` set).
+// error code that ends it: 0 when the tree is complete or the buffer is full.
 int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
-             TreeRecord* records, int16_t& written, bool& full) {
+             TreeRecord* records, int16_t& written, WalkLimits& limits) {
   // One count per depth: how many subdirectories of the directory at that depth have been
   // entered. Levels 2 to kMaxLevel are entered from depths 0 to kMaxLevel - 2.
   std::array<int16_t, kMaxLevel> visited{};
@@ -59,7 +71,7 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
       }
       if (depth + 2 > kMaxLevel) continue;  // too deep to record
       if (written >= maxRecords) {
-        full = true;  // the buffer is full
+        limits.bufferFull = true;
         return 0;
       }
       ++visited[depth];
@@ -67,7 +79,10 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
       // A directory that DOS cannot reach by path (its path is too long, or its name is not
       // one DOS takes) is passed over; it still counts as visited, so that the next reading
       // of this listing skips it. Any other failure ends the walk.
-      if (code == error_code::kPathNotFound) continue;
+      if (code == error_code::kPathNotFound) {
+        if (PathTooLong(library, name)) ++limits.pathTooLong;
+        continue;
+      }
       if (code != 0) return code;
       ++depth;
       TreeRecord& record = records[written++];
@@ -103,13 +118,13 @@ int LevelOf(const std::string& nameLevel) {
 }  // namespace
 
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
-                 TreeRecord* records, int16_t& count, int16_t& errorCode, bool* bufferFull) {
+                 TreeRecord* records, int16_t& count, int16_t& errorCode, WalkLimits* limits) {
   dos::CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();
   calls::SetDta(library);
 
   // Only what was saved is put back, so a failed save changes nothing either.
-  bool full = false;
+  WalkLimits met;
   std::string savedDirectory;
   uint8_t savedDrive = 0;
   bool directorySaved = false;
@@ -126,7 +141,7 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
       code = error_code::kPathTooLong;
     } else {
       int16_t written = 0;
-      code = Walk(library, path, maxRecords, records, written, full);
+      code = Walk(library, path, maxRecords, records, written, met);
       if (code == error_code::kSuccess) count = written;
     }
   }
@@ -141,7 +156,7 @@ void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& 
   }
   trap.Remove();
   errorCode = code != error_code::kSuccess ? code : restored;
-  if (bufferFull != nullptr) *bufferFull = full;
+  if (limits != nullptr) *limits = met;
 }
 
 std::string NameLevel(const TreeRecord& record) {

@@ -28,11 +28,16 @@ inline constexpr std::size_t kMaxPathLength = 65;
 /// directory are put back on every way out; when that fails after a whole walk (the start
 /// directory is gone, its drive no longer answers), `count` is set, as the records are sound,
 /// and `errorCode` is the code of the request that failed.
-/// When `bufferFull` is given, it tells whether the walk met a directory that the buffer had
-/// no room for.
+/// What the walk passed over, for a caller that asks (none of it changes the walk).
+struct WalkLimits {
+  bool bufferFull = false;  // it met a directory that the buffer had no room for
+  int32_t pathTooLong = 0;  // directories not entered: their path would pass DOS's limit
+};
+
+/// When `limits` is given, it receives what the walk passed over.
 void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode,
-                 bool* bufferFull = nullptr);
+                 WalkLimits* limits = nullptr);
 
 /// The record's 12-byte name followed by the number text of its level: "DOS          2".
 std::string NameLevel(const TreeRecord& record);

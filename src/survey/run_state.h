@@ -69,10 +69,18 @@ struct RunState {
   // The number of records ReadDirTree wrote; stays 0 when the walk fails.
   int16_t recordCount = 0;
 
-  // The limits the survey met, which the screen does not show: the tree held more
-  // directories than the table, or a directory more plain files than the scan looks at.
+  // What the survey hands its host beside the screen, none of it shown. The limits it met:
+  // the tree held more directories than the table, directories were passed over because
+  // their path would be longer than DOS takes, a directory held more plain files than the
+  // scan looks at.
   bool walkLimitReached = false;
+  int32_t pathLimitPassedOver = 0;
   std::array<bool, kTableSize> fileLimitReached{};
+  // Each entry's dirFiles and dirBytes as numbers, and the ErrorCode that ended its scan
+  // before the end of its listing (0 when the listing ended as listings do).
+  std::array<int32_t, kTableSize> fileCount{};
+  std::array<int64_t, kTableSize> byteCount{};
+  std::array<int16_t, kTableSize> scanError{};
   // The error code that every service call of the run writes.
   int16_t errorCode = 0;
 

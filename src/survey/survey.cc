@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "dos/error_code.h"
 #include "screen/number_text.h"
 #include "survey/categories.h"
 #include "survey/dir_tree.h"
@@ -11,6 +12,16 @@
 #include "survey/labels.h"
 
 namespace survey {
+namespace {
+
+// Whether a FindFile `errorCode` ended a directory's listing before its end: anything but
+// success, "no more files" and "file not found" (nothing to match at all).
+bool ListingCutShort(int16_t errorCode) {
+  return errorCode != dos::error_code::kSuccess && errorCode != dos::error_code::kNoMoreFiles &&
+         errorCode != dos::error_code::kFileNotFound;
+}
+
+}  // namespace
 
 void Survey::SetDriveTexts() {
   state_.rootPath = std::string("C:\\\0", 4);
@@ -19,8 +30,11 @@ void Survey::SetDriveTexts() {
 }
 
 void Survey::CollectDirectoryTree() {
+  WalkLimits limits;
   ReadDirTree(library_, state_.rootPath, kMaxRecords, &state_.record[1], state_.recordCount,
-              state_.errorCode, &state_.walkLimitReached);
+              state_.errorCode, &limits);
+  state_.walkLimitReached = limits.bufferFull;
+  state_.pathLimitPassedOver = limits.pathTooLong;
   TreeRecord& root = state_.record[0];
   root.name.fill(' ');
   std::copy_n(state_.rootPath.begin(), std::min<std::size_t>(10, state_.rootPath.size()),
@@ -61,6 +75,7 @@ void Survey::ScanDirectory(int16_t entry) {
   s.op = find_op::kFindFirst;
   FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
            s.errorCode);
+  s.scanError[entry] = ListingCutShort(s.errorCode) ? s.errorCode : 0;
   if (s.errorCode == 0) {
     CountFile();
     ClassifyFile();
@@ -69,7 +84,13 @@ void Survey::ScanDirectory(int16_t entry) {
   for (int i = 1; i < kMaxFiles; ++i) {
     FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
              s.errorCode);
-    if (s.errorCode != 0) break;
+    if (s.errorCode != 0) {
+      // The first error that cut the listing short is the one kept.
+      if (s.scanError[entry] == 0 && ListingCutShort(s.errorCode)) {
+        s.scanError[entry] = s.errorCode;
+      }
+      break;
+    }
     CountFile();
     ClassifyFile();
   }
@@ -78,6 +99,8 @@ void Survey::ScanDirectory(int16_t entry) {
   BuildLabel(entry);
   s.filesText[entry] = screen::NumberText(s.dirFiles);
   s.bytesText[entry] = screen::NumberText(s.dirBytes);
+  s.fileCount[entry] = s.dirFiles;
+  s.byteCount[entry] = s.dirBytes;
 }
 
 bool Survey::FileBeyondLimit() {

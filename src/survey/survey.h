@@ -35,7 +35,8 @@ class Survey {
   void ScanAllDirectories();
 
   /// Counts, sizes and classifies the plain files of table entry `entry` (at most 10,000),
-  /// builds its label and stores filesText and bytesText.
+  /// builds its label and stores filesText and bytesText (and for the host, the same
+  /// counts as numbers and the error that cut the listing short).
   void ScanDirectory(int16_t entry);
 
   /// After a directory's 10,000th file: whether its search finds one more. Changes nothing

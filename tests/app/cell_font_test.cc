@@ -1,18 +1,15 @@
-// The cell glyphs: every code page 437 character drawn at every height, the half blocks where
-// they belong, and fonts that are missing, damaged or of the wrong size.
+// The cell glyphs of the installed fonts: every code page 437 character drawn at every height,
+// the half blocks where they belong.
 #include "app/render/cell_font.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "app/font_files.h"
 
 namespace app {
 namespace {
-
-using testing_support::RunCommand;
-using testing_support::ShellQuote;
 
 bool Blank(const CellFont& font, int code) {
   for (int y = 0; y < font.height(); ++y) {
@@ -26,7 +23,7 @@ bool Blank(const CellFont& font, int code) {
 TEST(CellFontTest, EveryCharacterHasAGlyphAtEveryHeight) {
   for (int height : {8, 14, 16}) {
     std::string error;
-    std::optional<CellFont> font = CellFont::Load(height, &error);
+    std::optional<CellFont> font = LoadCellFont(height, &error);
     ASSERT_TRUE(font) << error;
     EXPECT_EQ(height, font->height());
     for (int code = 0; code < 256; ++code) {
@@ -39,7 +36,7 @@ TEST(CellFontTest, EveryCharacterHasAGlyphAtEveryHeight) {
 TEST(CellFontTest, HalfBlocksFillTheirHalfOfTheCell) {
   for (int height : {8, 14, 16}) {
     std::string error;
-    std::optional<CellFont> font = CellFont::Load(height, &error);
+    std::optional<CellFont> font = LoadCellFont(height, &error);
     ASSERT_TRUE(font) << error;
     const int half = height / 2;
     for (int y = 0; y < height; ++y) {
@@ -51,47 +48,6 @@ TEST(CellFontTest, HalfBlocksFillTheirHalfOfTheCell) {
       EXPECT_EQ(y < half ? 0x00 : 0xFF, font->Row(0xDC, y)) << height << " lower half, row " << y;
     }
   }
-}
-
-TEST(CellFontTest, UnusableFontsGiveOneLineNamingThePackage) {
-  testing_support::TempDir dir;
-  const std::string installed = CellFont::DefaultPaths(8).front();
-  std::string font, packed;
-  ASSERT_EQ(0, RunCommand("gzip -dc " + ShellQuote(installed), &font));
-  ASSERT_GT(font.size(), 4100u);
-  ASSERT_EQ(0, RunCommand("cat " + ShellQuote(installed), &packed));
-
-  std::string error;
-  EXPECT_TRUE(CellFont::Load(8, &error, dir.File("plain.psf", font).string())) << error;
-
-  std::string tall = font;
-  tall[3] = 4;  // 8x4 glyphs
-  std::string no_table = font;
-  no_table[2] = 0x01;
-  std::string bad_magic = font;
-  bad_magic[0] = 0x00;
-  const struct {
-    const char* name;
-    std::string content;
-    int height = 8;
-  } cases[] = {
-      {"empty.psf", ""},
-      {"magic.psf", bad_magic},
-      {"glyphs.psf", font.substr(0, 2000)},
-      {"table.psf", font.substr(0, font.size() - 3)},
-      {"notable.psf", no_table},
-      {"tall.psf", tall},
-      {"cut.psf.gz", packed.substr(0, packed.size() / 2)},
-      {"height.psf", font, 16},  // an 8-line font where 16 lines are wanted
-  };
-  for (const auto& c : cases) {
-    const auto path = dir.File(c.name, c.content);
-    EXPECT_FALSE(CellFont::Load(c.height, &error, path.string())) << c.name;
-    EXPECT_NE(std::string::npos, error.find("console-setup-linux")) << c.name << ": " << error;
-    EXPECT_EQ(std::string::npos, error.find('\n')) << c.name;
-  }
-  EXPECT_FALSE(CellFont::Load(8, &error, (dir.path() / "missing.psf.gz").string()));
-  EXPECT_NE(std::string::npos, error.find("console-setup-linux")) << error;
 }
 
 }  // namespace

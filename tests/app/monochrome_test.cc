@@ -1,5 +1,5 @@
 // The monochrome monitor's view of attribute bytes.
-#include "app/monochrome.h"
+#include "app/render/monochrome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,14 @@
-// PSF1 and PSF2 fonts: small fonts built in memory, the installed console font, and files that
-// are damaged or cut short.
+// PSF1 and PSF2 fonts: small fonts built in memory, and fonts that are damaged or cut short.
 #include "app/render/psf_font.h"
 
-#include <zlib.h>
-
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
-
 namespace app {
 namespace {
-
-constexpr char kInstalledFont[] = "/usr/share/consolefonts/Uni2-VGA8.psf.gz";
 
 void PutLe32(std::vector<uint8_t>& d, uint32_t v) {
   for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -135,55 +126,6 @@ TEST(PsfFontTest, DamagedFontsAreRefused) {
     EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_EQ(std::string::npos, error.find('\n')) << c.name;
   }
-}
-
-TEST(PsfFontTest, LoadsTheInstalledFontAndPlainFiles) {
-  std::string error;
-  auto font = PsfFont::Load(kInstalledFont, &error);
-  ASSERT_TRUE(font) << error;
-  EXPECT_EQ(8, font->width());
-  EXPECT_EQ(8, font->height());
-  EXPECT_GE(font->GlyphFor(0x263A), 0);
-  EXPECT_GE(font->GlyphFor(0x2302), 0);
-
-  testing_support::TempDir dir;
-  const std::vector<uint8_t> d = Psf1Font();
-  auto path = dir.File("plain.psf", std::string(d.begin(), d.end()));
-  auto plain = PsfFont::Load(path.string(), &error);
-  ASSERT_TRUE(plain) << error;
-  EXPECT_EQ(1, plain->GlyphFor(0x263A));
-}
-
-TEST(PsfFontTest, DamagedCompressedFilesAreRefused) {
-  testing_support::TempDir dir;
-  const std::vector<uint8_t> d = Psf1Font();
-  const std::string gz = (dir.path() / "font.psf.gz").string();
-  gzFile out = gzopen(gz.c_str(), "wb");
-  ASSERT_NE(nullptr, out);
-  ASSERT_EQ(static_cast<int>(d.size()), gzwrite(out, d.data(), d.size()));
-  ASSERT_EQ(Z_OK, gzclose(out));
-  std::string error;
-  ASSERT_TRUE(PsfFont::Load(gz, &error)) << error;
-
-  std::ifstream in(gz, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 40u);
-  std::string corrupt = bytes;
-  for (size_t i = 12; i < corrupt.size() - 8; ++i) corrupt[i] ^= 0x5A;
-  const struct {
-    const char* name;
-    std::string content;
-  } cases[] = {
-      {"cut.psf.gz", bytes.substr(0, bytes.size() / 2)},
-      {"crc.psf.gz", bytes.substr(0, bytes.size() - 8) + std::string(8, '\0')},
-      {"corrupt.psf.gz", corrupt},
-  };
-  for (const auto& c : cases) {
-    auto path = dir.File(c.name, c.content);
-    EXPECT_FALSE(PsfFont::Load(path.string(), &error)) << c.name;
-    EXPECT_EQ(std::string::npos, error.find('\n')) << c.name;
-  }
-  EXPECT_FALSE(PsfFont::Load((dir.path() / "missing.psf").string(), &error));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/font_files.h"
 #include "support/text_screen.h"
 
 namespace app {
@@ -29,7 +30,7 @@ uint32_t At(const Frame& frame, int x, int y) {
 
 std::unique_ptr<ScreenRenderer> LoadRenderer(Phosphor phosphor = Phosphor::kWhite) {
   std::string error;
-  std::unique_ptr<ScreenRenderer> renderer = ScreenRenderer::Load(phosphor, &error);
+  std::unique_ptr<ScreenRenderer> renderer = LoadScreenRenderer(phosphor, &error);
   EXPECT_TRUE(renderer) << error;
   return renderer;
 }

@@ -1,5 +1,5 @@
 // VGA colours on terminals: nearest palette entry on 256 colours, same hue on 8 or 16.
-#include "app/vga_colours.h"
+#include "app/render/vga_colours.h"
 
 #include <gtest/gtest.h>
 

@@ -94,7 +94,7 @@ void ExpectReportMatchesScreen(const json& report, const Snapshot& page) {
   EXPECT_EQ(std::to_string(totals["used_percent"].get<int>()) + "% (used)",
             Trimmed(page.Text(14, 66, 11)));
   ExpectShown(page.Text(26, 69, 6), totals["files_per_directory"], 999999, false, "per dir");
-  ExpectShown(page.Text(27, 69, 6), totals["average_file_size"], 999999, false, "average");
+  ExpectShown(page.Text(27, 69, 6), totals["used_bytes_per_file"], 999999, false, "average");
   int row = 32;
   for (const auto& [name, count] : totals["categories"].items()) {
     EXPECT_EQ(name + ":", Trimmed(page.Text(row, 46, 24))) << row;
@@ -132,7 +132,7 @@ TEST(Report, AFatImageWithLongNames) {
 
   const json& report = run.report;
   EXPECT_EQ("dirsurvey-report", report["format"]);
-  EXPECT_EQ(1, report["version"]);
+  EXPECT_EQ(2, report["version"]);
   EXPECT_EQ(
       (json{{"path", image.path()}, {"kind", "image"}, {"dos_version", "6.22"}, {"drive", "C"}}),
       report["source"]);
@@ -153,13 +153,24 @@ TEST(Report, AFatImageWithLongNames) {
   EXPECT_EQ(2055, sub["bytes"]);
   EXPECT_EQ(1, report["totals"]["categories"]["BACKUP (.bak) FILES"]);
   EXPECT_EQ(false, report["walk_limit_reached"]);
+  EXPECT_EQ(0, report["path_limit_passed_over"]);
+  // The true figures beside the screen's: the bytes of the files themselves.
+  const json& programs = report["directories"][1];
+  EXPECT_EQ(2, programs["subtree_files"]);
+  EXPECT_EQ(2055, programs["subtree_bytes"]);
+  EXPECT_EQ(0, programs["files"]);
+  EXPECT_EQ(56820, report["directories"][0]["subtree_bytes"]);
+  EXPECT_EQ(56820, report["totals"]["file_bytes"]);
+  EXPECT_EQ(56820 / 4, report["totals"]["average_file_size"]);
+  EXPECT_EQ(json::array(), report["errors"]);
+  EXPECT_EQ(0, report["totals"]["read_errors"]);
 }
 
 TEST(Report, AHostFolderMapsEveryAlias) {
   TempDir dir;
   const std::filesystem::path source = dir.Folder("source");
   for (const char* name : {"Program Files/Common Files", "readme", "README", "caf\xC3\xA9",
-                           "bad\xFF", "My Documents", "util/bin"}) {
+                           "bad\xFF", "bad\\xFF", "My Documents", "util/bin"}) {
     dir.Folder(std::string("source/") + name);
   }
   dir.File("source/My Documents/letter.doc", 1500);
@@ -181,6 +192,7 @@ TEST(Report, AHostFolderMapsEveryAlias) {
       "C:\\PROGRA~1=Program Files\n"
       "C:\\PROGRA~1\\COMMON~1=Program Files/Common Files\n"
       "C:\\README=README\n"
+      "C:\\BAD_XF~1=bad\\\\xFF\n"  // a backslash and "xFF": not the byte
       "C:\\BAD_~1=bad\\xFF\n"
       "C:\\CAF_~1=caf\xC3\xA9\n"
       "C:\\README~1=readme\n"
@@ -194,12 +206,14 @@ TEST(Report, AHostFolderMapsEveryAlias) {
       RunHeadless({"--report", text.string(), "--report-format", "text", source.string()}, "q");
   EXPECT_EQ(0, table.status) << table.error_output;
   const std::string written = ReadFile(text);
-  EXPECT_EQ(0u, written.find("DOS PATH              REAL PATH                   FILES   BYTES\n"))
+  EXPECT_EQ(0u, written.find("DOS PATH              REAL PATH                   FILES   BYTES  "
+                             "SUBTREE FILES  SUBTREE BYTES\n"))
       << written;
   EXPECT_NE(std::string::npos,
-            written.find("\nC:\\MYDOCU~1           My Documents                    1   1,500\n"))
+            written.find("\nC:\\MYDOCU~1           My Documents                    1   1,500  "
+                         "            1          1,500\n"))
       << written;
-  EXPECT_NE(std::string::npos, written.find("\nDirectories:             10\n")) << written;
+  EXPECT_NE(std::string::npos, written.find("\nDirectories:             11\n")) << written;
 }
 
 TEST(Report, ATreeLargerThanTheTableSetsTheWalkLimit) {
@@ -214,6 +228,21 @@ TEST(Report, ATreeLargerThanTheTableSetsTheWalkLimit) {
   EXPECT_EQ(271u, run.report["directories"].size());
   EXPECT_EQ(271, run.report["totals"]["directories"]);
   EXPECT_EQ("d1269", run.report["directories"][270]["real_path"]);
+}
+
+TEST(Report, ADeepTreeCountsWhatDosCannotReach) {
+  TempDir dir;
+  const std::filesystem::path source = dir.Folder("source");
+  std::string chain = "source";
+  for (int i = 0; i < 100; ++i) chain += "/d" + std::to_string(100 + i);
+  dir.Folder(chain);
+  ReportRun run = RunWithReport(dir, source.string());
+  EXPECT_EQ(0, run.run.status) << run.run.error_output;
+  // "D100\D101\..." reaches 12 names in 59 characters; the 13th would make 64, and is passed
+  // over with all below it.
+  EXPECT_EQ(13u, run.report["directories"].size());
+  EXPECT_EQ(1, run.report["path_limit_passed_over"]);
+  EXPECT_EQ(false, run.report["walk_limit_reached"]);
 }
 
 TEST(Report, ADirectoryOfMoreThanTenThousandFilesSetsTheFileLimit) {

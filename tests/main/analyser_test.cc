@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "main/panel_figures.h"
 #include "pc/machine.h"
 #include "pc/video/screen_capture.h"
 #include "support/machine_with_c.h"
 #include "support/temp_dir.h"
+#include "survey/categories.h"
 
 namespace {
 
@@ -67,6 +69,16 @@ TEST(Analyser, AMachineWithoutKeysLeftEndsTheRunAtItsNextKeyWait) {
   MachineWithC test(HostDrive(dir.path().string()));
   test.machine().console().TypeAhead("m");
   EXPECT_EQ(RunAnalyser(test), pc::kNoKeysLeftExitCode);
+}
+
+// The report names each category as its panel row does, without the padding and the colon.
+TEST(Analyser, EachStatisticsRowShowsItsCategorysName) {
+  for (const main_program::StatisticsRow& row : main_program::kStatisticsRows) {
+    const std::string caption = row.caption;
+    const std::string name(survey::CategoryName(row.category));
+    EXPECT_EQ(caption.size() - name.size() - 1, caption.find_first_not_of(' ')) << caption;
+    EXPECT_EQ(name + ":", caption.substr(caption.size() - name.size() - 1)) << caption;
+  }
 }
 
 }  // namespace

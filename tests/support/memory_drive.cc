@@ -2,6 +2,8 @@
 #include "support/memory_drive.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace testing_support {
 
@@ -77,6 +79,24 @@ bool MemoryDrive::Exists(const std::string& path) const {
   return Find(path) >= 0;
 }
 
+// The node at `path`, which a test names and must exist: a test without it is wrong.
+int MemoryDrive::Existing(const std::string& path) const {
+  const int at = Find(path);
+  if (at < 0) {
+    std::fprintf(stderr, "memory drive: no node %s\n", path.c_str());
+    std::abort();
+  }
+  return at;
+}
+
+void MemoryDrive::FailDirectory(const std::string& path, pc::DriveStatus status) {
+  nodes_[Existing(path)].read_status = status;
+}
+
+pc::DirectoryId MemoryDrive::IdOf(const std::string& path) const {
+  return static_cast<pc::DirectoryId>(Existing(path));
+}
+
 pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,
                                        pc::DirEntry& entry) {
   if (!read_status_.ok()) return read_status_;
@@ -85,6 +105,7 @@ pc::DriveStatus MemoryDrive::ReadEntry(pc::DirectoryId dir, uint32_t& position,
   }
   ++reads_;
   const Node& node = nodes_[dir];
+  if (!node.read_status.ok()) return node.read_status;
   uint32_t dots = dir == Root() ? 0 : 2;
   if (position < dots) {
     entry = pc::DirEntry{};

@@ -31,6 +31,12 @@ class MemoryDrive : public pc::Drive {
   void set_write_status(pc::DriveStatus status) { write_status_ = status; }
   /// What every read answers instead of its result (Ok, the default: reads work).
   void set_read_status(pc::DriveStatus status) { read_status_ = status; }
+  /// What reading the directory at `path` answers from now on, as a medium that fails there.
+  void FailDirectory(const std::string& path, pc::DriveStatus status);
+  /// A read failure for ReadFailures to give, as a drive records what it met.
+  void AddReadFailure(const pc::ReadFailure& failure) { failures_.push_back(failure); }
+  /// The id of the directory at `path` ("" the root); the test fails when there is none.
+  pc::DirectoryId IdOf(const std::string& path) const;
   void set_space(const pc::DiskSpace& space) { space_ = space; }
   void set_removable(bool removable) { removable_ = removable; }
   void set_remote(bool remote) { remote_ = remote; }
@@ -43,6 +49,7 @@ class MemoryDrive : public pc::Drive {
   pc::DriveStatus MakeDirectory(pc::DirectoryId parent, const std::string& name) override;
   pc::DriveStatus RemoveDirectory(pc::DirectoryId parent, const std::string& name) override;
   pc::DriveStatus FreeSpace(pc::DiskSpace& space) override;
+  std::vector<pc::ReadFailure> ReadFailures() const override { return failures_; }
   pc::DriveStatus Ready() override { return read_status_; }
   bool removable() const override { return removable_; }
   bool remote() const override { return remote_; }
@@ -52,10 +59,13 @@ class MemoryDrive : public pc::Drive {
     pc::DirEntry entry;
     pc::DirectoryId parent = 0;
     std::vector<pc::DirectoryId> children;  // listing order
+    pc::DriveStatus read_status;            // what reading it answers, if not Ok
   };
 
   // The node at `path`, or -1.
   int Find(const std::string& path) const;
+  // The node at `path`; aborts the test program when there is none.
+  int Existing(const std::string& path) const;
   void Add(const std::string& path, pc::DirEntry entry);
 
   std::vector<Node> nodes_;
@@ -65,6 +75,7 @@ class MemoryDrive : public pc::Drive {
   bool removable_ = false;
   bool remote_ = false;
   int reads_ = 0;
+  std::vector<pc::ReadFailure> failures_;
 };
 
 }  // namespace testing_support

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "pc/drives/empty_floppy_drive.h"
+#include "screen/number_text.h"
 #include "support/fat_image.h"
 #include "support/machine_with_c.h"
+#include "support/memory_drive.h"
 #include "support/temp_dir.h"
 #include "survey/dir_tree.h"
 #include "survey/labels.h"
@@ -272,6 +274,7 @@ TEST(SurveyTest, HugeTreesFillTheTableAndStop) {
   tall.File("x/x/x/x/x/G.TXT", 1);
   SurveyRun deep(HostDrive(tall.path().string()));
   deep.All();
+  EXPECT_EQ(1, deep.state.pathLimitPassedOver);  // the first directory beyond DOS's reach
   // The chain is taken as far as DOS reaches it; F.TXT lies deeper.
   EXPECT_GT(deep.state.entryCount, 20);
   EXPECT_LE(deep.state.entryCount, kMaxLevel);
@@ -280,6 +283,36 @@ TEST(SurveyTest, HugeTreesFillTheTableAndStop) {
   for (int i = 1; i < deep.state.entryCount; ++i) {
     EXPECT_EQ(22u, deep.state.label[i].size());
   }
+}
+
+// What the host is handed beside the screen: the directories passed over for their path's
+// length (and not those passed over for a name DOS refuses), and the error that cut a
+// directory's listing short.
+TEST(SurveyTest, WhatThePassedOverAndTheCutShortAreForTheHost) {
+  auto drive = std::make_unique<testing_support::MemoryDrive>();
+  // Seven names of eight characters: a path of 62 characters.
+  std::string chain = "ABCDEFGH";
+  drive->AddDirectory(chain);
+  for (int level = 3; level <= 8; ++level) drive->AddDirectory(chain += "\\ABCDEFGH");
+  drive->AddDirectory(chain + "\\LAST");               // 67 characters
+  drive->AddDirectory(chain + "\\X");                  // 64: one too many
+  drive->AddDirectory(chain.substr(0, 53) + "\\XYZ");  // 57: within reach
+  drive->AddDirectory("BAD+NAME");                     // not a name DOS takes
+  drive->AddDirectory("FAILING");
+  drive->AddFile("FAILING\\LOST.TXT", 5);
+  drive->FailDirectory("FAILING", pc::DriveStatus::Critical(pc::critical_error::kDataError));
+  drive->AddDirectory("EMPTY");
+  drive->AddFile("FULL.TXT", 7);
+  SurveyRun run(std::move(drive));
+  run.All();
+  EXPECT_EQ(2, run.state.pathLimitPassedOver);
+  EXPECT_NE(-1, run.Entry(chain.substr(0, 53) + "\\XYZ"));
+  EXPECT_EQ(4, run.state.scanError[run.Entry("FAILING")]);  // the critical "data error"
+  EXPECT_EQ(0, run.state.fileCount[run.Entry("FAILING")]);
+  EXPECT_EQ(0, run.state.scanError[run.Entry("EMPTY")]);
+  EXPECT_EQ(0, run.state.scanError[0]);
+  EXPECT_EQ(1, run.state.fileCount[0]);
+  EXPECT_EQ(7, run.state.byteCount[0]);
 }
 
 // Per directory: files, bytes, and the files of each category.
@@ -292,6 +325,10 @@ Figures Survey(SurveyRun& run) {
     const auto before = run.state.categoryCount;
     run.survey.ScanDirectory(i);
     std::string text = run.state.filesText[i] + run.state.bytesText[i] + " |";
+    // The host's numbers are the texts' own.
+    EXPECT_EQ(run.state.filesText[i], screen::NumberText(run.state.fileCount[i]));
+    EXPECT_EQ(run.state.bytesText[i], screen::NumberText(run.state.byteCount[i]));
+    EXPECT_EQ(0, run.state.scanError[i]);
     for (std::size_t c = 0; c < kCategoryCount; ++c) {
       text += " " + std::to_string(run.state.categoryCount[c] - before[c]);
     }

@@ -3,10 +3,12 @@
 
 #include <png.h>
 
+#include "app/font_files.h"
+
 namespace app {
 
 std::unique_ptr<PngSnapshot> PngSnapshot::Load(std::string* error, Phosphor phosphor) {
-  std::unique_ptr<ScreenRenderer> renderer = ScreenRenderer::Load(phosphor, error);
+  std::unique_ptr<ScreenRenderer> renderer = LoadScreenRenderer(phosphor, error);
   if (!renderer) return nullptr;
   return std::unique_ptr<PngSnapshot>(new PngSnapshot(std::move(renderer)));
 }

@@ -1,64 +1,34 @@
-// Loading the cell glyphs: the console font through its Unicode table, our own bitmaps for
-// the characters it lacks.
+// Making the cell glyphs: the console font through its Unicode table, our own bitmaps for the
+// characters it lacks.
 #include "app/render/cell_font.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 #include "app/render/own_glyphs.h"
 #include "app/render/psf_font.h"
 
 namespace app {
 namespace {
 
-constexpr char kFontPackage[] = "console-setup-linux";
 constexpr int kBlank = 0x20;
 constexpr int kNoBreakSpace = 0xFF;
 
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
-std::vector<std::string> CellFont::DefaultPaths(int height) {
-  const std::string base = "/usr/share/consolefonts/Uni2-VGA" + std::to_string(height) + ".psf";
-  return {base + ".gz", base};
-}
-
-std::optional<CellFont> CellFont::Load(int height, std::string* error,
-                                       const std::string& font_path) {
-  std::string path = font_path;
-  if (path.empty()) {
-    for (const std::string& candidate : DefaultPaths(height)) {
-      if (FileExists(candidate)) {
-        path = candidate;
-        break;
-      }
-    }
-    if (path.empty()) {
-      *error = "the console font " + DefaultPaths(height).front() +
-               " is missing; install the package " + kFontPackage;
-      return std::nullopt;
-    }
-  }
-  auto fail = [&](const std::string& reason) {
-    *error = "cannot use the console font " + path + ": " + reason + "; install the package " +
-             kFontPackage;
-    return std::nullopt;
-  };
-
-  std::string reason;
-  std::optional<PsfFont> font = PsfFont::Load(path, &reason);
-  if (!font) return fail(reason);
+std::optional<CellFont> CellFont::FromPsf(int height, std::span<const uint8_t> psf,
+                                          std::string* reason) {
+  std::optional<PsfFont> font = PsfFont::Parse(psf, reason);
+  if (!font) return std::nullopt;
   if (font->width() != 8 || font->height() != height) {
-    return fail("its glyphs are not 8x" + std::to_string(height));
+    *reason = "its glyphs are not 8x" + std::to_string(height);
+    return std::nullopt;
   }
-  if (!font->has_unicode_table()) return fail("it has no Unicode table");
+  if (!font->has_unicode_table()) {
+    *reason = "it has no Unicode table";
+    return std::nullopt;
+  }
 
   CellFont cells(height);
   for (int code = 1; code < 256; ++code) {
@@ -75,7 +45,8 @@ std::optional<CellFont> CellFont::Load(int height, std::string* error,
     if (own.empty()) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%02Xh", code);
-      return fail(std::string("it has no glyph for character ") + hex);
+      *reason = std::string("it has no glyph for character ") + hex;
+      return std::nullopt;
     }
     std::copy(own.begin(), own.end(), rows);
   }

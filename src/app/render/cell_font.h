@@ -1,9 +1,11 @@
 // The glyphs a text cell is drawn with: all 256 code page 437 characters at one cell height,
-// from the console fonts Uni2-VGA8, Uni2-VGA14 and Uni2-VGA16 of Debian's console-setup-linux.
+// taken from a console font (Uni2-VGA8, Uni2-VGA14 or Uni2-VGA16 of Debian's
+// console-setup-linux) through its Unicode table.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,16 +14,12 @@ namespace app {
 /// The 256 glyphs of code page 437 at one height, eight pixels wide.
 class CellFont {
  public:
-  /// The font files looked for when Load is given no path, for cells of `height` lines.
-  static std::vector<std::string> DefaultPaths(int height);
-
-  /// Loads the glyphs of `height` lines (8, 14 or 16) from the font at `font_path`, or from the
-  /// first of DefaultPaths(height) that exists when it is empty: each character through the
-  /// font's Unicode table, those it lacks (or shows blank) from our own bitmaps, code 0 blank.
-  /// Returns nothing and a one-line `*error` naming the package to install when the font is
-  /// missing or unusable.
-  static std::optional<CellFont> Load(int height, std::string* error,
-                                      const std::string& font_path = "");
+  /// The glyphs of `height` lines (8, 14 or 16) from `psf`, the bytes of an uncompressed PSF
+  /// font of 8x`height` glyphs with a Unicode table: each character through the font's Unicode
+  /// table, those it lacks (or shows blank) from our own bitmaps, code 0 blank. Returns nothing
+  /// and a one-line `*reason` when the font cannot give every character.
+  static std::optional<CellFont> FromPsf(int height, std::span<const uint8_t> psf,
+                                         std::string* reason);
 
   int height() const { return height_; }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/vga_colours.h"
+#include "app/render/vga_colours.h"
 
 namespace app {
 

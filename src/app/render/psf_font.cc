@@ -1,19 +1,15 @@
-// PSF1 and PSF2 font files: the header checked field by field against the file's size, the
-// glyph bitmaps, and the Unicode table that says which characters each glyph shows.
+// PSF1 and PSF2 fonts: the header checked field by field against the file's size, the glyph
+// bitmaps, and the Unicode table that says which characters each glyph shows.
 #include "app/render/psf_font.h"
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <string_view>
 
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 
 namespace app {
 namespace {
 
-// No console font comes near this; a bigger file is not one.
-constexpr size_t kMaxFileSize = 4 << 20;
 constexpr int kMaxGlyphs = 65536;
 constexpr int kMaxGlyphSide = 64;
 
@@ -30,42 +26,13 @@ constexpr uint32_t kPsf2FlagTable = 0x01;
 constexpr uint8_t kPsf2Separator = 0xFF;
 constexpr uint8_t kPsf2Sequence = 0xFE;
 
-uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
+uint32_t Le32(std::span<const uint8_t> d, size_t at) {
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
 }
 
 }  // namespace
 
-std::optional<PsfFont> PsfFont::Load(const std::string& path, std::string* error) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = "cannot open the file";
-    return std::nullopt;
-  }
-  std::vector<uint8_t> data;
-  uint8_t buffer[16384];
-  int got;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) {
-    data.insert(data.end(), buffer, buffer + got);
-    if (data.size() > kMaxFileSize) break;
-  }
-  int status;
-  const char* message = gzerror(file, &status);
-  std::string reason = got < 0 || status != Z_OK ? message : "";
-  int closed = gzclose_r(file);
-  if (reason.empty() && closed != Z_OK) reason = "the compressed data ends early";
-  if (!reason.empty()) {
-    *error = "cannot read the file: " + reason;
-    return std::nullopt;
-  }
-  if (data.size() > kMaxFileSize) {
-    *error = "the file is too large for a console font";
-    return std::nullopt;
-  }
-  return Parse(data, error);
-}
-
-void PsfFont::ReadPsf1Header(const std::vector<uint8_t>& d, size_t* glyphs_start) {
+void PsfFont::ReadPsf1Header(std::span<const uint8_t> d, size_t* glyphs_start) {
   const uint8_t mode = d[2];
   width_ = 8;
   height_ = d[3];
@@ -75,8 +42,7 @@ void PsfFont::ReadPsf1Header(const std::vector<uint8_t>& d, size_t* glyphs_start
   *glyphs_start = 4;
 }
 
-bool PsfFont::ReadPsf2Header(const std::vector<uint8_t>& d, size_t* glyphs_start,
-                             std::string* error) {
+bool PsfFont::ReadPsf2Header(std::span<const uint8_t> d, size_t* glyphs_start, std::string* error) {
   const uint32_t header_size = Le32(d, 8);
   const uint32_t flags = Le32(d, 12);
   const uint32_t count = Le32(d, 16);
@@ -108,7 +74,7 @@ bool PsfFont::ReadPsf2Header(const std::vector<uint8_t>& d, size_t* glyphs_start
   return true;
 }
 
-bool PsfFont::ReadUnicodeTable(const std::vector<uint8_t>& d, size_t at, bool psf2,
+bool PsfFont::ReadUnicodeTable(std::span<const uint8_t> d, size_t at, bool psf2,
                                std::string* error) {
   // One entry a glyph: its single characters, then optional sequences, then a separator.
   const size_t end = d.size();
@@ -146,7 +112,7 @@ bool PsfFont::ReadUnicodeTable(const std::vector<uint8_t>& d, size_t at, bool ps
   return true;
 }
 
-std::optional<PsfFont> PsfFont::Parse(const std::vector<uint8_t>& d, std::string* error) {
+std::optional<PsfFont> PsfFont::Parse(std::span<const uint8_t> d, std::string* error) {
   PsfFont font;
   size_t glyphs_start = 0;
   const bool psf1 = d.size() >= 4 && d[0] == kPsf1Magic[0] && d[1] == kPsf1Magic[1];

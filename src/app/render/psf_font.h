@@ -1,10 +1,11 @@
-// Console fonts in the PSF1 and PSF2 formats, gzip-compressed or plain, with their Unicode
-// tables: the glyphs that the PNG pictures of the screen are drawn with.
+// Console fonts in the PSF1 and PSF2 formats with their Unicode tables: the glyphs that the
+// pictures of the screen are drawn with, read from the font's bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,12 +15,9 @@ namespace app {
 /// A bitmap console font and the Unicode characters each of its glyphs shows.
 class PsfFont {
  public:
-  /// Reads the font at `path`, compressed with gzip or not. On failure returns nothing and
-  /// sets `*error` to a one-line reason; every field of the file is checked against its size.
-  static std::optional<PsfFont> Load(const std::string& path, std::string* error);
-
-  /// Parses a whole font file already in memory, as Load does.
-  static std::optional<PsfFont> Parse(const std::vector<uint8_t>& file, std::string* error);
+  /// Parses the bytes of a whole font file (uncompressed). On failure returns nothing and sets
+  /// `*error` to a one-line reason; every field of the file is checked against its size.
+  static std::optional<PsfFont> Parse(std::span<const uint8_t> file, std::string* error);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -37,10 +35,10 @@ class PsfFont {
 
   // The header of each format; `glyphs_start` is where the bitmaps begin. A PSF2 header is
   // checked against the file: false with `*error` set when a field is out of range.
-  void ReadPsf1Header(const std::vector<uint8_t>& file, size_t* glyphs_start);
-  bool ReadPsf2Header(const std::vector<uint8_t>& file, size_t* glyphs_start, std::string* error);
+  void ReadPsf1Header(std::span<const uint8_t> file, size_t* glyphs_start);
+  bool ReadPsf2Header(std::span<const uint8_t> file, size_t* glyphs_start, std::string* error);
   // The Unicode table from `at` to the end of the file: one entry a glyph.
-  bool ReadUnicodeTable(const std::vector<uint8_t>& file, size_t at, bool psf2, std::string* error);
+  bool ReadUnicodeTable(std::span<const uint8_t> file, size_t at, bool psf2, std::string* error);
 
   int width_ = 0;
   int height_ = 0;

@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 
-#include "app/monochrome.h"
+#include "app/render/monochrome.h"
 
 namespace app {
 namespace {
-
-constexpr int kFontHeights[] = {8, 14, 16};
 
 // The line-drawing characters whose eighth column the adapter repeats in the ninth.
 constexpr uint8_t kFirstLineCharacter = 0xC0;
@@ -58,16 +56,6 @@ bool WellFormed(const pc::ScreenImage& screen) {
 }
 
 }  // namespace
-
-std::unique_ptr<ScreenRenderer> ScreenRenderer::Load(Phosphor phosphor, std::string* error) {
-  std::vector<CellFont> fonts;
-  for (int height : kFontHeights) {
-    std::optional<CellFont> font = CellFont::Load(height, error);
-    if (!font) return nullptr;
-    fonts.push_back(std::move(*font));
-  }
-  return std::unique_ptr<ScreenRenderer>(new ScreenRenderer(phosphor, std::move(fonts)));
-}
 
 const CellFont& ScreenRenderer::FontFor(int char_height) const {
   const CellFont* nearest = &fonts_.front();

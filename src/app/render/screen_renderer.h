@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/cell_font.h"
@@ -25,11 +24,13 @@ struct Frame {
 class ScreenRenderer {
  public:
   static constexpr int kCellWidth = 9;
+  /// The cell heights of the fonts a renderer is made with.
+  static constexpr int kFontHeights[] = {8, 14, 16};
 
-  /// Loads the fonts of 8, 14 and 16 lines (see CellFont::Load); null and a one-line `*error`
-  /// naming the package to install when one is missing or unusable. Monochrome screens are
-  /// drawn in `phosphor`.
-  static std::unique_ptr<ScreenRenderer> Load(Phosphor phosphor, std::string* error);
+  /// Draws with `fonts`, one of each of kFontHeights in that order; monochrome screens in
+  /// `phosphor`.
+  ScreenRenderer(Phosphor phosphor, std::vector<CellFont> fonts)
+      : phosphor_(phosphor), fonts_(std::move(fonts)) {}
 
   /// The picture of `screen`: columns * 9 by rows * the cell height, where the cell height is
   /// the screen's character height (8, 14 or 16; the nearest of them for another). The ninth
@@ -39,9 +40,6 @@ class ScreenRenderer {
   Frame Render(const pc::ScreenImage& screen, bool blink_lit = true) const;
 
  private:
-  ScreenRenderer(Phosphor phosphor, std::vector<CellFont> fonts)
-      : phosphor_(phosphor), fonts_(std::move(fonts)) {}
-
   const CellFont& FontFor(int char_height) const;
 
   Phosphor phosphor_;

@@ -27,14 +27,24 @@ Json Volume(const SurveyReport& report) {
   return volume;
 }
 
+// A value that may be missing: null then.
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
 Json Directory(const ReportDirectory& directory) {
   return {{"index", directory.index},
           {"level", directory.level},
           {"dos_path", directory.dos_path},
-          {"real_path", directory.real_path ? Json(*directory.real_path) : Json(nullptr)},
+          {"real_path", OrNull(directory.real_path)},
           {"files", directory.files},
           {"bytes", directory.bytes},
-          {"file_limit_reached", directory.file_limit_reached}};
+          {"file_limit_reached", directory.file_limit_reached},
+          {"subtree_files", directory.subtree_files},
+          {"subtree_bytes", directory.subtree_bytes},
+          {"error", OrNull(directory.error)},
+          {"read_errors", directory.read_errors}};
 }
 
 Json Totals(const SurveyReport& report) {
@@ -42,17 +52,29 @@ Json Totals(const SurveyReport& report) {
   for (const auto& [name, count] : report.categories) categories[name] = count;
   return {{"directories", report.total_directories},
           {"files", report.total_files},
+          {"file_bytes", report.file_bytes},
           {"categories", categories},
           {"average_file_size", report.average_file_size},
+          {"used_bytes_per_file", report.used_bytes_per_file},
           {"files_per_directory", report.files_per_directory},
           {"free_percent", report.free_percent},
-          {"used_percent", report.used_percent}};
+          {"used_percent", report.used_percent},
+          {"read_errors", report.errors.size()}};
+}
+
+Json Error(const ReportError& error) {
+  return {{"drive", std::string(1, error.drive)},
+          {"directory", OrNull(error.directory)},
+          {"path", OrNull(error.path)},
+          {"call", error.call.empty() ? Json(nullptr) : Json(error.call)},
+          {"errno", error.error_number != 0 ? Json(error.error_number) : Json(nullptr)},
+          {"message", error.message}};
 }
 
 }  // namespace
 
 std::string JsonReport(const SurveyReport& report) {
-  Json document = {{"format", "dirsurvey-report"}, {"version", 1}};
+  Json document = {{"format", "dirsurvey-report"}, {"version", kReportVersion}};
   document["source"] = Source(report);
   document["volume"] = Volume(report);
   Json directories = Json::array();
@@ -62,6 +84,10 @@ std::string JsonReport(const SurveyReport& report) {
   document["directories"] = std::move(directories);
   document["totals"] = Totals(report);
   document["walk_limit_reached"] = report.walk_limit_reached;
+  document["path_limit_passed_over"] = report.path_limit_passed_over;
+  Json errors = Json::array();
+  for (const ReportError& error : report.errors) errors.push_back(Error(error));
+  document["errors"] = std::move(errors);
   // Every text is UTF-8 already; a stray byte would be replaced rather than throw.
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -26,30 +26,40 @@ void RunReport::Watch() {
   watching_ = true;
 }
 
-int RunReport::Finish(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive,
+int RunReport::Finish(const std::optional<main_program::SurveyResult>& result, pc::DosKernel& dos,
                       int status) {
+  // The report is gathered for --report, and for a survey that met errors, which the exit
+  // status and standard error tell of with or without one.
+  std::optional<SurveyReport> report;
+  if (result && (file_ || SurveyMetErrors(*result, dos))) {
+    report = GatherReport(source_, *result, dos);
+  }
+  if (report && !report->errors.empty()) {
+    std::fprintf(stderr, "dirsurvey: %s\n", IncompleteSurvey(report->errors.size()).c_str());
+    if (status == 0) status = kSurveyIncomplete;
+  }
   if (!file_) return status;
-  status = WriteOrSayWhyNot(result, drive, status);
+  status = WriteOrSayWhyNot(report, status);
   // Watched until here: a signal while the report is gathered or written still says so.
   if (watching_) StopWatchingEndingSignals();
   watching_ = false;
   return status;
 }
 
-int RunReport::WriteOrSayWhyNot(const std::optional<main_program::SurveyResult>& result,
-                                pc::Drive* drive, int status) {
+int RunReport::WriteOrSayWhyNot(const std::optional<SurveyReport>& report, int status) {
   // Only a run that ended as a user ends it, with the survey complete, has a report.
-  const char* why_not = status == kInterrupted                 ? "the run was interrupted"
-                        : status > kSignalExitBase             ? "the run was ended by a signal"
-                        : status != 0 && status != kKeysUsedUp ? "the run failed"
-                        : !result || drive == nullptr          ? "the program refused to run"
-                                                               : nullptr;
+  const char* why_not = status == kInterrupted     ? "the run was interrupted"
+                        : status > kSignalExitBase ? "the run was ended by a signal"
+                        : status != 0 && status != kKeysUsedUp && status != kSurveyIncomplete
+                            ? "the run failed"
+                        : !report ? "the program refused to run"
+                                  : nullptr;
   if (why_not != nullptr) {
     std::fprintf(stderr, "dirsurvey: no report written: %s\n", why_not);
     return status;
   }
-  const SurveyReport report = GatherReport(source_, *result, *drive);
-  const std::string text = format_ == ReportFormat::kText ? TextReport(report) : JsonReport(report);
+  const std::string text =
+      format_ == ReportFormat::kText ? TextReport(*report) : JsonReport(*report);
   std::string error;
   if (!WriteReportFile(*file_, text, &error)) {
     std::fprintf(stderr, "dirsurvey: %s\n", error.c_str());

@@ -1,5 +1,6 @@
-// The --report of one run: written when the run ends by `q` or by a used-up key script; for
-// any other end, a line on standard error that says why there is none.
+// The end of a surveyed run: the errors the survey met, told on standard error and by the exit
+// status; and the --report, written when the run ends by `q` or by a used-up key script, for
+// any other end a line on standard error that says why there is none.
 #pragma once
 
 #include <optional>
@@ -8,7 +9,7 @@
 #include "app/options.h"
 #include "app/report/survey_report.h"
 #include "main/survey_result.h"
-#include "pc/drives/drive.h"
+#include "pc/kernel/dos_kernel.h"
 
 namespace app {
 
@@ -26,13 +27,15 @@ class RunReport {
   void Watch();
 
   /// The run has ended with exit status `status`, the survey's figures in `result` if it got
-  /// that far, drive C: being `drive`. Writes the report, or says why not. Returns the status
-  /// to exit with: `status`, or 2 when the report cannot be written.
-  int Finish(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive, int status);
+  /// that far, its drives in `dos`. A survey that met errors says so on standard error
+  /// ("the survey is incomplete: N read errors"), with or without --report. Writes the
+  /// report, or says why not. Returns the status to exit with: `status`, 1 in place of 0 when
+  /// the survey met errors, or 2 when the report cannot be written.
+  int Finish(const std::optional<main_program::SurveyResult>& result, pc::DosKernel& dos,
+             int status);
 
  private:
-  int WriteOrSayWhyNot(const std::optional<main_program::SurveyResult>& result, pc::Drive* drive,
-                       int status);
+  int WriteOrSayWhyNot(const std::optional<SurveyReport>& report, int status);
 
   std::optional<std::string> file_;
   ReportFormat format_;

@@ -1,6 +1,6 @@
 // The survey report: what --report writes, gathered when a run has ended from the analyser's
-// result, the drive that mapped the names and the host's own figures, as UTF-8 text and
-// whole numbers.
+// result, the kernel that holds its drives (real paths, read failures) and the host's own
+// figures, as UTF-8 text and whole numbers.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/survey_result.h"
-#include "pc/drives/drive.h"
+#include "pc/kernel/dos_kernel.h"
 
 namespace app {
 
@@ -41,6 +41,21 @@ struct ReportDirectory {
   int64_t files = 0;
   int64_t bytes = 0;
   bool file_limit_reached = false;
+  int64_t subtree_files = 0;  // its own and those of the table's directories below it
+  int64_t subtree_bytes = 0;
+  std::optional<std::string> error;  // why the survey could not read it whole: "access denied"
+  int64_t read_errors = 0;           // the errors of the report that concern it
+};
+
+/// One error the survey met: a read that a drive failed, or a directory whose listing the
+/// analyser found cut short where its drive recorded no failure.
+struct ReportError {
+  char drive = 'C';
+  std::optional<int> directory;     // the index of the directory whose listing it concerns
+  std::optional<std::string> path;  // what failed, below the drive's source ("." the root)
+  std::string call;                 // the host call: "statx", "getdents64"; "" for none
+  int error_number = 0;             // its errno; 0 for none
+  std::string message;              // the errno's text, or the DOS error's name
 };
 
 /// A host file system's own space figures.
@@ -65,16 +80,25 @@ struct SurveyReport {
 
   int64_t total_directories = 0;
   int64_t total_files = 0;
+  int64_t file_bytes = 0;  // the bytes of every counted file
   std::array<std::pair<std::string, int64_t>, survey::kCategoryCount> categories;  // panel order
-  int64_t average_file_size = 0;
+  int64_t average_file_size = 0;    // file_bytes / total_files, rounded down
+  int64_t used_bytes_per_file = 0;  // the panel's AVERAGE FILE SIZE: used_bytes / total_files
   int64_t files_per_directory = 0;
   int64_t free_percent = 0;  // as the panel shows it
   int64_t used_percent = 0;
   bool walk_limit_reached = false;
+  int64_t path_limit_passed_over = 0;
+
+  std::vector<ReportError> errors;  // C:'s, then D:'s, each drive's in the order met
 };
 
-/// The report of the survey `result` of drive `drive`, which holds `source`.
+/// The report of the survey `result` of drive C: of `dos`, which holds `source`.
 SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,
-                          pc::Drive& drive);
+                          pc::DosKernel& dos);
+
+/// Whether the survey `result` met an error that its report would list: a read that C: or D:
+/// of `dos` failed, or a directory whose listing the analyser found cut short.
+bool SurveyMetErrors(const main_program::SurveyResult& result, pc::DosKernel& dos);
 
 }  // namespace app

@@ -2,6 +2,8 @@
 #include "app/report/text_report.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace app {
 namespace {
@@ -9,6 +11,8 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Marks the file count of a directory that held more files than the survey counts.
 constexpr char kLimitMark = '+';
+// Marks a directory that the survey could not read whole, before the error's name.
+constexpr char kErrorMark = '!';
 
 // 1,234,567: digits in groups of three.
 std::string Grouped(int64_t value) {
@@ -52,29 +56,51 @@ std::string PadLeft(const std::string& text, size_t width) {
   return std::string(width - std::min(width, Width(text)), ' ') + text;
 }
 
+// One line of the table: the texts of its columns, the first two aligned left, the others
+// right; then what is wrong with it, if anything.
 struct Row {
-  std::string dos_path, real_path, files, bytes;
+  std::array<std::string, 6> columns;
+  std::string note;
 };
+constexpr size_t kLeftColumns = 2;
 
 std::string Table(const SurveyReport& report) {
-  std::vector<Row> rows = {{"DOS PATH", "REAL PATH", "FILES ", "BYTES"}};
-  for (const ReportDirectory& directory : report.directories) {
-    rows.push_back({Printable(directory.dos_path),
-                    directory.real_path ? Printable(*directory.real_path) : "?",
-                    Grouped(directory.files) + (directory.file_limit_reached ? kLimitMark : ' '),
-                    Grouped(directory.bytes)});
+  std::vector<Row> rows = {
+      {{"DOS PATH", "REAL PATH", "FILES ", "BYTES", "SUBTREE FILES", "SUBTREE BYTES"}, ""}};
+  for (const ReportDirectory& d : report.directories) {
+    rows.push_back({{Printable(d.dos_path), d.real_path ? Printable(*d.real_path) : "?",
+                     Grouped(d.files) + (d.file_limit_reached ? kLimitMark : ' '), Grouped(d.bytes),
+                     Grouped(d.subtree_files), Grouped(d.subtree_bytes)},
+                    d.error ? std::string(1, kErrorMark) + " " + *d.error : ""});
   }
-  size_t dos_width = 0, real_width = 0, files_width = 0, bytes_width = 0;
+  std::array<size_t, 6> widths{};
   for (const Row& row : rows) {
-    dos_width = std::max(dos_width, Width(row.dos_path));
-    real_width = std::max(real_width, Width(row.real_path));
-    files_width = std::max(files_width, Width(row.files));
-    bytes_width = std::max(bytes_width, Width(row.bytes));
+    for (size_t c = 0; c < widths.size(); ++c) {
+      widths[c] = std::max(widths[c], Width(row.columns[c]));
+    }
   }
   std::string text;
   for (const Row& row : rows) {
-    text += PadRight(row.dos_path, dos_width) + "  " + PadRight(row.real_path, real_width) + "  " +
-            PadLeft(row.files, files_width) + "  " + PadLeft(row.bytes, bytes_width) + "\n";
+    std::string line;
+    for (size_t c = 0; c < widths.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += c < kLeftColumns ? PadRight(row.columns[c], widths[c])
+                               : PadLeft(row.columns[c], widths[c]);
+    }
+    if (!row.note.empty()) line += "  " + row.note;
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Each error the survey met, one a line.
+std::string Errors(const SurveyReport& report) {
+  std::string text = IncompleteSurvey(report.errors.size()) + "\n";
+  text[0] = 'T';
+  for (const ReportError& error : report.errors) {
+    text += "  " + std::string(1, error.drive) + ": " +
+            (error.path ? Printable(*error.path) : "?") + ": " +
+            (error.call.empty() ? "" : error.call + ": ") + error.message + "\n";
   }
   return text;
 }
@@ -85,6 +111,7 @@ std::string Totals(const SurveyReport& report) {
                      report.dos_version + ", drive " + report.drive + ":)"},
       {"Directories", Grouped(report.total_directories)},
       {"Files", Grouped(report.total_files)},
+      {"Bytes in files", Grouped(report.file_bytes)},
       {"Free space",
        Grouped(report.free_bytes) + " bytes (" + std::to_string(report.free_percent) + "%)"},
       {"Used space",
@@ -99,6 +126,8 @@ std::string Totals(const SurveyReport& report) {
   }
   lines.push_back({"Files per directory", Grouped(report.files_per_directory)});
   lines.push_back({"Average file size", Grouped(report.average_file_size) + " bytes"});
+  lines.push_back({"Used bytes per file",
+                   Grouped(report.used_bytes_per_file) + " (the screen's AVERAGE FILE SIZE)"});
   for (const auto& [name, count] : report.categories) lines.push_back({name, Grouped(count)});
 
   size_t width = 0;
@@ -111,6 +140,11 @@ std::string Totals(const SurveyReport& report) {
 
 }  // namespace
 
+std::string IncompleteSurvey(size_t errors) {
+  return "the survey is incomplete: " + Grouped(static_cast<int64_t>(errors)) +
+         (errors == 1 ? " read error" : " read errors");
+}
+
 std::string TextReport(const SurveyReport& report) {
   std::string text = Table(report);
   if (std::any_of(report.directories.begin(), report.directories.end(),
@@ -118,11 +152,23 @@ std::string TextReport(const SurveyReport& report) {
     text +=
         std::string(1, kLimitMark) + " more than 10,000 files: only the first 10,000 are counted\n";
   }
+  if (std::any_of(report.directories.begin(), report.directories.end(),
+                  [](const ReportDirectory& d) { return d.error.has_value(); })) {
+    text += std::string(1, kErrorMark) +
+            " the survey could not read the directory whole: its figures fall short\n";
+  }
   if (report.walk_limit_reached) {
     text += "The tree holds more directories than the table: the walk stopped at " +
             std::to_string(report.directories.size()) + ".\n";
   }
-  return text + "\n" + Totals(report);
+  if (report.path_limit_passed_over > 0) {
+    text += Grouped(report.path_limit_passed_over) +
+            (report.path_limit_passed_over == 1 ? " directory was" : " directories were") +
+            " passed over, and what lies below: a DOS path holds at most 63 characters.\n";
+  }
+  text += "\n" + Totals(report);
+  if (!report.errors.empty()) text += "\n" + Errors(report);
+  return text;
 }
 
 }  // namespace app

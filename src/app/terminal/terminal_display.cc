@@ -15,15 +15,15 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "app/cp437_unicode.h"
 #include "app/exit_status.h"
 #include "app/key_script.h"
-#include "app/monochrome.h"
+#include "app/render/cp437_unicode.h"
+#include "app/render/monochrome.h"
+#include "app/render/vga_colours.h"
 #include "app/terminal/terminal_charset.h"
 #include "app/terminal/terminal_guard.h"
 #include "app/terminal/terminal_mouse.h"
 #include "app/terminal/terminal_probe.h"
-#include "app/vga_colours.h"
 #include "pc/printable_text.h"
 
 namespace app {

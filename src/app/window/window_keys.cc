@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "app/cp437_unicode.h"
 #include "app/key_script.h"
+#include "app/render/cp437_unicode.h"
 
 namespace app {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "pc/drives/empty_floppy_drive.h"
 #include "pc/kernel/dos_name.h"
-#include "pc/kernel/dta.h"
 #include "pc/machine.h"
+#include "pc/platform_constants.h"
 
 namespace pc {
 namespace {
@@ -95,6 +95,27 @@ void DosKernel::SetCurrentDrive(int drive) {
 
 std::string DosKernel::current_directory(int drive) const {
   return Valid(drive) ? Joined(current_dirs_[drive].names) : std::string();
+}
+
+std::vector<DirectoryId> DosKernel::ResolveDirectory(int drive, const std::string& path) {
+  if (!Valid(drive)) return {};
+  Drive* volume = drives_[drive].get();
+  std::vector<DirectoryId> ids = {volume->Root()};
+  for (const std::string& component : dos_name::Split(path).components) {
+    std::string name_template;
+    if (IsDotsName(component) || !dos_name::MakeTemplate(component, false, name_template)) {
+      return {};
+    }
+    NameTemplate wanted;
+    std::copy_n(name_template.begin(), wanted.size(), wanted.begin());
+    DirEntry entry;
+    if (!volume->FindEntry(ids.back(), wanted, entry).ok() ||
+        !(entry.attributes & attr::kDirectory) || !entry.enterable) {
+      return {};
+    }
+    ids.push_back(entry.child);
+  }
+  return ids;
 }
 
 void DosKernel::SetVersion(uint8_t major, uint8_t minor) {

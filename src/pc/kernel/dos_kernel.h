@@ -58,6 +58,12 @@ class DosKernel {
   /// The current directory of a drive as function 47h reports it ("" for the root).
   std::string current_directory(int drive) const;
 
+  /// The directories from the root of drive `drive` (0 = A:) down to the one at `path` (DOS
+  /// names separated by "\", from the root; "" is the root), found as a change of directory
+  /// finds them but with no critical error put to a handler: their ids, the root's first.
+  /// Empty when the drive holds no such directory.
+  std::vector<DirectoryId> ResolveDirectory(int drive, const std::string& path);
+
   /// What function 30h reports.
   void SetVersion(uint8_t major, uint8_t minor);
 

@@ -12,8 +12,8 @@
 #include "pc/allocation_count.h"
 #include "pc/drives/fat_image_drive.h"
 #include "pc/host/host_folder_drive.h"
-#include "pc/kernel/dta.h"
 #include "pc/machine.h"
+#include "pc/platform_constants.h"
 #include "support/fat_image.h"
 #include "support/memory_drive.h"
 #include "support/temp_dir.h"
@@ -175,6 +175,24 @@ TEST_F(DosKernelTest, DirectoryPathsStopAtDosLimit) {
   EXPECT_EQ(63u, CurrentDirectory().size());
   EXPECT_EQ(dos_error::kPathNotFound, Error(PathCall(0x3B, "X")));
   EXPECT_EQ(dos_error::kPathNotFound, Error(PathCall(0x39, "Y")));
+}
+
+// The host's way from a DOS path to the directory: the ids along it, whatever is current, and
+// no critical error put to a handler.
+TEST_F(DosKernelTest, ResolvesADirectoryToTheIdsAlongItsPath) {
+  ASSERT_EQ(0, Error(PathCall(0x3B, "\\DOS")));
+  EXPECT_EQ((std::vector<DirectoryId>{c_->Root(), c_->IdOf("UTIL"), c_->IdOf("UTIL\\BIN")}),
+            dos().ResolveDirectory(kDriveC, "util\\BIN"));
+  EXPECT_EQ(std::vector<DirectoryId>{c_->Root()}, dos().ResolveDirectory(kDriveC, ""));
+  for (const char* missing : {"MISSING", "UTIL\\BIN\\TOOL.EXE", "UTIL\\..", "B*N"}) {
+    EXPECT_TRUE(dos().ResolveDirectory(kDriveC, missing).empty()) << missing;
+  }
+  EXPECT_TRUE(dos().ResolveDirectory(kDriveA + 5, "UTIL").empty());
+  InstallHandler(critical_answer::kFail);
+  c_->FailDirectory("UTIL", DriveStatus::Critical(critical_error::kDataError));
+  EXPECT_TRUE(dos().ResolveDirectory(kDriveC, "UTIL\\BIN").empty());
+  EXPECT_TRUE(handler_calls_.empty());
+  EXPECT_EQ("DOS", CurrentDirectory());
 }
 
 TEST_F(DosKernelTest, EachDriveKeepsItsOwnCurrentDirectory) {

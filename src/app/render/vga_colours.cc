@@ -1,5 +1,5 @@
 // VGA colours and their nearest terminal colours.
-#include "app/vga_colours.h"
+#include "app/render/vga_colours.h"
 
 #include <array>
 

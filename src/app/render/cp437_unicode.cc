@@ -1,5 +1,5 @@
 // The code page 437 table and UTF-8 encoding.
-#include "app/cp437_unicode.h"
+#include "app/render/cp437_unicode.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The monochrome display adapter's attribute rules.
-#include "app/monochrome.h"
+#include "app/render/monochrome.h"
 
 namespace app {
 

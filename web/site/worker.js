@@ -1,0 +1,165 @@
+// The machine's thread: loads the WebAssembly build, runs the analyser once on the picked image
+// or folder, and hands it the page's keys whenever it waits for one. A new worker makes each
+// run, so that every run starts on a fresh machine.
+'use strict';
+
+const pendingKeys = [];
+let imageReads = () => ({reads: 0, readMs: 0});
+
+// Every screen the page is sent carries the image's reads so far, for the benchmark.
+const postToPage = self.postMessage.bind(self);
+self.postMessage = (message, transfer) => {
+  if (message.type === 'screen') Object.assign(message, imageReads());
+  postToPage(message, transfer);
+};
+let keyWaiter = null;
+
+// Called by the program's key wait (page_messages.cc): resolves with a key script as soon as
+// the page has sent one. Until then the worker's thread is the browser's.
+self.dirsurveyNextKeys = () =>
+  new Promise((resolve) => {
+    if (pendingKeys.length > 0) {
+      resolve(pendingKeys.splice(0).join(''));
+    } else {
+      keyWaiter = resolve;
+    }
+  });
+
+function takeKeys(keys) {
+  pendingKeys.push(keys);
+  if (keyWaiter !== null) {
+    const wake = keyWaiter;
+    keyWaiter = null;
+    wake(pendingKeys.splice(0).join(''));
+  }
+}
+
+// A picked image, read lazily: in blocks of kBlockBytes, each read once with FileReaderSync
+// when first needed and kept while it is among the kKeptBlocks used last. One call of the
+// browser costs far more than copying a block, and the program's reads are small.
+const kBlockBytes = 4 << 20;
+const kKeptBlocks = 16;
+
+class ImageReader {
+  constructor(blob) {
+    this.blob = blob;
+    this.size = blob.size;
+    this.reader = new FileReaderSync();
+    this.blocks = new Map();  // block number -> Uint8Array, the one used last at the end
+    this.reads = 0;  // calls of the browser, and the milliseconds they took
+    this.readMs = 0;
+  }
+
+  block(number) {
+    let bytes = this.blocks.get(number);
+    if (bytes !== undefined) {
+      this.blocks.delete(number);
+    } else {
+      const start = number * kBlockBytes;
+      const slice = this.blob.slice(start, Math.min(start + kBlockBytes, this.size));
+      const started = performance.now();
+      bytes = new Uint8Array(this.reader.readAsArrayBuffer(slice));
+      this.readMs += performance.now() - started;
+      ++this.reads;
+      if (this.blocks.size >= kKeptBlocks) this.blocks.delete(this.blocks.keys().next().value);
+    }
+    this.blocks.set(number, bytes);
+    return bytes;
+  }
+
+  // Copies the `length` bytes at `position` (those before the end) into `out` from `offset`;
+  // returns how many there were.
+  read(out, offset, length, position) {
+    const end = Math.min(position + length, this.size);
+    let at = position;
+    while (at < end) {
+      const number = Math.floor(at / kBlockBytes);
+      const bytes = this.block(number);
+      const from = at - number * kBlockBytes;
+      const count = Math.min(bytes.length - from, end - at);
+      out.set(bytes.subarray(from, from + count), offset + (at - position));
+      at += count;
+    }
+    return Math.max(0, end - position);
+  }
+}
+
+// The bytes of a gzip-compressed page file, decompressed by the browser.
+async function gunzippedFile(name) {
+  const response = await fetch(name);
+  if (!response.ok) throw new Error(`cannot load ${name}: ${response.status}`);
+  const stream = response.body.pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// Whether `blob` starts as a gzip stream does.
+async function isGzip(blob) {
+  const head = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
+  return head.length === 2 && head[0] === 0x1f && head[1] === 0x8b;
+}
+
+function loadProgram() {
+  return new Promise((resolve, reject) => {
+    self.Module = {
+      noInitialRun: true,
+      onRuntimeInitialized: () => resolve(self.Module),
+      onAbort: (what) => reject(new Error(String(what))),
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+    };
+    importScripts('dirsurvey.js');
+  });
+}
+
+async function run(message) {
+  const program = await loadProgram();
+  const FS = program.FS;
+  const fonts = await Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`)));
+  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
+  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
+  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
+  let listing = null;
+  if (message.image) {
+    // The image stays where the browser keeps it; the program reads slices of it as it needs
+    // them. A gzip-compressed one is decompressed once, by the browser, into a blob of its own.
+    let data = message.image;
+    if (await isGzip(data)) {
+      const stream = data.stream().pipeThrough(new DecompressionStream('gzip'));
+      data = await new Response(stream).blob();
+    }
+    FS.mkdir('/picked');
+    FS.mount(program.WORKERFS, {blobs: [{name: message.name, data}]}, '/picked');
+    FS.chdir('/picked');
+    const image = new ImageReader(data);
+    imageReads = () => ({reads: image.reads, readMs: image.readMs});
+    program.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) =>
+      image.read(buffer, offset, length, position);
+  } else {
+    listing = message.listing;
+  }
+  postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
+  let status;
+  try {
+    status = await program.ccall('dirsurvey_run', 'number', ['string', 'string', 'array', 'array'],
+                                 [message.arguments.join('\n'), listing, fontBytes, fontSizes],
+                                 {async: true});
+  } catch (thrown) {
+    // The program's end (page_run.cc): what is thrown is the address of the end's record, its
+    // exit code first. Anything else is a failure of the run.
+    if (typeof thrown !== 'number') throw thrown;
+    status = program.HEAP32[thrown >> 2];
+    program.ccall('dirsurvey_finish', null, ['number'], [status]);
+  }
+  postMessage({type: 'finished', status});
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'keys') {
+    takeKeys(message.keys);
+  } else if (message.type === 'run') {
+    run(message).catch((error) => {
+      postMessage({type: 'failed', text: `dirsurvey: the run stopped: ${error.message || error}`});
+    });
+  }
+};

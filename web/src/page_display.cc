@@ -1,0 +1,86 @@
+// The page's display.
+#include "page_display.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/key_script.h"
+#include "app/snapshot_recorder.h"
+#include "page_messages.h"
+
+namespace web {
+namespace {
+
+bool SameScreen(const pc::ScreenImage& a, const pc::ScreenImage& b) {
+  return a.rows == b.rows && a.columns == b.columns && a.char_height == b.char_height &&
+         a.monochrome == b.monochrome && a.cells == b.cells;
+}
+
+bool HasBlinkingCells(const pc::ScreenImage& screen) {
+  return std::any_of(screen.cells.begin(), screen.cells.end(),
+                     [](const pc::Cell& cell) { return (cell.attribute & 0x80) != 0; });
+}
+
+// The frame as RGBA pixels, as the canvas takes them.
+std::vector<uint8_t> Rgba(const app::Frame& frame) {
+  std::vector<uint8_t> rgba(frame.rgb.size() / 3 * 4);
+  for (size_t in = 0, out = 0; in < frame.rgb.size(); in += 3, out += 4) {
+    rgba[out] = frame.rgb[in];
+    rgba[out + 1] = frame.rgb[in + 1];
+    rgba[out + 2] = frame.rgb[in + 2];
+    rgba[out + 3] = 0xFF;
+  }
+  return rgba;
+}
+
+}  // namespace
+
+void PageDisplay::Show(const pc::Machine& machine) {
+  pc::ScreenImage screen = pc::CaptureScreen(machine);
+  if (shown_ && SameScreen(*shown_, screen)) return;
+  const app::Frame lit = renderer_.Render(screen, true);
+  if (lit.rgb.empty()) return;
+  const std::vector<uint8_t> lit_pixels = Rgba(lit);
+  std::vector<uint8_t> unlit_pixels;
+  if (HasBlinkingCells(screen)) unlit_pixels = Rgba(renderer_.Render(screen, false));
+  PostFrameToPage(lit_pixels.data(), unlit_pixels.empty() ? nullptr : unlit_pixels.data(),
+                  lit.width, lit.height);
+  shown_ = std::move(screen);
+}
+
+void PageDisplay::Snapshot(const pc::Machine& machine) {
+  PostToPage("screen", app::FormatSnapshot(pc::CaptureScreen(machine), bells_));
+  bells_ = 0;
+}
+
+std::string PageDisplay::PollKey(const pc::Machine& machine) {
+  Show(machine);
+  Snapshot(machine);
+  while (pending_.empty()) {
+    std::vector<std::string> reads;
+    std::string error;
+    // The page sends only what the script knows; anything else is dropped.
+    if (app::ParseKeyScript(WaitForKeys(), &reads, &error)) {
+      pending_.insert(pending_.end(), reads.begin(), reads.end());
+    }
+  }
+  std::string key = pending_.front();
+  pending_.pop_front();
+  return key;
+}
+
+void PageDisplay::Bell(const pc::Machine&) {
+  ++bells_;
+  PostToPage("bell", "");
+}
+
+void PageDisplay::Refresh(const pc::Machine& machine) {
+  Show(machine);
+}
+
+void PageDisplay::Finished(const pc::Machine& machine, int) {
+  Show(machine);
+  Snapshot(machine);
+}
+
+}  // namespace web
