@@ -78,9 +78,8 @@ int64_t HostListing::Find(const NameTemplate& name_template) {
 }
 
 size_t HostListing::Bytes() const {
-  // The index counts from the start, made or not, so that the figure never changes.
-  size_t index = entries.size() < kIndexedFrom ? 0 : entries.size() * sizeof(uint32_t);
-  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() + index +
+  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() +
+         by_template_.capacity() * sizeof(uint32_t) +
          held_names.capacity() * sizeof(held_names[0]) + failures.capacity() * sizeof(ReadFailure);
 }
 

@@ -77,7 +77,7 @@ class HostListing {
   /// templates is made at the first lookup of a directory that needs one.
   int64_t Find(const NameTemplate& name_template);
 
-  /// The memory the listing takes, its name index included.
+  /// The memory the listing takes, its name index included once it is made.
   size_t Bytes() const;
 
  private:

@@ -325,11 +325,11 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.templates.resize(count);
   scratch.namer.Assign(scratch.sorted, scratch.templates);
   scratch.Account();
-  // A host name spelt as its DOS name (as it stands or in lower case) is not kept.
+  // How each host name is had once the listing is finished; meanwhile every one is read where
+  // the scratch read it, its buffer handed to the listing.
   std::vector<HostEntry>& entries = listing_->entries;
   entries.resize(count);
-  offsets_.assign(count, 0);
-  size_t kept = 0;
+  offsets_.resize(count);
   std::string dos_name;
   for (size_t i = 0; i < count; ++i) {
     HostEntry& entry = entries[i];
@@ -342,26 +342,15 @@ void ListingRead::Name(ReaderScratch& scratch) {
       entry.attributes = HostEntry::kNameAsLowerDos;
     } else {
       entry.attributes = HostEntry::kNameHeld;
-      kept += host_name.size() + 1;
     }
+    offsets_[i] = scratch.starts[scratch.order[i]];
   }
-  std::string& names = listing_->names;
-  names.reserve(kept);
-  for (size_t i = 0; i < count; ++i) {
-    if ((entries[i].attributes & HostEntry::kNameBits) != HostEntry::kNameHeld) continue;
-    offsets_[i] = static_cast<uint32_t>(names.size());
-    names.append(scratch.sorted[i]);
-    names += '\0';
-  }
+  listing_->names.swap(scratch.names);
 }
 
 // The host name of entry `index` while the listing is read, when every name is at hand.
-const char* ListingRead::HostNameAt(size_t index, std::string& spare) const {
-  const HostEntry& entry = listing_->entries[index];
-  if ((entry.attributes & HostEntry::kNameBits) == HostEntry::kNameHeld) {
-    return listing_->names.c_str() + offsets_[index];
-  }
-  return listing_->HostName(entry, spare);
+const char* ListingRead::HostNameAt(size_t index) const {
+  return listing_->names.c_str() + offsets_[index];
 }
 
 // Attributes, time and size from the entry's own statx.
@@ -389,13 +378,12 @@ void ListingRead::Describe(const struct statx& st, const char* host_name, HostEn
 bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
                        const std::function<bool()>& go_on) {
   std::vector<HostEntry>& entries = listing_->entries;
-  std::string spare;
   for (size_t i = begin; i < end; ++i) {
     if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) return false;
     HostEntry& entry = entries[i];
     struct statx st {};
     root_.stats.fetch_add(1, std::memory_order_relaxed);
-    const char* name = HostNameAt(i, spare);
+    const char* name = HostNameAt(i);
     if (Retried([&] {
           return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
         }) == 0) {
@@ -436,13 +424,12 @@ ChargedListing ListingRead::Finish() {
   // The entries gone are dropped, those that could not be stat'ed are failures of the
   // listing, and only the host names that are not regular files' are kept.
   std::vector<HostEntry>& entries = listing_->entries;
-  std::string spare;
   std::string names;
   size_t kept = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     HostEntry entry = entries[i];
     if (entry.dos_attributes() == kVanished) continue;
-    const char* name = HostNameAt(i, spare);
+    const char* name = HostNameAt(i);
     if (entry.failed()) {
       Fail(static_cast<int>(entry.value), "statx",
            relative_path_.empty() ? name : relative_path_ + "/" + name);

@@ -127,7 +127,7 @@ class ListingRead {
   DriveStatus ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
                         bool* called_off);
   void Name(ReaderScratch& scratch);
-  const char* HostNameAt(size_t index, std::string& spare) const;
+  const char* HostNameAt(size_t index) const;
   void Describe(const struct statx& st, const char* host_name, HostEntry& entry) const;
   void Fail(int error, const char* call, const std::string& path);
 
@@ -136,7 +136,7 @@ class ListingRead {
   std::string relative_path_;  // the path joined by "/"
   UniqueFd fd_;
   std::unique_ptr<HostListing> listing_;
-  std::vector<uint32_t> offsets_;  // where each held host name starts, while it is read
+  std::vector<uint32_t> offsets_;  // where each host name starts in its names, while it is read
   BudgetCharge charge_;            // what the listing takes while it is read
   size_t most_bytes_ = 0;
 };

@@ -95,9 +95,11 @@ bool ReadAheadPool::Busy() {
 bool ReadAheadPool::Runnable(bool asker) const {
   if (asker && !threads_.empty()) return false;
   if (!urgent_.empty() || !ranges_.empty()) return true;
-  return !asker && !ahead_.empty() &&
-         root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit() &&
-         begun_ahead_ - consumed_ < kWindow;
+  // Until a read has shown how large they are, one at a time.
+  bool room = largest_read_ == 0
+                  ? reading_ == 0
+                  : root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit();
+  return !asker && !ahead_.empty() && room && begun_ahead_ - consumed_ < kWindow;
 }
 
 bool ReadAheadPool::Next(bool asker, Piece* piece) {
@@ -205,9 +207,10 @@ void ReadAheadPool::Read(Piece& piece, ReaderScratch& scratch, const std::functi
   size_t ranges = std::max<size_t>(1, (job->reading.size() + kRange - 1) / kRange);
   if (!started) ranges = 1;
   job->ranges_left = ranges;
-  if (ranges > 1) {
-    // The ranges after the first go to whoever is free; this thread takes the first.
+  {
     MutexLock lock(mutex_);
+    largest_read_ = std::max(largest_read_, job->reading.most_bytes());
+    // The ranges after the first go to whoever is free; this thread takes the first.
     for (size_t range = 1; range < ranges; ++range) {
       ranges_.push_back({job, range});
       Wake();
@@ -237,10 +240,8 @@ void ReadAheadPool::StatRange(const Range& range, ReaderScratch& scratch,
 void ReadAheadPool::RangeDone(Job& job) {
   if (job.ranges_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   FinishedRead read{job.dir, job.ticket, job.ahead, {}};
-  size_t taken = job.reading.most_bytes();
   if (!job.called_off) read.listing = job.reading.Finish();
   MutexLock lock(mutex_);
-  largest_read_ = std::max(largest_read_, taken);
   --reading_;
   finished_.push_back(std::move(read));
   has_finished_.store(true, std::memory_order_release);
