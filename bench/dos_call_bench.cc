@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
@@ -41,8 +42,8 @@ void FindNextLoop(benchmark::State& state, std::unique_ptr<pc::Drive> drive) {
   pc::Machine machine;
   NoDisplay display;
   machine.set_frontend(&display);
-  machine.dos().Mount(2, std::move(drive));
-  machine.dos().SetCurrentDrive(2);
+  machine.dos().Mount(pc::kDriveC, std::move(drive));
+  machine.dos().SetCurrentDrive(pc::kDriveC);
   const std::string pattern = "C:\\DIR\\*.*";
   for (size_t i = 0; i < pattern.size(); ++i) {
     machine.memory().Write8(kDataSegment, static_cast<uint16_t>(0x100 + i),
@@ -94,7 +95,7 @@ void BM_FindNextOnFatImage(benchmark::State& state) {
              " 65536 >/dev/null && MTOOLS_SKIP_CHECK=1 mcopy -s -i " + ShellQuote(image) + " " +
              ShellQuote((dir.path() / "dir").string()) + " ::/DIR");
   std::string error;
-  FindNextLoop(state, pc::OpenFatImage(image, {}, &error));
+  FindNextLoop(state, pc::OpenFatImage(pc::OpenDiskFile(image, &error), {}, &error));
 }
 BENCHMARK(BM_FindNextOnFatImage);
 

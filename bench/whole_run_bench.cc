@@ -1,8 +1,10 @@
 // The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
-// folders, `mdir -/ -a` on FAT images, and on host folders the floor walker (floor_walker.cc,
-// the least work that reads the tree). Makes its trees once (kept in a cache folder), then
-// times the commands in turn, several times, and prints the medians, dirsurvey's ratios to the
-// others and its peak memory.
+// The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
+// folders, `mdir -/ -a` on FAT images, dirsurvey itself on the raw image for the same image in
+// a container (a dynamic VHD, qcow2, gzip), and on host folders the floor walker
+// (floor_walker.cc, the least work that reads the tree). Makes its trees once (kept in a cache
+// folder), then times the commands in turn, several times, and prints the medians, dirsurvey's
+// ratios to the others and its peak memory.
 //
 //   whole_run_bench [--trees DIR] [--runs N] [--only NAME] [--binary PATH]
 #include <fcntl.h>
@@ -58,6 +60,8 @@ struct Case {
   bool cold = false;           // the page cache dropped before every command
   int runs = 0;                // 0: the --runs figure
   const char* cpus = nullptr;  // every command held to these processors (taskset -c)
+  std::string container{};     // "vhd", "qcow2", "gz": the image of case `base` made into it, and
+  std::string base{};          // compared with dirsurvey on that raw image
 };
 
 const char* kExtensions[] = {"txt", "exe", "com", "bat", "doc", "jpg", "zip", "c", "h", "dat"};
@@ -124,7 +128,9 @@ std::string Quote(const std::string& text) {
 
 // The tree or image of `c` in `cache`, made when it is not there yet.
 std::optional<fs::path> Prepare(const Case& c, const fs::path& cache) {
-  fs::path target = cache / (c.image ? c.name + ".img" : c.name);
+  fs::path target = cache / (!c.container.empty() ? c.name + "." + c.container
+                             : c.image            ? c.name + ".img"
+                                                  : c.name);
   fs::path done = cache / (c.name + ".done");
   std::ifstream marker(done);
   std::string version;
@@ -133,7 +139,16 @@ std::optional<fs::path> Prepare(const Case& c, const fs::path& cache) {
   std::fprintf(stderr, "making %s in %s ...\n", c.title.c_str(), target.c_str());
   std::error_code ignored;
   fs::remove_all(target, ignored);
-  if (!c.image) {
+  if (!c.container.empty()) {
+    fs::path raw = cache / (c.base + ".img");
+    std::string from = Quote(raw.string()), to = Quote(target.string());
+    std::string command = c.container == "gz"
+                              ? "gzip -c " + from + " > " + to
+                              : "qemu-img convert -O " +
+                                    std::string(c.container == "vhd" ? "vpc" : c.container) + " " +
+                                    from + " " + to;
+    if (!fs::exists(raw) || Shell(command) != 0) return std::nullopt;
+  } else if (!c.image) {
     if (!MakeTree(target, c.shape)) return std::nullopt;
   } else {
     fs::path staging = cache / (c.name + ".staging");
@@ -297,6 +312,11 @@ int main(int argc, char** argv) {
       {"worst", "270 dirs x 10,000 files, 250-byte names", worst, false, 0, false, 3},
       {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 50, 370, true}, true, 16},
       {"fat32", "FAT32 image, 270 dirs x 370 files", k100k, true, 32},
+      {"fat32-vhd", "the FAT32 image as a dynamic VHD", k100k, true, 32, false, 0, nullptr, "vhd",
+       "fat32"},
+      {"fat32-qcow2", "the FAT32 image as qcow2", k100k, true, 32, false, 0, nullptr, "qcow2",
+       "fat32"},
+      {"fat32-gz", "the FAT32 image as .gz", k100k, true, 32, false, 3, nullptr, "gz", "fat32"},
   };
 
   std::printf("%s\n\n", Machine(cache).c_str());
@@ -317,8 +337,10 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> ours = {binary, "--headless", "--keys", "q", source->string()};
     std::vector<std::string> theirs =
-        c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
-                : std::vector<std::string>{"du", "-s", source->string()};
+        !c.container.empty() ? std::vector<std::string>{binary, "--headless", "--keys", "q",
+                                                        (cache / (c.base + ".img")).string()}
+        : c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
+                  : std::vector<std::string>{"du", "-s", source->string()};
     std::vector<std::string> least = {floor, source->string()};
     if (c.cpus != nullptr) {
       for (std::vector<std::string>* command : {&ours, &theirs, &least}) {
@@ -357,7 +379,10 @@ int main(int argc, char** argv) {
       std::snprintf(floor_ratio, sizeof floor_ratio, "%.2f", mine / bare);
     }
     std::printf("%-40s %11s  %-11s %7.1f ms %10s %7.1f ms %6.2f %6s %10s%s\n", c.title.c_str(),
-                Grouped(c.shape.total_files()).c_str(), c.image ? "mdir -/ -a" : "du -s",
+                Grouped(c.shape.total_files()).c_str(),
+                !c.container.empty() ? "raw image"
+                : c.image            ? "mdir -/ -a"
+                                     : "du -s",
                 reference * 1000, floor_text, mine * 1000, reference > 0 ? mine / reference : 0,
                 floor_ratio, rss.c_str(), ok ? "" : "  (a command failed)");
     std::fflush(stdout);

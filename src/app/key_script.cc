@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/render/cp437_unicode.h"
+#include "pc/ascii_case.h"
 
 namespace app {
 namespace {
@@ -61,10 +62,7 @@ bool ParseKeyScript(std::string_view script, std::vector<std::string>* keys, std
         *error = "'<' without '>' in the key script (write <lt> for a '<')";
         return false;
       }
-      std::string name(script.substr(i + 1, close - i - 1));
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      const std::string name = pc::AsciiLower(std::string(script.substr(i + 1, close - i - 1)));
       std::optional<std::string> key = NamedKeyRead(name);
       if (!key) {
         *error = "unknown key <" + std::string(script.substr(i + 1, close - i - 1)) +

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/display.h"
 #include "app/exit_status.h"
+#include "app/font_files.h"
 #include "app/headless_display.h"
 #include "app/options.h"
-#include "app/png/png_snapshot.h"
 #include "app/report/report_file.h"
 #include "app/report/run_report.h"
 #include "app/snapshot_recorder.h"
@@ -26,6 +27,37 @@ int Fail(const std::string& message) {
   return kUsageError;
 }
 
+// What the report of a run must leave as it is.
+ReportSurroundings ReportSurroundingsOf(const Options& options) {
+  ReportSurroundings around;
+  around.sources.push_back(options.source);
+  if (options.second_source) around.sources.push_back(*options.second_source);
+  for (const auto& folder : {options.snapshots_dir, options.png_dir}) {
+    if (folder) around.snapshot_folders.push_back(*folder);
+  }
+  return around;
+}
+
+// Opens the sources of C: and D: (when given); false with a one-line `error`.
+bool OpenDrives(const Options& options, Source* drive_c, Source* drive_d, std::string* error) {
+  return OpenSource(
+             options.source,
+             SourceOptions{.writable = options.writable, .remote = options.remote, .limits = {}},
+             drive_c, error) &&
+         (!options.second_source ||
+          OpenSource(*options.second_source,
+                     SourceOptions{.writable = options.writable, .remote = false, .limits = {}},
+                     drive_d, error));
+}
+
+pc::MachineConfig MachineConfigOf(const Options& options) {
+  pc::MachineConfig config;
+  config.adapter = options.adapter;
+  config.dos_major = options.dos_major;
+  config.dos_minor = options.dos_minor;
+  return config;
+}
+
 }  // namespace
 
 int RunDirsurvey(const std::vector<std::string>& args) {
@@ -40,71 +72,54 @@ int RunDirsurvey(const std::vector<std::string>& args) {
     std::puts("dirsurvey " DIRSURVEY_VERSION);
     return 0;
   }
-  std::unique_ptr<PngSnapshot> png;
+  // The renderer, for the pictures and the window, loaded once.
+  std::unique_ptr<ScreenRenderer> renderer;
   if (options.png_dir || options.window) {
-    png = PngSnapshot::Load(&error, options.phosphor);
-    if (!png) return Fail(error);
+    renderer = LoadScreenRenderer(options.phosphor, &error);
+    if (!renderer) return Fail(error);
   }
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
-  std::unique_ptr<pc::Drive> drive_c, drive_d;
-  if (!OpenSource(options.source, {options.writable, options.remote}, &drive_c, &error)) {
+  Source drive_c, drive_d;
+  if (!OpenDrives(options, &drive_c, &drive_d, &error)) return Fail(error);
+  if (options.report_file &&
+      !CheckReportTarget(*options.report_file, ReportSurroundingsOf(options), &error)) {
     return Fail(error);
   }
-  if (options.second_source &&
-      !OpenSource(*options.second_source, {options.writable, false}, &drive_d, &error)) {
-    return Fail(error);
-  }
-  if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
   // The window before the snapshot folders, whose earlier files Prepare removes: a run refused
   // for want of a display leaves them as they were.
-  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, png.get());
-  std::unique_ptr<WindowDisplay> window;
+  SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, renderer.get());
+  std::unique_ptr<Display> display;
   if (options.window) {
-    window = WindowDisplay::Open(options.keys, recorder, png->renderer(), &error);
-    if (!window) return Fail(error);
+    display = WindowDisplay::Open(options.keys, recorder, *renderer, &error);
+    if (!display) return Fail(error);
   }
   // The snapshot folders, before anything is drawn.
   if (!recorder.Prepare(&error)) return Fail(error);
 
-  pc::MachineConfig config;
-  config.adapter = options.adapter;
-  config.dos_major = options.dos_major;
-  config.dos_minor = options.dos_minor;
-  pc::Machine machine(config);
-  if (drive_c) machine.dos().Mount(pc::kDriveC, std::move(drive_c));
-  if (drive_d) machine.dos().Mount(pc::kDriveD, std::move(drive_d));
+  pc::Machine machine(MachineConfigOf(options));
+  if (drive_c.drive) machine.dos().Mount(pc::kDriveC, std::move(drive_c.drive));
+  if (drive_d.drive) machine.dos().Mount(pc::kDriveD, std::move(drive_d.drive));
   machine.dos().SetCurrentDrive(options.start_drive);
 
-  RunReport report(options);
-  std::optional<main_program::SurveyResult> result;
-  // The analyser's run with `display` as the machine's frontend.
-  auto run_on = [&](pc::Frontend& display) {
-    machine.set_frontend(&display);
-    report.Watch();
-    int status =
-        machine.Run([&result](pc::Machine& pc) { main_program::RunProgramWithResult(pc, result); });
-    machine.set_frontend(nullptr);
-    return status;
-  };
-
-  int status = 0;
   if (options.headless) {
-    HeadlessDisplay display(options.keys, recorder);
-    status = run_on(display);
-    if (!display.ok()) status = kUsageError;
-  } else if (window) {
-    status = run_on(*window);
-    window->Close();
-    if (!window->ok()) status = Fail(window->error());
-  } else {
-    std::unique_ptr<TerminalDisplay> display =
-        TerminalDisplay::Open(options.keys, recorder, &error);
+    display = std::make_unique<HeadlessDisplay>(options.keys, recorder);
+  } else if (!display) {
+    display = TerminalDisplay::Open(options.keys, recorder, &error);
     if (!display) return Fail(error);
-    status = run_on(*display);
-    display->Close();
-    if (!display->ok()) status = Fail(display->error());
   }
+
+  // The analyser's run with the display as the machine's frontend.
+  RunReport report(options);
+  report.set_source_kind(drive_c.kind);
+  std::optional<main_program::SurveyResult> result;
+  machine.set_frontend(display.get());
+  report.Watch();
+  int status =
+      machine.Run([&result](pc::Machine& pc) { main_program::RunProgramWithResult(pc, result); });
+  machine.set_frontend(nullptr);
+  display->Close();
+  if (!display->ok()) status = Fail(display->error());
   return report.Finish(result, machine.dos(), status);
 }
 

@@ -190,6 +190,10 @@ std::string FormatSnapshot(const pc::ScreenImage& image, int bells) {
   return text;
 }
 
+bool IsSnapshotFileName(const std::string& name) {
+  return IsSnapshotName(name, ".txt") || IsSnapshotName(name, ".png");
+}
+
 std::string SnapshotName(int number) {
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
@@ -198,9 +202,9 @@ std::string SnapshotName(int number) {
 
 SnapshotRecorder::SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
                                    std::optional<std::filesystem::path> png_dir,
-                                   const PngSnapshot* png)
-    : text_dir_(std::move(text_dir)), png_dir_(std::move(png_dir)), png_(png) {
-  if (png_ == nullptr) png_dir_.reset();
+                                   const ScreenRenderer* renderer)
+    : text_dir_(std::move(text_dir)), png_dir_(std::move(png_dir)), renderer_(renderer) {
+  if (renderer_ == nullptr) png_dir_.reset();
 }
 
 SnapshotRecorder::~SnapshotRecorder() {
@@ -241,7 +245,7 @@ bool SnapshotRecorder::Record(const pc::Machine& machine, std::string* error) {
     // The picture writer takes a path: the fresh file's own, which cannot lead anywhere else.
     auto fill = [&](int fd, std::string* reason) {
       const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
-      if (png_->Write(image, own_path, reason)) return true;
+      if (WritePngSnapshot(*renderer_, image, own_path, reason)) return true;
       size_t colon = reason->find(own_path + ": ");
       if (colon != std::string::npos) reason->erase(0, colon + own_path.size() + 2);
       return false;

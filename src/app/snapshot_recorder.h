@@ -14,7 +14,7 @@ class Machine;
 
 namespace app {
 
-class PngSnapshot;
+class ScreenRenderer;
 
 /// The text snapshot of `image`: its rows of characters as UTF-8 (code 0 as a blank), an
 /// empty line, its rows of attributes as two upper-case hex digits a cell, an empty line, and
@@ -24,15 +24,20 @@ std::string FormatSnapshot(const pc::ScreenImage& image, int bells);
 /// "snap-001" and so on: the file name, without extension, of snapshot `number`.
 std::string SnapshotName(int number);
 
+/// True for the name of a file that a run's snapshots take, and that Prepare removes:
+/// "snap-", at least three digits, and ".txt" or ".png".
+bool IsSnapshotFileName(const std::string& name);
+
 /// Writes the numbered snapshots of one run into the folders it was given. Each file is
 /// written under a temporary name and renamed into place, so a link planted in a folder is
 /// replaced, never written through.
 class SnapshotRecorder {
  public:
-  /// Text snapshots go to `text_dir`, pictures drawn by `png` to `png_dir` (each when given).
+  /// Text snapshots go to `text_dir`, PNG pictures drawn by `renderer` to `png_dir` (each
+  /// when given).
   SnapshotRecorder(std::optional<std::filesystem::path> text_dir,
                    std::optional<std::filesystem::path> png_dir = std::nullopt,
-                   const PngSnapshot* png = nullptr);
+                   const ScreenRenderer* renderer = nullptr);
   ~SnapshotRecorder();
   SnapshotRecorder(const SnapshotRecorder&) = delete;
   SnapshotRecorder& operator=(const SnapshotRecorder&) = delete;
@@ -45,7 +50,7 @@ class SnapshotRecorder {
   bool Prepare(std::string* error);
 
   /// True when there is something to write.
-  bool active() const { return text_dir_.has_value() || (png_dir_ && png_ != nullptr); }
+  bool active() const { return text_dir_.has_value() || png_dir_.has_value(); }
 
   /// Counts a bell for the next snapshot.
   void CountBell() { ++bells_; }
@@ -59,7 +64,7 @@ class SnapshotRecorder {
  private:
   std::optional<std::filesystem::path> text_dir_;
   std::optional<std::filesystem::path> png_dir_;
-  const PngSnapshot* png_;
+  const ScreenRenderer* renderer_;
   int text_fd_ = -1;  // the folders, once open: every file lands in the folder first opened
   int png_fd_ = -1;
   int bells_ = 0;

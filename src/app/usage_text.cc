@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/options.h"
+#include "pc/ascii_case.h"
 
 namespace app {
 namespace {
@@ -19,8 +20,9 @@ struct Entry {
 constexpr char kSummary[] = "directory analyser for drive C: of an emulated MS-DOS PC";
 
 constexpr char kSource[] =
-    "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a directory, a "
-    "file holding a FAT image, or a block device holding one (default: the current directory).";
+    "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a directory, or a "
+    "file or block device holding a disk in one of the formats below, told by its content "
+    "(default: the current directory). ARCHIVE:NAME names one image of an archive.";
 
 // Said in the manual page only.
 constexpr char kDescription[] =
@@ -28,7 +30,27 @@ constexpr char kDescription[] =
     "into nine categories by their extensions, and shows it all on an 80x50 colour text screen: "
     "a paged table of directories beside panels of the whole run's figures. A directory is shown "
     "as a DOS volume, its names as 8.3 names or aliases; it is read-only unless --writable. A FAT "
-    "image or block device is opened read-only and never written.";
+    "image, a block device and every container are opened read-only and never written.";
+
+const std::vector<Entry>& Formats() {
+  static const std::vector<Entry> formats = {
+      {"FAT image", "a FAT12, FAT16 or FAT32 volume, bare or behind an MBR partition table"},
+      {"CD-ROM image",
+       "ISO 9660 (levels 1 to 3, Joliet, Rock Ridge; hybrid images too), shown "
+       "as a network drive"},
+      {"floppy archives",
+       "ImageDisk (.IMD), TeleDisk (.TD0), CopyQM, ApriDisk, CPCEMU DSK and "
+       "EDSK"},
+      {"virtual disks",
+       "VHD (fixed, dynamic, differencing) and VHDX, VMDK, qcow and qcow2; a "
+       "parent or backing file is looked for beside its child"},
+      {"compressed", "gzip, xz, bzip2, zstd, lzip and compress streams of any of these"},
+      {"archives",
+       "zip, 7z, rar and tar (compressed too) holding one disk image, or "
+       "ARCHIVE:NAME"},
+  };
+  return formats;
+}
 
 const std::vector<Entry>& Keys() {
   static const std::vector<Entry> keys = {
@@ -46,6 +68,8 @@ const std::vector<Entry>& Examples() {
       {"dirsurvey --headless --keys mq --snapshots out floppy.img",
        "survey a FAT image without a terminal, typing m and q, with a text snapshot of each "
        "screen in the folder out"},
+      {"dirsurvey --headless --report survey.json ~/projects",
+       "survey a folder and write its report, with no terminal and no key script"},
   };
   return examples;
 }
@@ -53,8 +77,12 @@ const std::vector<Entry>& Examples() {
 const std::vector<Entry>& ExitStatuses() {
   static const std::vector<Entry> statuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
+      {std::to_string(kSurveyIncomplete),
+       "the survey met read errors, so its figures are incomplete (a line on standard error "
+       "says how many; the report lists them)"},
       {std::to_string(kUsageError),
-       "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
+       "a bad option, a SOURCE or folder that cannot be used, or a snapshot, picture or report "
+       "that cannot be written (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
       {std::to_string(kHangUp), "the terminal went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},
@@ -154,6 +182,8 @@ std::string UsageText() {
   std::string text =
       "usage: dirsurvey [OPTIONS] [SOURCE]\n\n" + Wrap("", kSource, 0) + "\noptions:\n";
   for (const OptionHelp& option : OptionHelpTable()) text += Item(option.names, option.text);
+  text += "\nsource formats:\n";
+  for (const Entry& format : Formats()) text += Item(format.term, format.text);
   text += "\nkeys (" + std::string(kOtherKeys) + "):\n";
   for (const Entry& key : Keys()) text += Item(key.term, key.text);
   text += "\nexamples:\n";
@@ -176,7 +206,8 @@ std::string ManualPage() {
     page += ".TP\n" + RoffOptionNames(option.names) + "\n" + Roff(option.text) + "\n";
   }
   std::string other_keys = Roff(kOtherKeys);
-  other_keys[0] = static_cast<char>(other_keys[0] - 'a' + 'A');
+  other_keys[0] = pc::AsciiUpper(other_keys[0]);
+  page += ".SH SOURCE FORMATS\n" + RoffList(Formats(), 18);
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);
   page += ".SH EXAMPLES\n";

@@ -6,7 +6,7 @@
 
 namespace dos {
 
-void DiskInfo(Library& library, const int16_t& drive, std::string& directory, int32_t& freeBytes,
+void DiskInfo(Library& library, int16_t drive, std::string& directory, int32_t& freeBytes,
               int32_t& totalBytes, int16_t& errorCode) {
   CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();

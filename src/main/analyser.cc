@@ -2,6 +2,7 @@
 // scan, and the listing, in that order; LeaveProgram is the one normal way out.
 #include "main/analyser.h"
 #include "main/analyser_state.h"
+#include "main/screen_layout.h"
 
 #include <cmath>
 
@@ -109,12 +110,14 @@ void Analyser::ComputePageCount() {
   // 1 page for up to 38 indices after the root, one more for every further 38. A tree of
   // the root alone still gets its page, and 267 to 270 indices get an eighth.
   int last = run_.entryCount - 1;
-  run_.pageCount = last <= 0 ? 1 : static_cast<int16_t>((last - 1) / 38 + 1);
+  run_.pageCount = last <= 0 ? 1 : static_cast<int16_t>((last - 1) / kEntriesPerPage + 1);
 }
 
 void Analyser::EraseMessage() {
-  const std::string blocks(46, kFullBlock);
-  for (int16_t row = 14; row <= 24; ++row) writer_.PrintAt(blocks, 0, row, 25, 8);
+  const std::string blocks(kMessageArea.width, kFullBlock);
+  for (int16_t row = kMessageArea.top; row <= kMessageArea.bottom; ++row) {
+    writer_.PrintAt(blocks, 0, row, kMessageArea.left, kMessageBackground);
+  }
 }
 
 void Analyser::LeaveProgram() {

@@ -4,15 +4,32 @@
 #include <string>
 
 #include "main/analyser_state.h"
+#include "main/screen_layout.h"
 #include "screen/numeric_mask.h"
 
 namespace main_program {
 namespace {
 
-constexpr int kFirstPageEnd = 38;  // page 1 shows the indices 0 to 38
-constexpr int kPageStep = 38;      // every later page the next 38
 constexpr int16_t kFirstTableRow = 5;
 constexpr int16_t kFillBlank = 32;
+
+// The table's columns and their attributes: the label in the colour of its depth, the counts,
+// and the cell that closes each line.
+constexpr int16_t kLabelColumn = 4;
+constexpr int16_t kFilesColumn = 26;
+constexpr int16_t kBytesColumn = 30;
+constexpr int16_t kLineEndColumn = 41;
+constexpr int16_t kTopLabelAttribute = 79;     // white on red
+constexpr int16_t kSecondLabelAttribute = 78;  // yellow on red: a label indented once
+constexpr int16_t kDeepLabelAttribute = 74;    // light green on red: indented twice or more
+constexpr int16_t kCountAttribute = 75;        // light cyan on red
+constexpr int16_t kLineEndAttribute = 68;      // red on red
+
+// The prompt box under the table, and its arrow.
+constexpr int16_t kPromptTopRow = 47;
+constexpr int16_t kPromptColumn = 4;
+constexpr int16_t kArrowRow = 48;
+constexpr int16_t kArrowColumn = 6;
 
 constexpr char kHorizontal = '\xC4';
 const std::string kHeader1(38, ' ');
@@ -45,7 +62,7 @@ void Analyser::ShowListing() {
   for (;;) {
     endReached = false;
     nextIndex = 0;
-    pageEnd = kFirstPageEnd;
+    pageEnd = kEntriesPerPage;  // page 1 shows the indices 0 to 38
     bool finalPromptShown = false;
     for (int page = 1; page <= run_.pageCount; ++page) {
       DrawPage();
@@ -54,7 +71,7 @@ void Analyser::ShowListing() {
         ShowAveragesAndStatistics();
         PagePrompt();
         tableRow = kFirstTableRow;
-        pageEnd += kPageStep;
+        pageEnd += kEntriesPerPage;
       } else {
         FinalPrompt();
         finalPromptShown = true;
@@ -67,11 +84,11 @@ void Analyser::ShowListing() {
 }
 
 void Analyser::DrawPage() {
-  screen::FillShadow(writer_, 3, 45, 6, 37);
-  screen::FillBox(writer_, 2, 44, 4, 38, 64);
-  writer_.PrintAt(kHeader1, 0, 2, 4, 64);
-  writer_.PrintAt(kHeader2, 0, 3, 4, 64);
-  writer_.PrintAt(kHeader3, 0, 4, 4, 64);
+  DrawBox(writer_, kTableBox);
+  const Area& table = kTableBox.area;
+  writer_.PrintAt(kHeader1, 0, table.top, table.left, kTableBox.attribute);
+  writer_.PrintAt(kHeader2, 0, table.top + 1, table.left, kTableBox.attribute);
+  writer_.PrintAt(kHeader3, 0, table.top + 2, table.left, kTableBox.attribute);
   // The line of index nextIndex, until the page's last index is shown.
   while (nextIndex <= pageEnd) WriteTableLine();
 }
@@ -84,16 +101,17 @@ void Analyser::WriteTableLine() {
   const std::string& filesText = inTable ? run_.filesText[index] : kEmpty;
   const std::string& bytesText = inTable ? run_.bytesText[index] : kEmpty;
 
-  int16_t attribute = 79;
-  if (label.compare(0, 3, "   ") == 0) attribute = 78;
-  if (label.compare(0, 6, "      ") == 0) attribute = 74;
+  int16_t attribute = kTopLabelAttribute;
+  if (label.compare(0, 3, "   ") == 0) attribute = kSecondLabelAttribute;
+  if (label.compare(0, 6, "      ") == 0) attribute = kDeepLabelAttribute;
   if (index == run_.entryCount + 1) endReached = true;
 
-  writer_.PrintAt(label, 0, tableRow, 4, attribute);
-  screen::PrintUsingAt(writer_, 0, tableRow, 26, 75, kFillBlank, filesText, "####", run_.errorCode);
-  screen::PrintUsingAt(writer_, 0, tableRow, 30, 75, kFillBlank, bytesText, "###,###,###",
-                       run_.errorCode);
-  writer_.PrintAt(" ", 0, tableRow, 41, 68);
+  writer_.PrintAt(label, 0, tableRow, kLabelColumn, attribute);
+  screen::PrintUsingAt(writer_, 0, tableRow, kFilesColumn, kCountAttribute, kFillBlank, filesText,
+                       "####", run_.errorCode);
+  screen::PrintUsingAt(writer_, 0, tableRow, kBytesColumn, kCountAttribute, kFillBlank, bytesText,
+                       "###,###,###", run_.errorCode);
+  writer_.PrintAt(" ", 0, tableRow, kLineEndColumn, kLineEndAttribute);
   ++tableRow;
   ++nextIndex;
 }
@@ -104,16 +122,16 @@ void Analyser::DrawPrompt() {
   } else if (run_.pageCount > 1) {
     promptLine = kPromptMore;
   }
-  writer_.PrintAt(kPromptTop, 0, 47, 4, kPromptAttribute);
-  writer_.PrintAt(promptLine, 0, 48, 4, kPromptAttribute);
-  writer_.PrintAt(kPromptBottom, 0, 49, 4, kPromptAttribute);
+  writer_.PrintAt(kPromptTop, 0, kPromptTopRow, kPromptColumn, kPromptAttribute);
+  writer_.PrintAt(promptLine, 0, kPromptTopRow + 1, kPromptColumn, kPromptAttribute);
+  writer_.PrintAt(kPromptBottom, 0, kPromptTopRow + 2, kPromptColumn, kPromptAttribute);
   DrawArrow();
   keyText.clear();
   writer_.PrintAt(kCursorBlock, 0, 1, 1, 8);
 }
 
 void Analyser::DrawArrow() {
-  writer_.PrintAt(kArrow, 0, 48, 6, kArrowAttribute);
+  writer_.PrintAt(kArrow, 0, kArrowRow, kArrowColumn, kArrowAttribute);
 }
 
 void Analyser::PagePrompt() {

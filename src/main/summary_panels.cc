@@ -5,6 +5,7 @@
 #include "dos/drive_info.h"
 #include "main/analyser_state.h"
 #include "main/panel_figures.h"
+#include "main/screen_layout.h"
 #include "screen/number_text.h"
 #include "screen/numeric_mask.h"
 
@@ -35,8 +36,7 @@ std::string Masked(float value, const std::string& mask) {
 }  // namespace
 
 void Analyser::ShowSpaceAnalysis() {
-  screen::FillShadow(writer_, 5, 20, 48, 31);
-  screen::FillBox(writer_, 4, 19, 46, 32, 48);
+  DrawBox(writer_, kSpaceAnalysisBox);
   const PanelFigures figures = ComputePanelFigures(run_);
 
   PanelLine(5, 48, "         SPACE ANALYSIS:");
@@ -59,8 +59,7 @@ void Analyser::ShowSpaceAnalysis() {
 void Analyser::ShowAveragesAndStatistics() {
   const PanelFigures figures = ComputePanelFigures(run_);
 
-  screen::FillShadow(writer_, 24, 44, 48, 31);
-  screen::FillBox(writer_, 23, 43, 46, 32, 32);
+  DrawBox(writer_, kAveragesBox);
   PanelLine(24, 32, "           AVERAGES:            ");
   PanelLine(25, 32, kPanelRule);
   PanelLine(26, 46, "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));

@@ -145,9 +145,9 @@ void DropTrailingZeroAndPoint(std::string& value) {
 
 }  // namespace
 
-void PrintUsingAt(TextWriter& writer, const int16_t& page, const int16_t& row,
-                  const int16_t& column, const int16_t& attribute, const int16_t& fill,
-                  const std::string& value, const std::string& mask, int16_t& errorCode) {
+void PrintUsingAt(TextWriter& writer, int16_t page, int16_t row, int16_t column, int16_t attribute,
+                  int16_t fill, const std::string& value, const std::string& mask,
+                  int16_t& errorCode) {
   if (!LengthOk(value)) {
     errorCode = 1;
     return;
@@ -164,7 +164,7 @@ void PrintUsingAt(TextWriter& writer, const int16_t& page, const int16_t& row,
   errorCode = 0;
 }
 
-std::string FormatUsing(const int16_t& fill, const std::string& value, const std::string& mask) {
+std::string FormatUsing(int16_t fill, const std::string& value, const std::string& mask) {
   if (!LengthOk(value) || !LengthOk(mask)) return std::string();
   std::string prepared = ExpandExponent(value);
   DropTrailingZeroAndPoint(prepared);

@@ -117,8 +117,8 @@ void PackedScreenRenderer::CopyToScreen(int row, int column, int width, int heig
   }
 }
 
-void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, const int16_t& row,
-                                            const int16_t& column) {
+void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, int16_t row,
+                                            int16_t column) {
   if (image.size() < kHeaderBytes) return;
   int top = row != 0 ? row : image[0];
   int left = column != 0 ? column : image[1];
@@ -148,8 +148,7 @@ void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, cons
   CopyToScreen(top, left, width, height);
 }
 
-void ShowPleaseWaitScreen(PackedScreenRenderer& renderer, const int16_t& row,
-                          const int16_t& column) {
+void ShowPleaseWaitScreen(PackedScreenRenderer& renderer, int16_t row, int16_t column) {
   renderer.ShowPackedScreen(PleaseWaitScreen, row, column);
 }
 

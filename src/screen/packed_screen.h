@@ -21,7 +21,7 @@ class PackedScreenRenderer {
   /// Shows `image` with its top-left cell at (row, column), both from 1; a 0 takes the
   /// image's own default from its header. Cells that would fall off the screen, or values a
   /// stream yields beyond the image's cells, are not written.
-  void ShowPackedScreen(std::span<const uint8_t> image, const int16_t& row, const int16_t& column);
+  void ShowPackedScreen(std::span<const uint8_t> image, int16_t row, int16_t column);
 
   /// The work buffer: 12,260 bytes, character and attribute of each cell as in video memory.
   static constexpr size_t kWorkBufferBytes = 12260;
@@ -66,7 +66,6 @@ inline constexpr std::array<uint8_t, 302> PleaseWaitScreen = {
 };
 
 /// The entry of the please-wait image: shows it at (row, column), 0 taking its default.
-void ShowPleaseWaitScreen(PackedScreenRenderer& renderer, const int16_t& row,
-                          const int16_t& column);
+void ShowPleaseWaitScreen(PackedScreenRenderer& renderer, int16_t row, int16_t column);
 
 }  // namespace screen

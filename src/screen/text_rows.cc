@@ -19,7 +19,7 @@ void ResetMode(pc::Platform& platform) {
 
 }  // namespace
 
-void SetTextRows(pc::Platform& platform, const int16_t& rows) {
+void SetTextRows(pc::Platform& platform, int16_t rows) {
   const EgaInformation ega = AskEgaInformation(platform);
   if (ega.memoryCode > 3 || ega.switches != kEnhancedColourDisplay) return;
 

@@ -10,7 +10,7 @@ namespace screen {
 
 /// 25, or 43/50 (43 rows on an EGA, 50 on a VGA), on an EGA or VGA with an enhanced colour
 /// display; any other adapter or row count leaves the screen unchanged.
-void SetTextRows(pc::Platform& platform, const int16_t& rows);
+void SetTextRows(pc::Platform& platform, int16_t rows);
 
 /// Writes blanks in the colour under the cursor from the cursor to the end of row 25 (from
 /// 0: row 24) of the active page; the cursor does not move. Below row 25 nothing is written.

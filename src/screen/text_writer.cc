@@ -11,14 +11,14 @@ constexpr int64_t kPageStride = 4096;
 
 TextWriter::TextWriter(pc::Platform& platform) : platform_(platform) {}
 
-void TextWriter::PrintAt(const std::string& text, const int16_t& page, const int16_t& row,
-                         const int16_t& column, const int16_t& attribute) {
+void TextWriter::PrintAt(const std::string& text, int16_t page, int16_t row, int16_t column,
+                         int16_t attribute) {
   if (static_cast<uint16_t>(page) > 3) return;
   Store(text, page, row, column, attribute, false);
 }
 
-void TextWriter::WriteCellsAt(const std::string& characters, const int16_t& page,
-                              const int16_t& row, const int16_t& column, const int16_t& attribute) {
+void TextWriter::WriteCellsAt(const std::string& characters, int16_t page, int16_t row,
+                              int16_t column, int16_t attribute) {
   Store(characters, page, row, column, attribute, true);
 }
 
@@ -53,8 +53,8 @@ void TextWriter::FindDisplayBuffer() {
   buffer_ = ChooseDisplayBuffer(platform_);
 }
 
-void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
-             const int16_t& width, const int16_t& attribute) {
+void FillBox(TextWriter& writer, int16_t top, int16_t bottom, int16_t left, int16_t width,
+             int16_t attribute) {
   const int16_t page = 0;
   std::string blanks(width > 0 ? static_cast<size_t>(width) : 0, ' ');
   for (int16_t row = top; row <= bottom; ++row) {
@@ -63,8 +63,7 @@ void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, cons
   }
 }
 
-void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
-                const int16_t& width) {
+void FillShadow(TextWriter& writer, int16_t top, int16_t bottom, int16_t left, int16_t width) {
   const int16_t black = 0;
   FillBox(writer, top, bottom, left, width, black);
 }

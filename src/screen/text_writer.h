@@ -19,13 +19,13 @@ class TextWriter {
 
   /// Writes `text` into consecutive cells from (row, column), both from 1, of `page`, each
   /// with the attribute's low byte. Pages outside 0..3 and empty texts write nothing.
-  void PrintAt(const std::string& text, const int16_t& page, const int16_t& row,
-               const int16_t& column, const int16_t& attribute);
+  void PrintAt(const std::string& text, int16_t page, int16_t row, int16_t column,
+               int16_t attribute);
 
   /// Like PrintAt, for the numeric fields: the page is not checked, and writing stops at the
   /// first character of code 0.
-  void WriteCellsAt(const std::string& characters, const int16_t& page, const int16_t& row,
-                    const int16_t& column, const int16_t& attribute);
+  void WriteCellsAt(const std::string& characters, int16_t page, int16_t row, int16_t column,
+                    int16_t attribute);
 
  private:
   // Stores the cells of `text` from (row, column) of `page`; with `stopAtZero` a code 0
@@ -41,11 +41,10 @@ class TextWriter {
 };
 
 /// Blanks in `attribute` over rows top..bottom, `width` cells from column `left`, page 0.
-void FillBox(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
-             const int16_t& width, const int16_t& attribute);
+void FillBox(TextWriter& writer, int16_t top, int16_t bottom, int16_t left, int16_t width,
+             int16_t attribute);
 
 /// FillBox in attribute 0: the black shadow of a box.
-void FillShadow(TextWriter& writer, const int16_t& top, const int16_t& bottom, const int16_t& left,
-                const int16_t& width);
+void FillShadow(TextWriter& writer, int16_t top, int16_t bottom, int16_t left, int16_t width);
 
 }  // namespace screen

@@ -117,7 +117,7 @@ int LevelOf(const std::string& nameLevel) {
 
 }  // namespace
 
-void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
+void ReadDirTree(dos::Library& library, const std::string& path, int16_t maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode, WalkLimits* limits) {
   dos::CriticalErrorTrap& trap = library.shared_trap();
   trap.Install();

@@ -35,7 +35,7 @@ struct WalkLimits {
 };
 
 /// When `limits` is given, it receives what the walk passed over.
-void ReadDirTree(dos::Library& library, const std::string& path, const int16_t& maxRecords,
+void ReadDirTree(dos::Library& library, const std::string& path, int16_t maxRecords,
                  TreeRecord* records, int16_t& count, int16_t& errorCode,
                  WalkLimits* limits = nullptr);
 

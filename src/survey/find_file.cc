@@ -19,7 +19,7 @@ void PutPair(std::string& text, std::size_t position, int value) {
 
 void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
               std::string& dateText, uint32_t& size, const std::string& pattern,
-              std::string& fileName, const int16_t& op, int16_t& errorCode) {
+              std::string& fileName, int16_t op, int16_t& errorCode) {
   if (op != find_op::kFindFirst && op != find_op::kFindNext) {
     errorCode = dos::error_code::kUnknownOp;
     return;

@@ -24,6 +24,6 @@ inline constexpr int16_t kFindNext = 2;
 /// failure only `errorCode` changes; any other `op` gives -1.
 void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
               std::string& dateText, uint32_t& size, const std::string& pattern,
-              std::string& fileName, const int16_t& op, int16_t& errorCode);
+              std::string& fileName, int16_t op, int16_t& errorCode);
 
 }  // namespace survey

@@ -16,8 +16,8 @@ std::string BranchStart(std::size_t blanks) {
   return std::string(blanks, ' ') + kCornerUpRight + kHorizontalLine;
 }
 
-void FindField(const std::string& text, const std::string& delimiter, const int16_t& n,
-               int16_t& start, int16_t& length) {
+void FindField(const std::string& text, const std::string& delimiter, int16_t n, int16_t& start,
+               int16_t& length) {
   if (delimiter.empty()) {
     length = -1;
     return;

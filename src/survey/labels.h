@@ -18,8 +18,8 @@ inline constexpr char kCornerUpRight = '\xC0';   // "└"
 /// first character of `delimiter`. Sets `start` to the field's first position (from 1) and
 /// `length` to its characters. With fewer fields than n: start = text length + 1, length 0.
 /// An empty delimiter: length -1, start unchanged.
-void FindField(const std::string& text, const std::string& delimiter, const int16_t& n,
-               int16_t& start, int16_t& length);
+void FindField(const std::string& text, const std::string& delimiter, int16_t n, int16_t& start,
+               int16_t& length);
 
 /// Rebuilds `label` from its backslash field `variant` (2 or 3) as a level-3 or level-4
 /// branch: five or nine blanks, the corner, the field, then 21 or 17 line characters. A field

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/font_files.h"
 #include "support/picture.h"
 #include "support/temp_dir.h"
 #include "support/text_screen.h"
@@ -29,20 +30,20 @@ class PngSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    snapshot_ = PngSnapshot::Load(&error);
-    ASSERT_TRUE(snapshot_) << error;
+    renderer_ = LoadScreenRenderer(Phosphor::kWhite, &error);
+    ASSERT_TRUE(renderer_) << error;
   }
 
   Picture WriteAndRead(const pc::ScreenImage& screen) {
     const std::string path = (dir_.path() / "screen.png").string();
     std::string error;
-    EXPECT_TRUE(snapshot_->Write(screen, path, &error)) << error;
+    EXPECT_TRUE(WritePngSnapshot(*renderer_, screen, path, &error)) << error;
     Picture picture = ReadPng(path, &error);
     EXPECT_GT(picture.width, 0) << error;
     return picture;
   }
 
-  std::unique_ptr<PngSnapshot> snapshot_;
+  std::unique_ptr<ScreenRenderer> renderer_;
   testing_support::TempDir dir_;
 };
 
@@ -104,11 +105,12 @@ TEST_F(PngSnapshotTest, MonochromeScreenInOnePhosphor) {
 TEST_F(PngSnapshotTest, MalformedScreensAndUnwritablePaths) {
   std::string error;
   pc::ScreenImage screen = BlankScreen(25, 16, 0x07);
-  EXPECT_FALSE(snapshot_->Write(screen, (dir_.path() / "none" / "x.png").string(), &error));
+  EXPECT_FALSE(
+      WritePngSnapshot(*renderer_, screen, (dir_.path() / "none" / "x.png").string(), &error));
   EXPECT_FALSE(error.empty());
   screen.cells.pop_back();
   error.clear();
-  EXPECT_FALSE(snapshot_->Write(screen, (dir_.path() / "x.png").string(), &error));
+  EXPECT_FALSE(WritePngSnapshot(*renderer_, screen, (dir_.path() / "x.png").string(), &error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -94,7 +94,7 @@ TEST_F(DirOpTest, SelectingAMissingDriveChangesTheCurrentDrivesDirectory) {
 
   auto d = std::make_unique<testing_support::MemoryDrive>();
   d->AddDirectory("GAMES");
-  machine_.dos().Mount(3, std::move(d));
+  machine_.dos().Mount(pc::kDriveD, std::move(d));
   r = Run(dir_op::kChangeDirectory, 4, "GAMES");
   EXPECT_EQ(0, r.error);
   EXPECT_EQ(4, r.drive);

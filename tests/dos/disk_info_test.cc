@@ -48,7 +48,7 @@ TEST_F(DiskInfoTest, MultipliesClustersByTheClusterSize) {
 }
 
 TEST_F(DiskInfoTest, ReadsTheCurrentDirectoryOfTheCurrentDrive) {
-  machine_.dos().Mount(3, std::make_unique<testing_support::MemoryDrive>());
+  machine_.dos().Mount(pc::kDriveD, std::make_unique<testing_support::MemoryDrive>());
   ASSERT_FALSE(calls::ChangeDirectory(library_, "\\UTIL\\BIN").failed);
   Result result = Run(0);
   EXPECT_EQ(0, result.error);

@@ -42,7 +42,7 @@ TEST_F(DriveInfoTest, LocalRemoteAndRemovableDrives) {
 }
 
 TEST_F(DriveInfoTest, EmptyLetterMeansTheCurrentDrive) {
-  machine_.dos().SetCurrentDrive(0);
+  machine_.dos().SetCurrentDrive(pc::kDriveA);
   EXPECT_EQ(-1, Run("").removable);
   machine_.dos().SetCurrentDrive(kDriveC);
   EXPECT_EQ(0, Run("").removable);

@@ -1,6 +1,6 @@
 // The smallest front-end of the core, linked with the core alone and no host library: a
-// machine with C: in memory, the analyser run on it with a front-end that types m and q, and
-// the screen drawn with fonts handed in as bytes. Exits 0 when the run ended as it should and
+// machine with C: in memory, the analyser run on it with a front-end that types x, m and q,
+// and the screen drawn with fonts handed in as bytes. Exits 0 when the run ended as it should and
 // the frames have the size of a VGA's.
 #include <cstdint>
 #include <cstdio>

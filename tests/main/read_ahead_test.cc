@@ -77,8 +77,8 @@ std::vector<pc::ScreenImage> Screens(const std::string& folder,
   std::unique_ptr<pc::Drive> drive = pc::OpenHostFolder(folder, options, &error);
   EXPECT_NE(nullptr, drive) << error;
   pc::Machine machine;
-  machine.dos().Mount(2, std::make_unique<FixedSpaceDrive>(std::move(drive)));
-  machine.dos().SetCurrentDrive(2);
+  machine.dos().Mount(pc::kDriveC, std::make_unique<FixedSpaceDrive>(std::move(drive)));
+  machine.dos().SetCurrentDrive(pc::kDriveC);
   RecordingFrontend frontend(keys);
   machine.set_frontend(&frontend);
   EXPECT_EQ(0, machine.Run(main_program::RunProgram));

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "pc/ascii_case.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -37,11 +37,6 @@ std::string Trim(const std::string& text) {
   if (begin == std::string::npos) return "";
   size_t end = text.find_last_not_of(' ');
   return text.substr(begin, end - begin + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string LittleEndian(uint64_t value, int bytes) {
@@ -189,8 +184,8 @@ std::vector<ListedEntry> FatImage::List(const std::string& dos_path) const {
     if (line[0] == ' ' || line.rfind("No files", 0) == 0) break;  // the totals
     if (line.size() < 13) continue;
     ListedEntry entry;
-    std::string base = Upper(Trim(line.substr(0, 8)));
-    std::string extension = Upper(Trim(line.substr(9, 3)));
+    std::string base = pc::AsciiUpper(Trim(line.substr(0, 8)));
+    std::string extension = pc::AsciiUpper(Trim(line.substr(9, 3)));
     entry.name = extension.empty() ? base : base + "." + extension;
     std::string rest = Trim(line.substr(13));
     if (rest.rfind("<DIR>", 0) == 0) {

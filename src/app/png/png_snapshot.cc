@@ -3,19 +3,11 @@
 
 #include <png.h>
 
-#include "app/font_files.h"
-
 namespace app {
 
-std::unique_ptr<PngSnapshot> PngSnapshot::Load(std::string* error, Phosphor phosphor) {
-  std::unique_ptr<ScreenRenderer> renderer = LoadScreenRenderer(phosphor, error);
-  if (!renderer) return nullptr;
-  return std::unique_ptr<PngSnapshot>(new PngSnapshot(std::move(renderer)));
-}
-
-bool PngSnapshot::Write(const pc::ScreenImage& screen, const std::string& path,
-                        std::string* error) const {
-  const Frame frame = renderer_->Render(screen);
+bool WritePngSnapshot(const ScreenRenderer& renderer, const pc::ScreenImage& screen,
+                      const std::string& path, std::string* error) {
+  const Frame frame = renderer.Render(screen);
   if (frame.rgb.empty()) {
     *error = "cannot write " + path + ": the screen image is malformed";
     return false;

@@ -133,10 +133,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
 
 TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string>& keys,
                                  SnapshotRecorder& recorder, const std::string& restore_bytes)
-    : terminal_(terminal),
-      recorder_(recorder),
-      pending_(keys.begin(), keys.end()),
-      restore_bytes_(restore_bytes) {
+    : Display(keys, recorder), terminal_(terminal), restore_bytes_(restore_bytes) {
   set_escdelay(kEscapeDelayMs);
   utf8_ = Utf8Locale();
   no_colour_ = NoColourWanted();
@@ -208,7 +205,7 @@ int TerminalDisplay::ReadInput() {
     }
     if (!event.function_key && event.key == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
     std::string read = TerminalKeyRead(event.function_key, event.key);
-    if (!read.empty()) pending_.push_back(read);
+    if (!read.empty()) Type(read);
   }
   return count;
 }
@@ -395,27 +392,14 @@ void TerminalDisplay::UpdateRestoreBytes() {
   SetRestoreBytes(bytes);
 }
 
-void TerminalDisplay::Snapshot(const pc::Machine& machine) {
-  if (!error_.empty()) return;
-  recorder_.Record(machine, &error_);
+void TerminalDisplay::ShowAndWait(const pc::Machine& machine) {
+  pc::ScreenImage image = pc::CaptureScreen(machine);
+  FollowWrites(image);
+  Draw(image);
+  Await(kPromptWaitMs);
 }
 
-std::string TerminalDisplay::PollKey(const pc::Machine& machine) {
-  if (pending_.empty()) {
-    pc::ScreenImage image = pc::CaptureScreen(machine);
-    FollowWrites(image);
-    Draw(image);
-    Await(kPromptWaitMs);
-  }
-  if (pending_.empty()) return "";
-  std::string key = pending_.front();
-  pending_.pop_front();
-  Snapshot(machine);
-  return key;
-}
-
-void TerminalDisplay::Bell(const pc::Machine&) {
-  recorder_.CountBell();
+void TerminalDisplay::Ring() {
   beep();
 }
 
@@ -424,9 +408,8 @@ void TerminalDisplay::Refresh(const pc::Machine& machine) {
   Draw(pc::CaptureScreen(machine));
 }
 
-void TerminalDisplay::Finished(const pc::Machine& machine, int) {
+void TerminalDisplay::ShowLast(const pc::Machine& machine) {
   Draw(pc::CaptureScreen(machine));
-  Snapshot(machine);
 }
 
 }  // namespace app

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/display.h"
 #include "app/snapshot_recorder.h"
 #include "app/terminal/terminal_mouse.h"
 #include "app/terminal/terminal_viewport.h"
-#include "pc/frontend.h"
 #include "pc/video/screen_capture.h"
 
 struct screen;
@@ -27,7 +26,7 @@ std::string TerminalKeyRead(bool function_key, uint32_t key);
 
 /// Shows the machine's screen in the terminal and reads its keyboard. The terminal is the
 /// display's from Open until Close (or destruction); the shell's screen comes back then.
-class TerminalDisplay : public pc::Frontend {
+class TerminalDisplay : public Display {
  public:
   /// Takes the terminal on standard input and output. Returns nothing with a one-line
   /// `error` when there is no terminal to take, or one that cannot move its cursor. `keys` are
@@ -39,16 +38,9 @@ class TerminalDisplay : public pc::Frontend {
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   /// Gives the terminal back as it was, its window size included.
-  void Close();
+  void Close() override;
 
-  std::string PollKey(const pc::Machine& machine) override;
-  void Bell(const pc::Machine& machine) override;
   void Refresh(const pc::Machine& machine) override;
-  void Finished(const pc::Machine& machine, int exit_code) override;
-
-  /// False when a snapshot could not be written (the reason is kept for after Close).
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
 
  private:
   enum class ColourMode { kNone, kEight, kSixteen, k256 };
@@ -83,11 +75,11 @@ class TerminalDisplay : public pc::Frontend {
   void RequestSize(int rows, int columns);
   void SetMouse(bool on);
   void UpdateRestoreBytes();
-  void Snapshot(const pc::Machine& machine);
+  void ShowAndWait(const pc::Machine& machine) override;
+  void Ring() override;
+  void ShowLast(const pc::Machine& machine) override;
 
   struct screen* terminal_;
-  SnapshotRecorder& recorder_;
-  std::deque<std::string> pending_;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool no_colour_ = false;  // NO_COLOR: every screen shown as on a monochrome monitor
   bool utf8_ = false;       // the locale can write every character; else ACS and ASCII
@@ -104,7 +96,6 @@ class TerminalDisplay : public pc::Frontend {
   std::pair<int, int> size_requested_{0, 0};        // rows, columns
   std::optional<std::pair<int, int>> size_before_;  // the window's size before the request
   std::string restore_bytes_;  // what undoes the terminal's set-up (from its terminfo)
-  std::string error_;
 };
 
 }  // namespace app

@@ -98,11 +98,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const std::vector<std::string
 WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* output,
                              const std::vector<std::string>& keys, SnapshotRecorder& recorder,
                              const ScreenRenderer& renderer)
-    : window_(window),
-      output_(output),
-      renderer_(renderer),
-      recorder_(recorder),
-      pending_(keys.begin(), keys.end()) {}
+    : Display(keys, recorder), window_(window), output_(output), renderer_(renderer) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -148,12 +144,12 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
       }
       std::string read = WindowKeyRead(key.sym, key.mod);
       if (read == kCtrlC) throw pc::ProgramEnd{kInterrupted, true};
-      if (!read.empty()) pending_.push_back(std::move(read));
+      if (!read.empty()) Type(std::move(read));
       break;
     }
     case SDL_TEXTINPUT:
       for (std::string& read : WindowTextKeyReads(event.text.text)) {
-        pending_.push_back(std::move(read));
+        Type(std::move(read));
       }
       break;
     default: break;
@@ -215,25 +211,12 @@ void WindowDisplay::Show(const pc::Machine& machine) {
   shown_lit_ = lit;
 }
 
-void WindowDisplay::Snapshot(const pc::Machine& machine) {
-  if (!error_.empty()) return;
-  recorder_.Record(machine, &error_);
+void WindowDisplay::ShowAndWait(const pc::Machine& machine) {
+  Show(machine);
+  ReadEvents(QuietMs(Clock::now()));
 }
 
-std::string WindowDisplay::PollKey(const pc::Machine& machine) {
-  if (pending_.empty()) {
-    Show(machine);
-    ReadEvents(QuietMs(Clock::now()));
-  }
-  if (pending_.empty()) return "";
-  std::string key = pending_.front();
-  pending_.pop_front();
-  Snapshot(machine);
-  return key;
-}
-
-void WindowDisplay::Bell(const pc::Machine&) {
-  recorder_.CountBell();
+void WindowDisplay::Ring() {
   bell_.Ring();
   Sdl().SetWindowTitle(window_, kBellTitle);
   flash_ends_ = Clock::now() + std::chrono::milliseconds(kFlashMs);
@@ -242,11 +225,6 @@ void WindowDisplay::Bell(const pc::Machine&) {
 void WindowDisplay::Refresh(const pc::Machine& machine) {
   ReadEvents(0);
   Show(machine);
-}
-
-void WindowDisplay::Finished(const pc::Machine& machine, int) {
-  Show(machine);
-  Snapshot(machine);
 }
 
 }  // namespace app

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/display.h"
 #include "app/render/screen_renderer.h"
 #include "app/snapshot_recorder.h"
 #include "app/window/bell_sound.h"
-#include "pc/frontend.h"
 #include "pc/video/screen_capture.h"
 
 struct SDL_Window;
@@ -26,7 +25,7 @@ namespace app {
 /// frame) at 4:3, scaled sharp and centred; blinking cells blink at the VGA rate; Alt+Enter
 /// switches fullscreen; the bell beeps and flashes the title. Closing the window, or Ctrl+C
 /// in it, ends the run with status 130.
-class WindowDisplay : public pc::Frontend {
+class WindowDisplay : public Display {
  public:
   /// Opens the window on the desktop that DISPLAY or WAYLAND_DISPLAY names, loading libSDL2
   /// first. Returns nothing with a one-line `error` when there is no display, libSDL2 cannot
@@ -40,16 +39,9 @@ class WindowDisplay : public pc::Frontend {
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
   /// Closes the window.
-  void Close();
+  void Close() override;
 
-  std::string PollKey(const pc::Machine& machine) override;
-  void Bell(const pc::Machine& machine) override;
   void Refresh(const pc::Machine& machine) override;
-  void Finished(const pc::Machine& machine, int exit_code) override;
-
-  /// False when a snapshot could not be written (the reason is kept for after Close).
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -69,7 +61,9 @@ class WindowDisplay : public pc::Frontend {
   int QuietMs(Clock::time_point now) const;
   /// Whether blinking cells show their characters at `now`.
   bool BlinkLit(Clock::time_point now) const;
-  void Snapshot(const pc::Machine& machine);
+  void ShowAndWait(const pc::Machine& machine) override;
+  void Ring() override;
+  void ShowLast(const pc::Machine& machine) override { Show(machine); }
 
   SDL_Window* window_;
   SDL_Renderer* output_;
@@ -77,8 +71,6 @@ class WindowDisplay : public pc::Frontend {
   int texture_width_ = 0;
   int texture_height_ = 0;
   const ScreenRenderer& renderer_;
-  SnapshotRecorder& recorder_;
-  std::deque<std::string> pending_;
   BellSound bell_;
 
   Clock::time_point started_ = Clock::now();
@@ -86,7 +78,6 @@ class WindowDisplay : public pc::Frontend {
   bool shown_blinks_ = false;             // the shown screen has blinking cells
   bool shown_lit_ = true;
   std::optional<Clock::time_point> flash_ends_;
-  std::string error_;
 };
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -89,7 +91,7 @@ std::optional<std::string> LowerCasedName(const FatSlot& entry, const std::strin
     const auto c = static_cast<unsigned char>(name[i]);
     if (c >= 0x80) return std::nullopt;
     const bool lower = i < dot ? (flags & kLowerCaseName) : (flags & kLowerCaseExtension);
-    if (lower && c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c - 'A' + 'a');
+    if (lower) name[i] = AsciiLower(name[i]);
   }
   return name;
 }

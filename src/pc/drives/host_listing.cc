@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -47,9 +49,7 @@ const char* HostListing::HostName(const HostEntry& entry, std::string& spare) co
   }
   NameOfTemplate(entry.name_template, spare);
   if (kind == HostEntry::kNameAsLowerDos) {
-    for (char& c : spare) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : spare) c = AsciiLower(c);
   }
   return spare.c_str();
 }

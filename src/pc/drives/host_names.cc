@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -35,10 +37,6 @@ bool IsNameCharacter(unsigned char c) {
     case '~': return true;
     default: return false;
   }
-}
-
-char Upper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 // The length of the well-formed UTF-8 sequence at `text[i]` (a byte of 80h or more), or 0 when
@@ -79,7 +77,7 @@ std::string CleanPart(std::string_view part) {
     unsigned char c = static_cast<unsigned char>(part[i]);
     if (c < 0x80) {
       if (IsNameCharacter(c)) {
-        clean += Upper(c);
+        clean += AsciiUpper(part[i]);
       } else if (c != ' ' && c != '.') {
         clean += '_';
       }
@@ -129,7 +127,7 @@ bool ShortNameOf(std::string_view host_name, std::string* dos_name) {
     if (i == dot) {
       upper += '.';
     } else if (IsNameCharacter(c)) {
-      upper += Upper(c);
+      upper += AsciiUpper(host_name[i]);
     } else {
       return false;  // a second dot, a blank, a control or non-ASCII character, ...
     }

@@ -1,10 +1,13 @@
-// The 11-character form in which DOS stores and compares names: 8 name and 3 extension
-// characters, each field blank-padded, as a FAT directory entry holds them.
+// DOS names as the kernel and the drives store and compare them: the 11-character template of
+// a name (8 name and 3 extension characters, each field blank-padded, as a FAT directory entry
+// holds them), wildcards in a template, and the splitting of a path into its drive and
+// components.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -13,6 +16,12 @@ using NameTemplate = std::array<char, 11>;
 
 inline constexpr size_t kTemplateNameLength = 8;
 inline constexpr size_t kTemplateExtensionLength = 3;
+
+/// The templates of "." and "..", the entries of a subdirectory that are not names.
+inline constexpr NameTemplate kDotTemplate = {'.', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' '};
+inline constexpr NameTemplate kDotDotTemplate = {'.', '.', ' ', ' ', ' ', ' ',
+                                                 ' ', ' ', ' ', ' ', ' '};
 
 /// The template of an entry name as a drive shows it ("NAME.EXT", "." or ".."): what comes
 /// before the first dot fills the name field, what follows it the extension field, each cut to
@@ -24,9 +33,39 @@ NameTemplate TemplateOfName(std::string_view name);
 /// storage costs no allocation.
 void NameOfTemplate(const NameTemplate& name_template, std::string& name);
 
+/// Builds the template of one path component that a program hands DOS: name and extension
+/// upper-cased and padded with blanks, characters beyond 8 or 3 dropped. With `wildcards`, '?'
+/// stands for any character and '*' fills the rest of its field with '?'. Returns false for a
+/// component DOS does not accept: an empty or blank name, a second dot, a character DOS forbids
+/// in names, or a wildcard where none is allowed. "." and ".." are not names; the caller
+/// handles them.
+bool MakeTemplate(std::string_view component, bool wildcards, NameTemplate& out);
+
+/// True when the entry template `name` matches `pattern` ('?' matches any character, a blank
+/// included).
+inline bool Matches(const NameTemplate& pattern, const NameTemplate& name) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
 /// True for "." and "..", the entries of a subdirectory that are not names.
 inline bool IsDotsName(std::string_view name) {
   return name == "." || name == "..";
 }
+inline bool IsDotsTemplate(const NameTemplate& name_template) {
+  return name_template == kDotTemplate || name_template == kDotDotTemplate;
+}
+
+/// A path split into its parts: the drive letter (0 = A:) or -1 when none is given, whether it
+/// starts at the root, and its components between separators ('\' or '/'). A separator at the
+/// end is dropped; an empty component in the middle is kept so that the caller can refuse it.
+struct SplitPath {
+  int drive = -1;
+  bool absolute = false;
+  std::vector<std::string> components;
+};
+SplitPath SplitDosPath(std::string_view path);
 
 }  // namespace pc

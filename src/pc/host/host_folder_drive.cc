@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "pc/ascii_case.h"
 #include "pc/drives/host_names.h"
 #include "pc/host/listing_cache.h"
 #include "pc/host/listing_read.h"
@@ -277,10 +278,7 @@ DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string
 
 DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::string& name) {
   if (!writable_) return DriveStatus::Error(dos_error::kAccessDenied);
-  std::string dos_name = name;
-  for (char& c : dos_name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string dos_name = AsciiUpper(name);
   cache_.Forget(parent);  // a fresh listing: the names as they are now
   DriveStatus status;
   HostListing* listing = Listing(parent, &status);

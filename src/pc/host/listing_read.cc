@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "pc/ascii_case.h"
+
 namespace pc {
 namespace {
 
@@ -54,8 +56,7 @@ auto Retried(const Call& call) {
 bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = upper[i];
-    if (text[i] != (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c)) return false;
+    if (text[i] != AsciiLower(upper[i])) return false;
   }
   return true;
 }

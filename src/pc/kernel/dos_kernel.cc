@@ -8,7 +8,7 @@
 #include <span>
 
 #include "pc/drives/empty_floppy_drive.h"
-#include "pc/kernel/dos_name.h"
+#include "pc/drives/name_template.h"
 #include "pc/machine.h"
 #include "pc/platform_constants.h"
 
@@ -29,9 +29,13 @@ constexpr FarPointer kDefaultDta{0x1000, 0x0080};
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint8_t kCriticalDirectoryArea = 0x04;
 
+// A call that fails: carry set and the DOS error in AX.
 void Fail(Registers& r, uint8_t error) {
   r.carry = true;
   r.ax = error;
+}
+void Fail(Registers& r, const DriveStatus& status) {
+  Fail(r, status.dos_error);
 }
 
 // Whether a search with `search` attributes returns an entry with `entry` attributes: hidden,
@@ -101,13 +105,9 @@ std::vector<DirectoryId> DosKernel::ResolveDirectory(int drive, const std::strin
   if (!Valid(drive)) return {};
   Drive* volume = drives_[drive].get();
   std::vector<DirectoryId> ids = {volume->Root()};
-  for (const std::string& component : dos_name::Split(path).components) {
-    std::string name_template;
-    if (IsDotsName(component) || !dos_name::MakeTemplate(component, false, name_template)) {
-      return {};
-    }
+  for (const std::string& component : SplitDosPath(path).components) {
     NameTemplate wanted;
-    std::copy_n(name_template.begin(), wanted.size(), wanted.begin());
+    if (IsDotsName(component) || !MakeTemplate(component, false, wanted)) return {};
     DirEntry entry;
     if (!volume->FindEntry(ids.back(), wanted, entry).ok() ||
         !(entry.attributes & attr::kDirectory) || !entry.enterable) {
@@ -181,9 +181,10 @@ void DosKernel::GetCurrentDirectory(Registers& r) {
 void DosKernel::ChangeDirectory(Registers& r) {
   Request request;
   Location at;
-  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
-  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
-    return Fail(r, error);
+  if (DriveStatus status = Start(r, false, request, at); !status.ok()) return Fail(r, status);
+  if (DriveStatus status = Walk(request.drive, request.parts, request.parts.size(), at);
+      !status.ok()) {
+    return Fail(r, status);
   }
   current_dirs_[request.drive] = std::move(at);
 }
@@ -191,21 +192,23 @@ void DosKernel::ChangeDirectory(Registers& r) {
 void DosKernel::MakeDirectory(Registers& r) {
   Request request;
   Location at;
-  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
+  if (DriveStatus status = Start(r, false, request, at); !status.ok()) return Fail(r, status);
   // A path that ends at a directory already there ("C:\", "SUB\.", ...) names nothing new.
-  if (request.parts.empty() || IsDotsName(request.parts.back())) {
-    uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at);
-    return Fail(r, error ? error : dos_error::kAccessDenied);
+  if (request.parts.empty() || IsDotsTemplate(request.parts.back())) {
+    DriveStatus status = Walk(request.drive, request.parts, request.parts.size(), at);
+    return Fail(r, status.ok() ? dos_error::kAccessDenied : status.dos_error);
   }
-  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size() - 1, at)) {
-    return Fail(r, error);
+  if (DriveStatus status = Walk(request.drive, request.parts, request.parts.size() - 1, at);
+      !status.ok()) {
+    return Fail(r, status);
   }
-  const std::string& name_template = request.parts.back();
+  const NameTemplate& name_template = request.parts.back();
   DirEntry existing;
   DriveStatus found = Lookup(request.drive, at.ids.back(), name_template, existing);
   if (found.ok()) return Fail(r, dos_error::kAccessDenied);
   if (found.dos_error != dos_error::kFileNotFound) return Fail(r, found.dos_error);
-  std::string name = dos_name::NameOf(name_template);
+  std::string name;
+  NameOfTemplate(name_template, name);
   at.names.push_back(name);
   if (Joined(at.names).size() > kMaxDirectoryText) return Fail(r, dos_error::kPathNotFound);
   Drive* volume = drives_[request.drive].get();
@@ -218,9 +221,10 @@ void DosKernel::MakeDirectory(Registers& r) {
 void DosKernel::RemoveDirectory(Registers& r) {
   Request request;
   Location at;
-  if (uint8_t error = Start(r, false, request, at)) return Fail(r, error);
-  if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
-    return Fail(r, error);
+  if (DriveStatus status = Start(r, false, request, at); !status.ok()) return Fail(r, status);
+  if (DriveStatus status = Walk(request.drive, request.parts, request.parts.size(), at);
+      !status.ok()) {
+    return Fail(r, status);
   }
   if (at.ids.back() == current_dirs_[request.drive].ids.back()) {
     return Fail(r, dos_error::kCurrentDirectory);
@@ -238,26 +242,26 @@ void DosKernel::FindFirst(Registers& r) {
   EndSearch();
   Request request;
   Location at;
-  if (uint8_t error = Start(r, true, request, at)) return Fail(r, error);
+  if (DriveStatus status = Start(r, true, request, at); !status.ok()) return Fail(r, status);
   Search search;
   search.drive = request.drive;
   search.attributes = r.cl();
   if (request.parts.empty()) return Fail(r, dos_error::kNoMoreFiles);  // no name to match
-  if (IsDotsName(request.parts.back())) {
+  if (IsDotsTemplate(request.parts.back())) {
     // "SUB\." and "SUB\.." name a directory: look for it in its parent.
-    if (uint8_t error = Walk(request.drive, request.parts, request.parts.size(), at)) {
-      return Fail(r, error);
+    if (DriveStatus status = Walk(request.drive, request.parts, request.parts.size(), at);
+        !status.ok()) {
+      return Fail(r, status);
     }
     if (at.names.empty()) return Fail(r, dos_error::kNoMoreFiles);
     search.name_template = TemplateOfName(at.names.back());
     search.dir = at.ids[at.ids.size() - 2];
   } else {
-    if (uint8_t error = Walk(request.drive, request.parts, request.parts.size() - 1, at)) {
-      return Fail(r, error);
+    if (DriveStatus status = Walk(request.drive, request.parts, request.parts.size() - 1, at);
+        !status.ok()) {
+      return Fail(r, status);
     }
-    const std::string& part = request.parts.back();
-    std::copy_n(part.begin(), std::min(part.size(), search.name_template.size()),
-                search.name_template.begin());
+    search.name_template = request.parts.back();
     search.dir = at.ids.back();
   }
   DirEntry& found = found_;
@@ -298,7 +302,7 @@ void DosKernel::FindNext(Registers& r) {
 void DosKernel::FreeSpace(Registers& r) {
   int drive = r.dl() == 0 ? current_drive_ : r.dl() - 1;
   r.ax = 0xFFFF;  // the invalid-drive answer, also when a critical error fails the call
-  if (!Valid(drive) || CheckReady(drive) != 0) return;
+  if (!Valid(drive) || !CheckReady(drive).ok()) return;
   Drive* volume = drives_[drive].get();
   DiskSpace space;
   DriveStatus status = Access(drive, false, DriveStatus::Error(dos_error::kInvalidDrive),
@@ -325,20 +329,20 @@ void DosKernel::Ioctl(Registers& r) {
   }
 }
 
-uint8_t DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Request& out) {
+DriveStatus DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Request& out) {
   std::string text;
   for (size_t i = 0;; ++i) {
     uint8_t c = machine_.memory().Read8(r.ds, static_cast<uint16_t>(r.dx + i));
     if (c == 0) break;
-    if (text.size() == kMaxPathText) return dos_error::kPathNotFound;
+    if (text.size() == kMaxPathText) return DriveStatus::Error(dos_error::kPathNotFound);
     text += static_cast<char>(c);
   }
-  dos_name::SplitPath split = dos_name::Split(text);
+  SplitPath split = SplitDosPath(text);
   out.drive = split.drive >= 0 ? split.drive : current_drive_;
-  if (!Valid(out.drive)) return dos_error::kPathNotFound;
+  if (!Valid(out.drive)) return DriveStatus::Error(dos_error::kPathNotFound);
   // Nothing at all names no directory; "C:" names the current one of C:.
   if (split.drive < 0 && !split.absolute && split.components.empty()) {
-    return dos_error::kPathNotFound;
+    return DriveStatus::Error(dos_error::kPathNotFound);
   }
   out.absolute = split.absolute;
   out.parts.clear();
@@ -346,32 +350,34 @@ uint8_t DosKernel::ParseRequest(const Registers& r, bool final_wildcards, Reques
     const std::string& component = split.components[i];
     bool final = i + 1 == split.components.size();
     if (IsDotsName(component)) {
-      out.parts.push_back(component);
+      out.parts.push_back(TemplateOfName(component));
       continue;
     }
-    std::string name_template;
-    if (!dos_name::MakeTemplate(component, final && final_wildcards, name_template)) {
-      return final && final_wildcards ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+    NameTemplate name_template;
+    if (!MakeTemplate(component, final && final_wildcards, name_template)) {
+      return DriveStatus::Error(final && final_wildcards ? dos_error::kFileNotFound
+                                                         : dos_error::kPathNotFound);
     }
     out.parts.push_back(name_template);
   }
-  return 0;
+  return DriveStatus::Ok();
 }
 
-uint8_t DosKernel::Start(const Registers& r, bool final_wildcards, Request& request, Location& at) {
-  if (uint8_t error = ParseRequest(r, final_wildcards, request)) return error;
-  if (uint8_t error = CheckReady(request.drive)) return error;
+DriveStatus DosKernel::Start(const Registers& r, bool final_wildcards, Request& request,
+                             Location& at) {
+  if (DriveStatus status = ParseRequest(r, final_wildcards, request); !status.ok()) return status;
+  if (DriveStatus status = CheckReady(request.drive); !status.ok()) return status;
   at = request.absolute ? Location{{}, {drives_[request.drive]->Root()}}
                         : current_dirs_[request.drive];
-  return 0;
+  return DriveStatus::Ok();
 }
 
-uint8_t DosKernel::Walk(int drive, const std::vector<std::string>& parts, size_t count,
-                        Location& from) {
+DriveStatus DosKernel::Walk(int drive, const std::vector<NameTemplate>& parts, size_t count,
+                            Location& from) {
   for (size_t i = 0; i < count; ++i) {
-    const std::string& part = parts[i];
-    if (part == ".") continue;
-    if (part == "..") {
+    const NameTemplate& part = parts[i];
+    if (part == kDotTemplate) continue;
+    if (part == kDotDotTemplate) {
       // ".." in the root stays in the root.
       if (!from.names.empty()) {
         from.names.pop_back();
@@ -382,31 +388,31 @@ uint8_t DosKernel::Walk(int drive, const std::vector<std::string>& parts, size_t
     DirEntry entry;
     DriveStatus status = Lookup(drive, from.ids.back(), part, entry);
     if (!status.ok()) {
-      return status.dos_error == dos_error::kFileNotFound ? dos_error::kPathNotFound
-                                                          : status.dos_error;
+      return status.dos_error == dos_error::kFileNotFound
+                 ? DriveStatus::Error(dos_error::kPathNotFound)
+                 : status;
     }
     if (!(entry.attributes & attr::kDirectory) || !entry.enterable) {
-      return dos_error::kPathNotFound;
+      return DriveStatus::Error(dos_error::kPathNotFound);
     }
     from.names.push_back(entry.name);
     from.ids.push_back(entry.child);
-    if (Joined(from.names).size() > kMaxDirectoryText) return dos_error::kPathNotFound;
+    if (Joined(from.names).size() > kMaxDirectoryText)
+      return DriveStatus::Error(dos_error::kPathNotFound);
   }
-  return 0;
+  return DriveStatus::Ok();
 }
 
-DriveStatus DosKernel::Lookup(int drive, DirectoryId dir, const std::string& name_template,
+DriveStatus DosKernel::Lookup(int drive, DirectoryId dir, const NameTemplate& name_template,
                               DirEntry& entry) {
   Drive* volume = drives_[drive].get();
-  NameTemplate wanted;
-  std::copy_n(name_template.begin(), std::min(name_template.size(), wanted.size()), wanted.begin());
   return Access(drive, false, DriveStatus::Error(dos_error::kFileNotFound),
-                [&] { return volume->FindEntry(dir, wanted, entry); });
+                [&] { return volume->FindEntry(dir, name_template, entry); });
 }
 
-uint8_t DosKernel::CheckReady(int drive) {
+DriveStatus DosKernel::CheckReady(int drive) {
   Drive* volume = drives_[drive].get();
-  return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); }).dos_error;
+  return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); });
 }
 
 DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
@@ -426,7 +432,7 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
     search.position = next;
     if (!Admits(search.attributes, found.attributes)) continue;
     if (found.name_template[0] == '\0') found.name_template = TemplateOfName(found.name);
-    if (dos_name::Matches(search.name_template, found.name_template)) return DriveStatus::Ok();
+    if (Matches(search.name_template, found.name_template)) return DriveStatus::Ok();
   }
 }
 

@@ -38,7 +38,10 @@ inline constexpr int kCriticalAbortExitCode = 2;
 /// Where the default critical-error handler lives: the vector 24h points here at start.
 inline constexpr FarPointer kDefaultCriticalHandler{0x0070, 0x0100};
 
-/// Interrupt 21h of one machine.
+/// Interrupt 21h of one machine. Each step of a call returns a DriveStatus, a critical error
+/// already put to the handler; only the registers carry the DOS error byte. An Abort answer
+/// ends the program through the console (the one exception, which unwinds the program that
+/// made the call).
 class DosKernel {
  public:
   explicit DosKernel(Machine& machine);
@@ -81,11 +84,11 @@ class DosKernel {
     std::vector<DirectoryId> ids;
   };
   // A path parsed for a call: its drive, where it starts and its components as templates
-  // ("." and ".." kept as they are).
+  // ("." and ".." as kDotTemplate and kDotDotTemplate).
   struct Request {
     int drive = 0;
     bool absolute = false;
-    std::vector<std::string> parts;
+    std::vector<NameTemplate> parts;
   };
 
   // The functions of interrupt 21h.
@@ -99,18 +102,19 @@ class DosKernel {
   void FreeSpace(Registers& r);
   void Ioctl(Registers& r);
 
-  // Reads the NUL-terminated path at DS:DX and parses it; the DOS error, or 0.
-  uint8_t ParseRequest(const Registers& r, bool final_wildcards, Request& out);
+  // Reads the NUL-terminated path at DS:DX and parses it.
+  DriveStatus ParseRequest(const Registers& r, bool final_wildcards, Request& out);
   // Parses the path at DS:DX, checks that its drive is ready and sets `at` where the path
-  // starts; the DOS error, or 0.
-  uint8_t Start(const Registers& r, bool final_wildcards, Request& request, Location& at);
-  // Walks `parts` from `from` on the request's drive; the DOS error, or 0.
-  uint8_t Walk(int drive, const std::vector<std::string>& parts, size_t count, Location& from);
-  // Finds the entry whose template is `name_template` (11 characters) in `dir` ("." and ".."
-  // and labels passed over).
-  DriveStatus Lookup(int drive, DirectoryId dir, const std::string& name_template, DirEntry& entry);
+  // starts.
+  DriveStatus Start(const Registers& r, bool final_wildcards, Request& request, Location& at);
+  // Walks the first `count` of `parts` from `from` on the request's drive.
+  DriveStatus Walk(int drive, const std::vector<NameTemplate>& parts, size_t count, Location& from);
+  // Finds the entry whose template is `name_template` in `dir` ("." and ".." and labels passed
+  // over).
+  DriveStatus Lookup(int drive, DirectoryId dir, const NameTemplate& name_template,
+                     DirEntry& entry);
   // The drive's answer to "are you there", with critical errors handled.
-  uint8_t CheckReady(int drive);
+  DriveStatus CheckReady(int drive);
   // Where a search starts, and from where a find next goes on.
   struct Search {
     int drive = 0;

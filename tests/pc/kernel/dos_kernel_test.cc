@@ -11,6 +11,7 @@
 
 #include "pc/allocation_count.h"
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "pc/platform_constants.h"
@@ -198,7 +199,7 @@ TEST_F(DosKernelTest, ResolvesADirectoryToTheIdsAlongItsPath) {
 TEST_F(DosKernelTest, EachDriveKeepsItsOwnCurrentDirectory) {
   auto d = std::make_unique<MemoryDrive>();
   d->AddDirectory("GAMES");
-  dos().Mount(3, std::move(d));
+  dos().Mount(kDriveD, std::move(d));
   EXPECT_EQ(0, Error(PathCall(0x3B, "D:GAMES")));
   EXPECT_EQ(0, Error(PathCall(0x3B, "DOS")));
   EXPECT_EQ("DOS", CurrentDirectory());
@@ -410,12 +411,12 @@ TEST(FindNext, AllocatesNothing) {
   image.CopyMany("SUB", names, 1);
   std::string error;
   std::unique_ptr<Drive> drives[] = {OpenHostFolder((dir.path() / "folder").string(), {}, &error),
-                                     OpenFatImage(image.path(), {}, &error)};
+                                     OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error)};
   for (std::unique_ptr<Drive>& drive : drives) {
     ASSERT_NE(nullptr, drive) << error;
     Machine machine;
-    machine.dos().Mount(2, std::move(drive));
-    machine.dos().SetCurrentDrive(2);
+    machine.dos().Mount(kDriveC, std::move(drive));
+    machine.dos().SetCurrentDrive(kDriveC);
     const std::string pattern("C:\\SUB\\*.*", 11);
     machine.memory().WriteBlock(kSegment, kPathOffset,
                                 {reinterpret_cast<const uint8_t*>(pattern.data()), 12});
@@ -454,7 +455,7 @@ class FarPositionDrive : public MemoryDrive {
 TEST_F(DosKernelTest, FindNextKeepsTheHighHalfOfThePosition) {
   auto drive = std::make_unique<FarPositionDrive>();
   for (const char* name : {"ONE", "TWO", "THREE"}) drive->AddFile(name);
-  dos().Mount(3, std::move(drive));
+  dos().Mount(kDriveD, std::move(drive));
   EXPECT_EQ((std::vector<std::string>{"ONE", "TWO", "THREE"}), FindAll("D:\\*.*", 0));
 }
 
