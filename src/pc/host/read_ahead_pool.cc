@@ -90,11 +90,12 @@ bool ReadAheadPool::Busy() {
   return reading_ > 0;
 }
 
-// Whether there is work for a worker (`asker` false) or for the asker's thread, which works
-// only while there is no worker.
+// Whether there is work for a worker (`asker` false) or for the asker's thread, which takes
+// whole reads only while there is no worker, but ranges of stats (short pieces) at any time.
 bool ReadAheadPool::Runnable(bool asker) const {
+  if (!ranges_.empty()) return true;
   if (asker && !threads_.empty()) return false;
-  if (!urgent_.empty() || !ranges_.empty()) return true;
+  if (!urgent_.empty()) return true;
   // Until a read has shown how large they are, one at a time.
   bool room = largest_read_ == 0
                   ? reading_ == 0
@@ -104,7 +105,7 @@ bool ReadAheadPool::Runnable(bool asker) const {
 
 bool ReadAheadPool::Next(bool asker, Piece* piece) {
   if (!Runnable(asker)) return false;
-  if (!urgent_.empty()) {
+  if (!urgent_.empty() && (!asker || threads_.empty())) {
     piece->task = std::move(urgent_.front());
     urgent_.pop_front();
   } else if (!ranges_.empty()) {
