@@ -3,8 +3,6 @@
 // failures of those it handed out.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
