@@ -29,7 +29,7 @@ void HostListing::Describe(uint32_t position, DirEntry& out) const {
   const HostEntry& entry = entries[position - (has_dots ? 2 : 0)];
   NameOfTemplate(entry.name_template, out.name);
   out.name_template = entry.name_template;
-  out.attributes = entry.attributes;
+  out.attributes = entry.dos_attributes();
   out.time = entry.stamp.time;
   out.date = entry.stamp.date;
   out.size = entry.size();
@@ -38,10 +38,17 @@ void HostListing::Describe(uint32_t position, DirEntry& out) const {
 }
 
 const char* HostListing::HostName(const HostEntry& entry, std::string& spare) const {
-  if (entry.host_name < HostEntry::kNotHeld) return names.c_str() + entry.host_name;
-  if (entry.host_name == HostEntry::kNotHeld) return nullptr;
+  uint8_t kind = entry.attributes & HostEntry::kNameBits;
+  if (kind == HostEntry::kNameNotHeld) return nullptr;
+  if (kind == HostEntry::kNameHeld) {
+    auto index = static_cast<uint32_t>(&entry - entries.data());
+    auto held =
+        std::lower_bound(held_names.begin(), held_names.end(), std::make_pair(index, uint32_t{0}));
+    if (held == held_names.end() || held->first != index) return nullptr;
+    return names.c_str() + held->second;
+  }
   NameOfTemplate(entry.name_template, spare);
-  if (entry.host_name == HostEntry::kAsLowerDosName) {
+  if (kind == HostEntry::kNameAsLowerDos) {
     for (char& c : spare) c = AsciiLower(c);
   }
   return spare.c_str();
@@ -71,10 +78,9 @@ int64_t HostListing::Find(const NameTemplate& name_template) {
 }
 
 size_t HostListing::Bytes() const {
-  // The index counts from the start, made or not, so that the figure never changes.
-  size_t index = entries.size() < kIndexedFrom ? 0 : entries.size() * sizeof(uint32_t);
-  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() + index +
-         failures.capacity() * sizeof(ReadFailure);
+  return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() +
+         by_template_.capacity() * sizeof(uint32_t) +
+         held_names.capacity() * sizeof(held_names[0]) + failures.capacity() * sizeof(ReadFailure);
 }
 
 }  // namespace pc

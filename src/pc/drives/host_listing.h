@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/drives/dos_time.h"
@@ -13,24 +14,27 @@
 
 namespace pc {
 
-/// One entry of a host directory as DOS shows it, in 24 bytes.
+/// One entry of a host directory as DOS shows it, in 20 bytes.
 struct HostEntry {
-  /// `host_name` values for a host name spelt as the DOS name, or as it in lower case, which
-  /// the listing then does not store, and for a regular file's, which it no longer holds once
-  /// the file is stat'ed.
-  static constexpr uint32_t kAsDosName = UINT32_MAX;
-  static constexpr uint32_t kAsLowerDosName = UINT32_MAX - 1;
-  static constexpr uint32_t kNotHeld = UINT32_MAX - 2;
-  /// `attributes` of an entry that the host failed to stat; its `value` is the errno.
-  static constexpr uint8_t kStatFailed = 0xFF;
+  /// How the entry's host name is had, in the two bits of `attributes` that DOS leaves
+  /// unused: held in the listing's names; spelt as its DOS name, or as it in lower case (not
+  /// stored); or not held at all (a regular file's, once the file is stat'ed).
+  static constexpr uint8_t kNameBits = 0xC0;
+  static constexpr uint8_t kNameHeld = 0x00;
+  static constexpr uint8_t kNameAsDos = 0x40;
+  static constexpr uint8_t kNameAsLowerDos = 0x80;
+  static constexpr uint8_t kNameNotHeld = 0xC0;
+  /// The DOS attributes of an entry that the host failed to stat (a volume label's bit, which
+  /// no host entry has); its `value` is the errno.
+  static constexpr uint8_t kStatFailed = attr::kVolumeLabel;
 
   NameTemplate name_template;  // its DOS name (an 8.3 name or an alias) as a template
-  uint8_t attributes = 0;
+  uint8_t attributes = 0;      // DOS attributes, and in kNameBits how its host name is had
   DosStamp stamp;
-  uint32_t value = 0;      // a file's size; a directory's id when it can be entered
-  uint32_t host_name = 0;  // where its NUL-terminated host name starts in the listing's names
+  uint32_t value = 0;  // a file's size; a directory's id when it can be entered
 
-  bool failed() const { return attributes == kStatFailed; }
+  uint8_t dos_attributes() const { return attributes & ~kNameBits; }
+  bool failed() const { return dos_attributes() == kStatFailed; }
   /// Only directories on the folder's own mount are entered; the others are system entries.
   bool enterable() const {
     return !failed() && (attributes & (attr::kDirectory | attr::kSystem)) == attr::kDirectory;
@@ -38,7 +42,7 @@ struct HostEntry {
   uint32_t size() const { return (attributes & attr::kDirectory) != 0 ? 0 : value; }
   DirectoryId child() const { return enterable() ? value : 0; }
 };
-static_assert(sizeof(HostEntry) == 24);
+static_assert(sizeof(HostEntry) == 20);
 
 /// A host directory as DOS lists it: "." and ".." first in a subdirectory, then its entries in
 /// byte order of their host names (the first of them, as many as the drive holds).
@@ -55,7 +59,9 @@ class HostListing {
   DosStamp dot_stamp = kFirstDosStamp;      // of "."
   DosStamp dot_dot_stamp = kFirstDosStamp;  // of ".."
   std::vector<HostEntry> entries;
-  std::string names;  // the host names not spelt as their DOS names, each followed by a NUL
+  std::string names;  // the host names held, each followed by a NUL
+  /// Where each held host name starts in `names`, by entry index, in index order.
+  std::vector<std::pair<uint32_t, uint32_t>> held_names;
 
   /// The host name of `entry`, NUL-terminated; one spelt as its DOS name is spelt in `spare`.
   /// Nullptr for a regular file's, which is not held.
@@ -71,7 +77,7 @@ class HostListing {
   /// templates is made at the first lookup of a directory that needs one.
   int64_t Find(const NameTemplate& name_template);
 
-  /// The memory the listing takes, its name index included.
+  /// The memory the listing takes, its name index included once it is made.
   size_t Bytes() const;
 
  private:

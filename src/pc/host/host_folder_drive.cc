@@ -5,6 +5,7 @@
 #include "pc/host/host_folder_drive.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -52,6 +53,8 @@ class HostFolderDrive : public Drive {
  private:
   // The listing of `dir`, or nullptr with the status a read of it gives.
   HostListing* Listing(DirectoryId dir, DriveStatus* status);
+  // listing.Find, the memory of the name index it may make charged to `dir`'s listing.
+  int64_t Find(DirectoryId dir, HostListing& listing, const NameTemplate& name_template);
   // The host name of `entry` of `listing`, read again where the listing does not hold it.
   std::optional<std::string> HostNameOf(const HostListing& listing, const HostEntry& entry);
   // The directory `dir` opened afresh for a write in it.
@@ -93,6 +96,14 @@ bool IsRemoteFileSystem(int64_t statfs_type) {
     default: return false;
   }
 }
+
+namespace {
+
+// Blocks of this size or more are mapped on their own and go back to the system when freed, so
+// that a large directory's buffers, freed on a worker's thread, leave no memory behind there.
+constexpr int kMappedBlocks = 64 * 1024;
+
+}  // namespace
 
 int DefaultReadAheadThreads() {
   cpu_set_t cpus;
@@ -155,10 +166,23 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
             options.most_entries),
       cache_(root_, !options.read_ahead   ? -1
                     : options.threads > 0 ? options.threads
-                                          : DefaultReadAheadThreads()) {}
+                                          : DefaultReadAheadThreads()) {
+  // The C library would otherwise raise the size for mapping after each large block freed,
+  // and keep what large directories took in every worker's arena.
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, kMappedBlocks) != 0;
+  (void)fixed;
+}
 
 HostListing* HostFolderDrive::Listing(DirectoryId dir, DriveStatus* status) {
   return cache_.Get(dir, status, [this] { Progress(); });
+}
+
+int64_t HostFolderDrive::Find(DirectoryId dir, HostListing& listing,
+                              const NameTemplate& name_template) {
+  size_t before = listing.Bytes();
+  int64_t index = listing.Find(name_template);
+  if (listing.Bytes() != before) cache_.Recharge(dir);
+  return index;
 }
 
 DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
@@ -184,7 +208,7 @@ DriveStatus HostFolderDrive::FindEntry(DirectoryId dir, const NameTemplate& name
                ? DriveStatus::Error(dos_error::kFileNotFound)
                : status;
   }
-  int64_t index = listing->Find(name_template);
+  int64_t index = Find(dir, *listing, name_template);
   if (index < 0) return DriveStatus::Error(dos_error::kFileNotFound);
   status = StatusOf(listing->entries[static_cast<size_t>(index)]);
   if (!status.ok()) return status;
@@ -214,7 +238,7 @@ std::optional<std::string> HostFolderDrive::RealName(DirectoryId parent,
   DriveStatus status;
   HostListing* listing = Listing(parent, &status);
   if (listing == nullptr) return std::nullopt;
-  int64_t index = listing->Find(TemplateOfName(dos_name));
+  int64_t index = Find(parent, *listing, TemplateOfName(dos_name));
   if (index < 0) return std::nullopt;
   const HostEntry& entry = listing->entries[static_cast<size_t>(index)];
   std::string shown;
@@ -237,7 +261,7 @@ DriveStatus HostFolderDrive::MakeDirectory(DirectoryId parent, const std::string
   if (listing == nullptr) {
     return status.critical >= 0 ? status : DriveStatus::Error(dos_error::kPathNotFound);
   }
-  if (listing->Find(TemplateOfName(dos_name)) >= 0) {
+  if (Find(parent, *listing, TemplateOfName(dos_name)) >= 0) {
     return DriveStatus::Error(dos_error::kAccessDenied);
   }
   OpenedDirectory at = OpenForWrite(parent);
@@ -261,7 +285,7 @@ DriveStatus HostFolderDrive::RemoveDirectory(DirectoryId parent, const std::stri
   if (listing == nullptr) {
     return status.critical >= 0 ? status : DriveStatus::Error(dos_error::kPathNotFound);
   }
-  int64_t index = listing->Find(TemplateOfName(dos_name));
+  int64_t index = Find(parent, *listing, TemplateOfName(dos_name));
   std::string shown;
   if (index >= 0) NameOfTemplate(listing->entries[static_cast<size_t>(index)].name_template, shown);
   if (index < 0 || shown != dos_name) return DriveStatus::Error(dos_error::kPathNotFound);

@@ -13,9 +13,9 @@
 
 namespace pc {
 
-/// Memory that a host folder drive's listings and their readers may take: enough for the
-/// million files of 270 directories of 3,700 files each.
-inline constexpr size_t kDefaultListingBudget = size_t{48} << 20;
+/// Memory that a host folder drive's listings and their readers may take: enough to hold every
+/// listing of 270 directories of 10,000 files each.
+inline constexpr size_t kDefaultListingBudget = size_t{56} << 20;
 
 /// The entries of one host directory that DOS sees at most, as a FAT directory holds at most:
 /// the first in listing order (byte order of the host names), chosen in bounded memory however

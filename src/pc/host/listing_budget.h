@@ -22,7 +22,6 @@ class ListingBudget {
   size_t limit() const { return limit_; }
   size_t used() const { return used_.load(std::memory_order_relaxed); }
   bool exceeded() const { return used() > limit_; }
-  bool has_room() const { return used() < limit_; }
 
  private:
   friend class BudgetCharge;

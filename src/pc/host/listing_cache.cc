@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace pc {
 namespace {
@@ -143,6 +144,7 @@ void ListingCache::Accept(FinishedRead read) {
   }
   Slot& filled = slots_[read.dir];  // the ids given may have grown the slots
   filled.held = std::move(read.listing);
+  held_bytes_ += filled.held.charge.bytes();
   filled.used = 0;
   filled.ahead = read.ahead;
   filled.handed = false;
@@ -206,6 +208,7 @@ void ListingCache::Use(Slot& slot) {
 void ListingCache::Drop(Slot& slot) {
   if (!slot.held.listing) return;
   DirectoryId dir = slot.held.listing->dir;
+  held_bytes_ -= slot.held.charge.bytes();
   slot.held = {};
   held_.erase(std::find(held_.begin(), held_.end(), dir));
   if (slot.ahead) {
@@ -214,11 +217,11 @@ void ListingCache::Drop(Slot& slot) {
   }
 }
 
-// Lets listings go while the budget is exceeded: the most recently used one that is not on the
-// way to `keep` first.
+// Lets listings go while those held alone exceed the budget (the reads under way take memory
+// only for a moment): the most recently used one that is not on the way to `keep` first.
 void ListingCache::Evict(DirectoryId keep) {
   bool evicted = false;
-  while (root_.budget.exceeded()) {
+  while (root_.budget.exceeded() && held_bytes_ > root_.budget.limit()) {
     auto victim = held_.end();
     for (auto it = held_.begin(); it != held_.end(); ++it) {
       if ((victim == held_.end() || slots_[*it].used > slots_[*victim].used) &&
@@ -231,6 +234,14 @@ void ListingCache::Evict(DirectoryId keep) {
     evicted = true;
   }
   if (evicted && pool_) pool_->Nudge();
+}
+
+void ListingCache::Recharge(DirectoryId dir) {
+  ChargedListing& held = slots_[dir].held;
+  if (!held.listing) return;
+  held_bytes_ -= held.charge.bytes();
+  held.charge.Set(held.listing->Bytes());
+  held_bytes_ += held.charge.bytes();
 }
 
 void ListingCache::Forget(DirectoryId dir) {

@@ -3,8 +3,6 @@
 // failures of those it handed out.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +41,9 @@ class ListingCache {
   /// meanwhile (it may throw). Nullptr for an id never given out (kNoMoreFiles in `status`)
   /// or a read the host failed (its critical error in `status`; the next call reads again).
   HostListing* Get(DirectoryId dir, DriveStatus* status, const std::function<void()>& progress);
+
+  /// Charges the listing of `dir` again, after it grew (its name index made).
+  void Recharge(DirectoryId dir);
 
   /// Lets what is held or asked of `dir` go: the next Get reads it afresh.
   void Forget(DirectoryId dir);
@@ -85,6 +86,7 @@ class ListingCache {
   HostDirectoryIds ids_;
   std::vector<Slot> slots_;        // by directory id
   std::vector<DirectoryId> held_;  // the ids whose slot holds a listing
+  size_t held_bytes_ = 0;          // what their listings are charged
   uint64_t clock_ = 0;
   uint64_t tickets_ = 0;
   size_t queued_ = 0;  // reads queued ahead and not yet back

@@ -23,8 +23,8 @@ constexpr int kEntryStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // How many entries go by between two calls of `go_on`.
 constexpr size_t kEntriesPerCheck = 64;
-// Marks an entry gone since its name was read.
-constexpr uint8_t kVanished = 0xFE;
+// Marks an entry gone since its name was read (DOS attributes no host entry has).
+constexpr uint8_t kVanished = attr::kVolumeLabel | attr::kSystem;
 constexpr uint32_t kLargestSize = 0xFFFFFFFFu;
 // The names of one directory take at most this much (their offsets are 32-bit).
 constexpr size_t kMostNameBytes = size_t{1} << 31;
@@ -237,7 +237,8 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
   bool called_off = false;
   listing_->status = ReadNames(scratch, go_on, &called_off);
   if (!called_off && listing_->status.ok()) Name(scratch);
-  charge_.Set(listing_->Bytes());
+  charge_.Set(listing_->Bytes() + offsets_.capacity() * sizeof(uint32_t));
+  most_bytes_ = charge_.bytes() + scratch.charge.bytes();
   scratch.Trim();
   return !called_off;
 }
@@ -325,10 +326,11 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.templates.resize(count);
   scratch.namer.Assign(scratch.sorted, scratch.templates);
   scratch.Account();
-  // A host name spelt as its DOS name (as it stands or in lower case) is not kept.
+  // How each host name is had once the listing is finished; meanwhile every one is read where
+  // the scratch read it, its buffer handed to the listing.
   std::vector<HostEntry>& entries = listing_->entries;
   entries.resize(count);
-  size_t kept = 0;
+  offsets_.resize(count);
   std::string dos_name;
   for (size_t i = 0; i < count; ++i) {
     HostEntry& entry = entries[i];
@@ -336,22 +338,20 @@ void ListingRead::Name(ReaderScratch& scratch) {
     std::string_view host_name = scratch.sorted[i];
     NameOfTemplate(entry.name_template, dos_name);
     if (host_name == dos_name) {
-      entry.host_name = HostEntry::kAsDosName;
+      entry.attributes = HostEntry::kNameAsDos;
     } else if (IsLowerCaseOf(host_name, dos_name)) {
-      entry.host_name = HostEntry::kAsLowerDosName;
+      entry.attributes = HostEntry::kNameAsLowerDos;
     } else {
-      entry.host_name = 0;
-      kept += host_name.size() + 1;
+      entry.attributes = HostEntry::kNameHeld;
     }
+    offsets_[i] = scratch.starts[scratch.order[i]];
   }
-  std::string& names = listing_->names;
-  names.reserve(kept);
-  for (size_t i = 0; i < count; ++i) {
-    if (entries[i].host_name != 0) continue;
-    entries[i].host_name = static_cast<uint32_t>(names.size());
-    names.append(scratch.sorted[i]);
-    names += '\0';
-  }
+  listing_->names.swap(scratch.names);
+}
+
+// The host name of entry `index` while the listing is read, when every name is at hand.
+const char* ListingRead::HostNameAt(size_t index) const {
+  return listing_->names.c_str() + offsets_[index];
 }
 
 // Attributes, time and size from the entry's own statx.
@@ -373,30 +373,29 @@ void ListingRead::Describe(const struct statx& st, const char* host_name, HostEn
   }
   if (IsHidden(host_name)) attributes |= attr::kHidden;
   if ((st.stx_mode & S_IWUSR) == 0 && !S_ISLNK(st.stx_mode)) attributes |= attr::kReadOnly;
-  entry.attributes = attributes;
+  entry.attributes = attributes | (entry.attributes & HostEntry::kNameBits);
 }
 
 bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
                        const std::function<bool()>& go_on) {
   std::vector<HostEntry>& entries = listing_->entries;
-  std::string spare;
   for (size_t i = begin; i < end; ++i) {
     if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) return false;
     HostEntry& entry = entries[i];
     struct statx st {};
     root_.stats.fetch_add(1, std::memory_order_relaxed);
-    const char* name = listing_->HostName(entry, spare);
+    const char* name = HostNameAt(i);
     if (Retried([&] {
           return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
         }) == 0) {
       Describe(st, name, entry);
       entry.stamp = scratch.packer.Pack(st.stx_mtime.tv_sec);
     } else if (errno == ENOENT) {
-      entry.attributes = kVanished;
+      entry.attributes = kVanished | (entry.attributes & HostEntry::kNameBits);
     } else {
       // What the entry is cannot be told: reading it is a critical error, as a bad sector is.
       entry.value = static_cast<uint32_t>(errno);
-      entry.attributes = HostEntry::kStatFailed;
+      entry.attributes = HostEntry::kStatFailed | (entry.attributes & HostEntry::kNameBits);
     }
   }
   return true;
@@ -423,33 +422,35 @@ void ReaderScratch::Trim() {
 }
 
 ChargedListing ListingRead::Finish() {
+  // The entries gone are dropped, those that could not be stat'ed are failures of the
+  // listing, and only the host names that are not regular files' are kept.
   std::vector<HostEntry>& entries = listing_->entries;
-  entries.erase(
-      std::remove_if(entries.begin(), entries.end(),
-                     [](const HostEntry& entry) { return entry.attributes == kVanished; }),
-      entries.end());
-  // The entries that could not be stat'ed are failures of the listing; the regular files'
-  // host names are needed no more.
-  std::string spare;
   std::string names;
-  for (HostEntry& entry : entries) {
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    HostEntry entry = entries[i];
+    if (entry.dos_attributes() == kVanished) continue;
+    const char* name = HostNameAt(i);
     if (entry.failed()) {
-      const char* name = listing_->HostName(entry, spare);
       Fail(static_cast<int>(entry.value), "statx",
            relative_path_.empty() ? name : relative_path_ + "/" + name);
     }
-    if (entry.host_name >= HostEntry::kNotHeld) continue;
-    if ((entry.attributes & attr::kArchive) != 0 && !entry.failed()) {
-      entry.host_name = HostEntry::kNotHeld;
-      continue;
+    if ((entry.attributes & HostEntry::kNameBits) == HostEntry::kNameHeld) {
+      if ((entry.attributes & attr::kArchive) != 0 && !entry.failed()) {
+        entry.attributes |= HostEntry::kNameNotHeld;
+      } else {
+        listing_->held_names.emplace_back(static_cast<uint32_t>(kept),
+                                          static_cast<uint32_t>(names.size()));
+        names.append(name);
+        names += '\0';
+      }
     }
-    const char* name = listing_->names.c_str() + entry.host_name;
-    entry.host_name = static_cast<uint32_t>(names.size());
-    names.append(name);
-    names += '\0';
+    entries[kept++] = entry;
   }
+  entries.resize(kept);
   names.shrink_to_fit();
   listing_->names.swap(names);
+  offsets_ = {};
   fd_.Reset();
   charge_.Set(0);
   return ChargedListing(std::move(listing_), root_.budget);

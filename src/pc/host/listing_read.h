@@ -109,6 +109,8 @@ class ListingRead {
 
   /// The number of entries to stat, in ranges of [0, size()).
   size_t size() const { return listing_->entries.size(); }
+  /// About the most memory the read takes at once, with the scratch that named its entries.
+  size_t most_bytes() const { return most_bytes_; }
 
   /// Stats the entries [begin, end) and describes them the DOS way; an entry gone since its
   /// name was read is dropped. False when the read was called off.
@@ -125,6 +127,7 @@ class ListingRead {
   DriveStatus ReadNames(ReaderScratch& scratch, const std::function<bool()>& go_on,
                         bool* called_off);
   void Name(ReaderScratch& scratch);
+  const char* HostNameAt(size_t index) const;
   void Describe(const struct statx& st, const char* host_name, HostEntry& entry) const;
   void Fail(int error, const char* call, const std::string& path);
 
@@ -133,7 +136,9 @@ class ListingRead {
   std::string relative_path_;  // the path joined by "/"
   UniqueFd fd_;
   std::unique_ptr<HostListing> listing_;
-  BudgetCharge charge_;  // what the listing takes while it is read
+  std::vector<uint32_t> offsets_;  // where each host name starts in its names, while it is read
+  BudgetCharge charge_;            // what the listing takes while it is read
+  size_t most_bytes_ = 0;
 };
 
 }  // namespace pc

@@ -90,17 +90,22 @@ bool ReadAheadPool::Busy() {
   return reading_ > 0;
 }
 
-// Whether there is work for a worker (`asker` false) or for the asker's thread, which works
-// only while there is no worker.
+// Whether there is work for a worker (`asker` false) or for the asker's thread, which takes
+// whole reads only while there is no worker, but ranges of stats (short pieces) at any time.
 bool ReadAheadPool::Runnable(bool asker) const {
+  if (!ranges_.empty()) return true;
   if (asker && !threads_.empty()) return false;
-  if (!urgent_.empty() || !ranges_.empty()) return true;
-  return !asker && !ahead_.empty() && root_.budget.has_room() && begun_ahead_ - consumed_ < kWindow;
+  if (!urgent_.empty()) return true;
+  // Until a read has shown how large they are, one at a time.
+  bool room = largest_read_ == 0
+                  ? reading_ == 0
+                  : root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit();
+  return !asker && !ahead_.empty() && room && begun_ahead_ - consumed_ < kWindow;
 }
 
 bool ReadAheadPool::Next(bool asker, Piece* piece) {
   if (!Runnable(asker)) return false;
-  if (!urgent_.empty()) {
+  if (!urgent_.empty() && (!asker || threads_.empty())) {
     piece->task = std::move(urgent_.front());
     urgent_.pop_front();
   } else if (!ranges_.empty()) {
@@ -203,9 +208,10 @@ void ReadAheadPool::Read(Piece& piece, ReaderScratch& scratch, const std::functi
   size_t ranges = std::max<size_t>(1, (job->reading.size() + kRange - 1) / kRange);
   if (!started) ranges = 1;
   job->ranges_left = ranges;
-  if (ranges > 1) {
-    // The ranges after the first go to whoever is free; this thread takes the first.
+  {
     MutexLock lock(mutex_);
+    largest_read_ = std::max(largest_read_, job->reading.most_bytes());
+    // The ranges after the first go to whoever is free; this thread takes the first.
     for (size_t range = 1; range < ranges; ++range) {
       ranges_.push_back({job, range});
       Wake();

@@ -41,9 +41,11 @@ struct FinishedRead {
 };
 
 /// Reads directories on up to `threads` workers, started as work comes, or on the thread that
-/// asks for reads while there is no worker (none needed yet, or none could be started). Reads
+/// asks for reads while there is no worker (none needed yet, or none could be started); that
+/// thread also takes ranges of stats while it waits. Reads
 /// asked for first (ReadFirst) go before all else; reads ahead are taken by the workers in walk
-/// order while the budget has room and fewer than kWindow listings read ahead wait to be used.
+/// order while the budget has room for one more read as large as the largest yet (besides those
+/// under way) and fewer than kWindow listings read ahead wait to be used.
 /// Each read is done whole by one thread, but a large directory's stats are shared out in
 /// ranges to whichever thread is free.
 ///
@@ -81,9 +83,9 @@ class ReadAheadPool {
   /// Whether whole reads are under way (on any thread).
   bool Busy() EXCLUDES(mutex_);
 
-  /// Without workers, does one piece of work (a read asked for first, or a range of stats)
-  /// with `scratch` and `go_on`; else, or with none to do, waits up to `most` for a read to
-  /// finish. `go_on` may throw; the pool stays sound and the read it was doing is called off.
+  /// Does one piece of work with `scratch` and `go_on`: a range of stats, or without workers a
+  /// read asked for first; with none to do, waits up to `most` for a read to finish. `go_on` may
+  /// throw; the pool stays sound and the read it was doing is called off.
   void Work(ReaderScratch& scratch, const std::function<bool()>& go_on,
             std::chrono::milliseconds most) EXCLUDES(mutex_);
 
@@ -155,6 +157,7 @@ class ReadAheadPool {
   size_t consumed_ GUARDED_BY(mutex_) = 0;
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
+  size_t largest_read_ GUARDED_BY(mutex_) = 0;  // the most memory one read has taken
   size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
