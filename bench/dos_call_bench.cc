@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
@@ -94,7 +95,7 @@ void BM_FindNextOnFatImage(benchmark::State& state) {
              " 65536 >/dev/null && MTOOLS_SKIP_CHECK=1 mcopy -s -i " + ShellQuote(image) + " " +
              ShellQuote((dir.path() / "dir").string()) + " ::/DIR");
   std::string error;
-  FindNextLoop(state, pc::OpenFatImage(image, {}, &error));
+  FindNextLoop(state, pc::OpenFatImage(pc::OpenDiskFile(image, &error), {}, &error));
 }
 BENCHMARK(BM_FindNextOnFatImage);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/drives/fat_volume.h"
+#include "pc/host/file_disk.h"
 #include "support/sparse_fat.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,8 @@ void WriteDenseFat(const testing_support::SparseFat32& image) {
 
 void CountFree(benchmark::State& state, const std::string& path, uint32_t clusters) {
   std::string error;
-  std::unique_ptr<pc::FatVolume> volume = pc::FatVolume::Open(path, &error);
+  std::unique_ptr<pc::FatVolume> volume =
+      pc::FatVolume::Open(pc::OpenDiskFile(path, &error), &error);
   if (volume == nullptr) {
     state.SkipWithError(error.c_str());
     return;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("fat-image", MFD_CLOEXEC);
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string error;
   std::unique_ptr<pc::Drive> drive =
-      OpenFatImage("/proc/self/fd/" + std::to_string(fd), pc::FatImageOptions{}, &error);
+      pc::OpenFatImage(pc::OpenDiskFile("/proc/self/fd/" + std::to_string(fd), &error),
+                       pc::FatImageOptions{}, &error);
   if (drive != nullptr) {
     // Each directory once; a walk of a hostile tree is bounded by the volume, not the input.
     std::set<pc::DirectoryId> seen = {drive->Root()};

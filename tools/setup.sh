@@ -5,7 +5,9 @@
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
   libgtest-dev clang-format console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
   groff-base
-  libsdl2-dev libx11-dev xvfb xdotool imagemagick)
+  libsdl2-dev libx11-dev xvfb xdotool imagemagick
+  libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev
+  libdsk-utils qemu-utils xorriso genisoimage zstd p7zip-full zip bzip2 xz-utils lzip parallel)
 
 # What the browser edition's build (Emscripten, which needs acorn) and its tests (headless
 # Chromium driven by Selenium from Debian's own python3) add.

@@ -39,11 +39,15 @@ ReportSurroundings ReportSurroundingsOf(const Options& options) {
 }
 
 // Opens the sources of C: and D: (when given); false with a one-line `error`.
-bool OpenDrives(const Options& options, std::unique_ptr<pc::Drive>* drive_c,
-                std::unique_ptr<pc::Drive>* drive_d, std::string* error) {
-  return OpenSource(options.source, {options.writable, options.remote}, drive_c, error) &&
+bool OpenDrives(const Options& options, Source* drive_c, Source* drive_d, std::string* error) {
+  return OpenSource(
+             options.source,
+             SourceOptions{.writable = options.writable, .remote = options.remote, .limits = {}},
+             drive_c, error) &&
          (!options.second_source ||
-          OpenSource(*options.second_source, {options.writable, false}, drive_d, error));
+          OpenSource(*options.second_source,
+                     SourceOptions{.writable = options.writable, .remote = false, .limits = {}},
+                     drive_d, error));
 }
 
 pc::MachineConfig MachineConfigOf(const Options& options) {
@@ -76,7 +80,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   }
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
-  std::unique_ptr<pc::Drive> drive_c, drive_d;
+  Source drive_c, drive_d;
   if (!OpenDrives(options, &drive_c, &drive_d, &error)) return Fail(error);
   if (options.report_file &&
       !CheckReportTarget(*options.report_file, ReportSurroundingsOf(options), &error)) {
@@ -94,8 +98,8 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   if (!recorder.Prepare(&error)) return Fail(error);
 
   pc::Machine machine(MachineConfigOf(options));
-  if (drive_c) machine.dos().Mount(pc::kDriveC, std::move(drive_c));
-  if (drive_d) machine.dos().Mount(pc::kDriveD, std::move(drive_d));
+  if (drive_c.drive) machine.dos().Mount(pc::kDriveC, std::move(drive_c.drive));
+  if (drive_d.drive) machine.dos().Mount(pc::kDriveD, std::move(drive_d.drive));
   machine.dos().SetCurrentDrive(options.start_drive);
 
   if (options.headless) {
@@ -107,6 +111,7 @@ int RunDirsurvey(const std::vector<std::string>& args) {
 
   // The analyser's run with the display as the machine's frontend.
   RunReport report(options);
+  report.set_source_kind(drive_c.kind);
   std::optional<main_program::SurveyResult> result;
   machine.set_frontend(display.get());
   report.Watch();

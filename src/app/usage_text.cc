@@ -20,8 +20,9 @@ struct Entry {
 constexpr char kSummary[] = "directory analyser for drive C: of an emulated MS-DOS PC";
 
 constexpr char kSource[] =
-    "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a directory, a "
-    "file holding a FAT image, or a block device holding one (default: the current directory).";
+    "Runs the directory analyser on an emulated PC whose drive C: holds SOURCE: a directory, or a "
+    "file or block device holding a disk in one of the formats below, told by its content "
+    "(default: the current directory). ARCHIVE:NAME names one image of an archive.";
 
 // Said in the manual page only.
 constexpr char kDescription[] =
@@ -29,7 +30,27 @@ constexpr char kDescription[] =
     "into nine categories by their extensions, and shows it all on an 80x50 colour text screen: "
     "a paged table of directories beside panels of the whole run's figures. A directory is shown "
     "as a DOS volume, its names as 8.3 names or aliases; it is read-only unless --writable. A FAT "
-    "image or block device is opened read-only and never written.";
+    "image, a block device and every container are opened read-only and never written.";
+
+const std::vector<Entry>& Formats() {
+  static const std::vector<Entry> formats = {
+      {"FAT image", "a FAT12, FAT16 or FAT32 volume, bare or behind an MBR partition table"},
+      {"CD-ROM image",
+       "ISO 9660 (levels 1 to 3, Joliet, Rock Ridge; hybrid images too), shown "
+       "as a network drive"},
+      {"floppy archives",
+       "ImageDisk (.IMD), TeleDisk (.TD0), CopyQM, ApriDisk, CPCEMU DSK and "
+       "EDSK"},
+      {"virtual disks",
+       "VHD (fixed, dynamic, differencing) and VHDX, VMDK, qcow and qcow2; a "
+       "parent or backing file is looked for beside its child"},
+      {"compressed", "gzip, xz, bzip2, zstd, lzip and compress streams of any of these"},
+      {"archives",
+       "zip, 7z, rar and tar (compressed too) holding one disk image, or "
+       "ARCHIVE:NAME"},
+  };
+  return formats;
+}
 
 const std::vector<Entry>& Keys() {
   static const std::vector<Entry> keys = {
@@ -161,6 +182,8 @@ std::string UsageText() {
   std::string text =
       "usage: dirsurvey [OPTIONS] [SOURCE]\n\n" + Wrap("", kSource, 0) + "\noptions:\n";
   for (const OptionHelp& option : OptionHelpTable()) text += Item(option.names, option.text);
+  text += "\nsource formats:\n";
+  for (const Entry& format : Formats()) text += Item(format.term, format.text);
   text += "\nkeys (" + std::string(kOtherKeys) + "):\n";
   for (const Entry& key : Keys()) text += Item(key.term, key.text);
   text += "\nexamples:\n";
@@ -184,6 +207,7 @@ std::string ManualPage() {
   }
   std::string other_keys = Roff(kOtherKeys);
   other_keys[0] = pc::AsciiUpper(other_keys[0]);
+  page += ".SH SOURCE FORMATS\n" + RoffList(Formats(), 18);
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);
   page += ".SH EXAMPLES\n";

@@ -12,6 +12,7 @@
 #include "dos/error_code.h"
 #include "dos/library.h"
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "support/fat_image.h"
@@ -100,7 +101,7 @@ TEST_F(RealDriveTest, FatImageListsLikeMdirAndIsWriteProtected) {
   image.Copy("UTIL\\B.DAT", 2048);
   image.Label("SURVEY");
   std::string error;
-  Mount(pc::OpenFatImage(image.path(), {}, &error));
+  Mount(pc::OpenFatImage(pc::OpenDiskFile(image.path(), &error), {}, &error));
 
   std::vector<std::string> listed;
   for (const auto& entry : image.List("UTIL")) listed.push_back(entry.name);

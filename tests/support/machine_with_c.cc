@@ -3,6 +3,7 @@
 
 #include "dos/dos_calls.h"
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 
 namespace testing_support {
 namespace {
@@ -29,7 +30,7 @@ std::unique_ptr<pc::Drive> HostDrive(const std::string& folder,
 
 std::unique_ptr<pc::Drive> FatDrive(const std::string& image) {
   std::string error;
-  std::unique_ptr<pc::Drive> drive = pc::OpenFatImage(image, {}, &error);
+  std::unique_ptr<pc::Drive> drive = pc::OpenFatImage(pc::OpenDiskFile(image, &error), {}, &error);
   EXPECT_TRUE(drive) << error;
   return drive;
 }

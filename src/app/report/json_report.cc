@@ -11,7 +11,7 @@ using Json = nlohmann::ordered_json;
 
 Json Source(const SurveyReport& report) {
   return {{"path", report.source_path},
-          {"kind", SourceKindName(report.kind)},
+          {"kind", KindName(report)},
           {"dos_version", report.dos_version},
           {"drive", std::string(1, report.drive)}};
 }

@@ -23,6 +23,11 @@ class RunReport {
   RunReport(const RunReport&) = delete;
   RunReport& operator=(const RunReport&) = delete;
 
+  /// What the source was found to be, as OpenSource names it ("image", "zip+imd", ...).
+  void set_source_kind(const std::string& kind) {
+    source_.formats = kind == "folder" || kind == "image" || kind == "block device" ? "" : kind;
+  }
+
   /// From now until Finish, a signal that ends the process says first that no report comes.
   void Watch();
 

@@ -145,13 +145,17 @@ const char* SourceKindName(SourceKind kind) {
   return "";
 }
 
+std::string KindName(const SurveyReport& report) {
+  return report.formats.empty() ? SourceKindName(report.kind) : report.formats;
+}
+
 ReportSource ReportSourceOf(const std::string& path, uint8_t dos_major, uint8_t dos_minor) {
   std::error_code failure;
   const std::filesystem::file_status status = std::filesystem::status(path, failure);
   const SourceKind kind = std::filesystem::is_directory(status)    ? SourceKind::kFolder
                           : std::filesystem::is_block_file(status) ? SourceKind::kBlockDevice
                                                                    : SourceKind::kImage;
-  return {path, kind, dos_major, dos_minor};
+  return {path, kind, "", dos_major, dos_minor};
 }
 
 SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,
@@ -159,6 +163,7 @@ SurveyReport GatherReport(const ReportSource& source, const main_program::Survey
   SurveyReport report;
   report.source_path = EscapedName(source.path);
   report.kind = source.kind;
+  report.formats = source.formats;
   const std::string minor = std::to_string(source.dos_minor);
   report.dos_version =
       std::to_string(source.dos_major) + "." + (minor.size() < 2 ? "0" : "") + minor;

@@ -25,6 +25,8 @@ const char* SourceKindName(SourceKind kind);
 struct ReportSource {
   std::string path;  // as given
   SourceKind kind = SourceKind::kFolder;
+  std::string formats = {};  // a container's formats that led to the volume ("gzip+image", "vhd");
+                             // empty for a folder and a raw image or device
   uint8_t dos_major = 0;
   uint8_t dos_minor = 0;
 };
@@ -68,6 +70,7 @@ struct HostSpace {
 struct SurveyReport {
   std::string source_path;  // as given, its bytes escaped as names are
   SourceKind kind = SourceKind::kFolder;
+  std::string formats;      // as ReportSource's
   std::string dos_version;  // "6.22"
   char drive = 'C';
 
@@ -92,6 +95,9 @@ struct SurveyReport {
 
   std::vector<ReportError> errors;  // C:'s, then D:'s, each drive's in the order met
 };
+
+/// What the report calls the source: its container's formats, else SourceKindName.
+std::string KindName(const SurveyReport& report);
 
 /// The report of the survey `result` of drive C: of `dos`, which holds `source`.
 SurveyReport GatherReport(const ReportSource& source, const main_program::SurveyResult& result,

@@ -120,7 +120,7 @@ std::string Errors(const SurveyReport& report) {
 
 std::string Totals(const SurveyReport& report) {
   std::vector<std::pair<std::string, std::string>> lines = {
-      {"Source", Printable(report.source_path) + " (" + SourceKindName(report.kind) + ", DOS " +
+      {"Source", Printable(report.source_path) + " (" + KindName(report) + ", DOS " +
                      report.dos_version + ", drive " + report.drive + ":)"},
       {"Directories", Grouped(report.total_directories)},
       {"Files", Grouped(report.total_files)},

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -82,10 +84,12 @@ struct ListedSlot {
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
   DirectoryId id = 0;
-  uint64_t slots = 0;              // the slots the directory has, at most its entry limit
-  uint64_t read_slots = 0;         // the slots read, in order; fewer than `slots` after a failure
-  DriveStatus failure;             // the read error at the first slot not read
-  DriveStatus chain_end;           // a FAT read error that cut the chain short
+  uint64_t slots = 0;       // the slots the directory has, at most its entry limit
+  uint64_t read_slots = 0;  // the slots read, in order; fewer than `slots` after a failure
+  DriveStatus failure;      // the read error at the first slot not read
+  DiskError failure_cause;  // and what the disk said of it
+  DriveStatus chain_end;    // a FAT read error that cut the chain short
+  DiskError chain_cause;
   std::vector<ListedSlot> listed;  // in slot order; deleted and long-name slots left out
   size_t next = 0;                 // the one after the one read last, where a listing goes on
   uint64_t used = 0;
@@ -108,6 +112,13 @@ struct Chain {
   DirectoryId id = 0;
   std::vector<uint32_t> clusters;
   DriveStatus end = DriveStatus::Ok();  // a read error that cut the chain short
+  DiskError cause;                      // and what the disk said of it
+};
+
+/// Where a directory was found: its parent and its DOS name there.
+struct Parent {
+  DirectoryId parent = 0;
+  std::string name;
 };
 
 class FatImageDrive : public Drive {
@@ -136,6 +147,8 @@ class FatImageDrive : public Drive {
   /// its short name in lower case where its flags say so.
   std::optional<std::string> RealName(DirectoryId parent, const std::string& dos_name) override;
 
+  std::vector<ReadFailure> ReadFailures() const override { return failures_; }
+
   bool remote() const override { return options_.remote; }
 
  private:
@@ -149,6 +162,10 @@ class FatImageDrive : public Drive {
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
   // What ReadEntry answers at `position` once the listed slots are behind it.
   DriveStatus EndOf(DirectoryListing& listing, uint32_t& position);
+  // Keeps a failed read of `dir` among the read failures, once.
+  void RecordFailure(DirectoryId dir, const DiskError& cause);
+  // The path of `dir` from the root, its names as the medium holds them.
+  std::string PathOf(DirectoryId dir);
 
   std::unique_ptr<FatVolume> volume_;
   FatGeometry geometry_;
@@ -160,6 +177,10 @@ class FatImageDrive : public Drive {
   size_t directory_bytes_ = 0;
   uint64_t clock_ = 0;
   std::optional<uint32_t> free_clusters_;
+  std::unordered_map<DirectoryId, Parent> parents_;  // of every directory listed so far
+  std::vector<ReadFailure> failures_;
+  std::set<std::tuple<DirectoryId, int, std::string>> failures_met_;
+  bool finding_path_ = false;  // reads made to name a failure are not failures of the run
 };
 
 const Chain& FatImageDrive::ChainOf(DirectoryId dir) {
@@ -188,6 +209,7 @@ const Chain& FatImageDrive::ChainOf(DirectoryId dir) {
     DriveStatus status = volume_->FatEntry(cluster, &next);
     if (!status.ok()) {
       chain.end = status;
+      chain.cause = volume_->last_error();
       break;
     }
     cluster = next;
@@ -208,6 +230,7 @@ void FatImageDrive::ReadSlots(DirectoryId dir, DirectoryListing& listing) {
   } else {
     const Chain& chain = ChainOf(dir);
     listing.chain_end = chain.end;
+    listing.chain_cause = chain.cause;
     listing.slots = chain.clusters.size() * (geometry_.cluster_bytes() / kEntryBytes);
     for (uint32_t cluster : chain.clusters) {
       extents.emplace_back(geometry_.cluster_offset(cluster), geometry_.cluster_bytes());
@@ -242,6 +265,7 @@ void FatImageDrive::ReadSlots(DirectoryId dir, DirectoryListing& listing) {
       DriveStatus status = volume_->Read(offset + done, piece, slots_read_.data() + filled);
       if (!status.ok()) {
         listing.failure = status;
+        listing.failure_cause = volume_->last_error();
         break;
       }
       filled += piece;
@@ -290,7 +314,11 @@ DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
       continue;
     }
     if (passed_over(bytes)) continue;
-    Decode(bytes, static_cast<uint32_t>(slot), read.listed.emplace_back());
+    ListedSlot& decoded = read.listed.emplace_back();
+    Decode(bytes, static_cast<uint32_t>(slot), decoded);
+    if (decoded.enterable && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
+      parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
+    }
   }
   // Room for it: the least recently used directories go.
   directory_bytes_ += read.listed.capacity() * sizeof(ListedSlot);
@@ -344,13 +372,42 @@ DriveStatus FatImageDrive::EndOf(DirectoryListing& listing, uint32_t& position) 
     // The read failed here. It is not kept: a retry reads the directory again.
     position = static_cast<uint32_t>(std::max<uint64_t>(position, listing.read_slots));
     DriveStatus failure = listing.failure;
-    ForgetListing(listing.id);
+    DirectoryId dir = listing.id;
+    DiskError cause = listing.failure_cause;
+    ForgetListing(dir);
+    RecordFailure(dir, cause);
     return failure;
   }
   position = static_cast<uint32_t>(std::max<uint64_t>(position, listing.slots));
   // A chain cut short by a failed FAT read ends with that error rather than a quiet end.
-  if (!listing.chain_end.ok() && listing.slots < kMaxDirectoryEntries) return listing.chain_end;
+  if (!listing.chain_end.ok() && listing.slots < kMaxDirectoryEntries) {
+    DriveStatus chain_end = listing.chain_end;
+    RecordFailure(listing.id, listing.chain_cause);  // may read other listings: `listing` goes
+    return chain_end;
+  }
   return DriveStatus::Error(dos_error::kNoMoreFiles);
+}
+
+void FatImageDrive::RecordFailure(DirectoryId dir, const DiskError& cause) {
+  if (finding_path_ || !failures_met_.emplace(dir, cause.error_number, cause.call).second) return;
+  finding_path_ = true;
+  failures_.push_back({dir, PathOf(dir), cause.error_number, cause.call});
+  finding_path_ = false;
+}
+
+std::string FatImageDrive::PathOf(DirectoryId dir) {
+  std::string path;
+  // A cross-linked tree can lead back to a directory passed: no deeper than DOS paths go.
+  constexpr int kDeepest = 64;
+  for (int depth = 0; dir != Root() && depth < kDeepest; ++depth) {
+    auto found = parents_.find(dir);
+    if (found == parents_.end()) break;
+    const Parent& parent = found->second;
+    std::string name = RealName(parent.parent, parent.name).value_or(parent.name);
+    path = path.empty() ? name : name + "/" + path;
+    dir = parent.parent;
+  }
+  return path;
 }
 
 // As a reading of the directory from its start would find it, over the decoded slots.
@@ -448,7 +505,10 @@ DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {
   if (!free_clusters_) {
     uint32_t free = 0;
     DriveStatus status = volume_->CountFreeClusters([this] { Progress(); }, &free);
-    if (!status.ok()) return status;
+    if (!status.ok()) {
+      RecordFailure(Root(), volume_->last_error());
+      return status;
+    }
     free_clusters_ = free;
   }
   uint32_t total = geometry_.cluster_count;
@@ -466,9 +526,9 @@ DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {
 
 }  // namespace
 
-std::unique_ptr<Drive> OpenFatImage(const std::string& path, const FatImageOptions& options,
+std::unique_ptr<Drive> OpenFatImage(std::unique_ptr<Disk> disk, const FatImageOptions& options,
                                     std::string* error) {
-  std::unique_ptr<FatVolume> volume = FatVolume::Open(path, error);
+  std::unique_ptr<FatVolume> volume = FatVolume::Open(std::move(disk), error);
   if (volume == nullptr) return nullptr;
   return std::make_unique<FatImageDrive>(std::move(volume), options);
 }

@@ -1,19 +1,10 @@
 // Finding a FAT volume in an image, checking its boot sector, and reading its sectors and FAT.
 #include "pc/drives/fat_volume.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include "pc/printable_text.h"
 
 namespace pc {
 namespace {
@@ -45,57 +36,6 @@ bool StartsWithJump(const uint8_t* sector) {
 bool IsFatPartitionType(uint8_t type) {
   return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
          type == 0x0E;
-}
-
-// Reads exactly `size` bytes at `offset`; false at the end of the file or on an error.
-bool ReadExactly(int fd, uint64_t offset, size_t size, uint8_t* out, int* error) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : 0;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The size of the open image: a regular file's length, or a block device's size from the
-// kernel (a USB stick, an SD card, a loop device); false with a reason for anything else.
-bool ImageSize(int fd, uint64_t* size, std::string* reason) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  if (S_ISREG(info.st_mode)) {
-    *size = static_cast<uint64_t>(info.st_size);
-    return true;
-  }
-  if (!S_ISBLK(info.st_mode)) {
-    *reason = "neither a regular file nor a block device";
-    return false;
-  }
-  if (ioctl(fd, BLKGETSIZE64, size) != 0) {
-    *reason = std::string("cannot get the device's size: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// Whether the `size` bytes at `offset` lie in one hole of a sparse file: inside the file, with
-// no data from `offset` on before their end. False where the file system cannot tell.
-bool IsHole(int fd, uint64_t offset, size_t size) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      offset + size > static_cast<uint64_t>(info.st_size)) {
-    return false;
-  }
-  off_t data = lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
-  if (data < 0) return errno == ENXIO;  // no data after `offset`: a hole to the end
-  return static_cast<uint64_t>(data) >= offset + size;
 }
 
 // Eight bytes in little-endian order, in one load.
@@ -147,12 +87,12 @@ uint64_t ZeroEntries(const uint8_t* entries, size_t count, size_t width) {
 
 // Reads the boot sector at `offset` and checks it; `looks_like_boot_sector` tells whether it
 // began as one does.
-bool TryVolume(int fd, uint64_t offset, uint64_t file_size, FatGeometry* geometry,
-               std::string* reason, bool* looks_like_boot_sector) {
+bool TryVolume(Disk& disk, uint64_t offset, FatGeometry* geometry, std::string* reason,
+               bool* looks_like_boot_sector) {
   uint8_t sector[kBootSectorBytes];
-  int error = 0;
+  DiskError error;
   *looks_like_boot_sector = false;
-  if (!ReadExactly(fd, offset, sizeof sector, sector, &error)) {
+  if (!disk.Read(offset, sizeof sector, sector, &error)) {
     *reason = "boot sector beyond the end of the file";
     return false;
   }
@@ -161,7 +101,13 @@ bool TryVolume(int fd, uint64_t offset, uint64_t file_size, FatGeometry* geometr
     *reason = "no FAT boot sector";
     return false;
   }
-  return ReadFatGeometry(sector, offset, file_size, geometry, reason);
+  return ReadFatGeometry(sector, offset, disk.size(), geometry, reason);
+}
+
+// The critical error that a failed read of the disk raises.
+DriveStatus ReadFailed(const DiskError& error) {
+  return DriveStatus::Critical(error.missing ? critical_error::kSectorNotFound
+                                             : critical_error::kDataError);
 }
 
 }  // namespace
@@ -242,27 +188,13 @@ bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t fil
   return true;
 }
 
-std::unique_ptr<FatVolume> FatVolume::Open(const std::string& path, std::string* error) {
-  // Read-only and non-blocking, so that a FIFO cannot stall the open; anything but a regular
-  // file or a block device is refused.
-  const std::string shown = PrintableText(path);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = "cannot open " + shown + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  uint64_t file_size = 0;
-  if (!ImageSize(fd, &file_size, error)) {
-    *error = "cannot read " + shown + ": " + *error;
-    close(fd);
-    return nullptr;
-  }
-
+std::unique_ptr<FatVolume> FatVolume::Open(std::unique_ptr<Disk> disk, std::string* error) {
+  if (disk == nullptr) return nullptr;  // `error` says why already
   FatGeometry geometry;
   std::string reason;
   bool looks = false;
-  if (TryVolume(fd, 0, file_size, &geometry, &reason, &looks)) {
-    return std::unique_ptr<FatVolume>(new FatVolume(fd, 0, geometry));
+  if (TryVolume(*disk, 0, &geometry, &reason, &looks)) {
+    return std::unique_ptr<FatVolume>(new FatVolume(std::move(disk), 0, geometry));
   }
   // The reason to give when nothing mounts: a FAT partition's, else the first sector's when it
   // looked like a boot sector, else that there is no volume at all.
@@ -270,34 +202,36 @@ std::unique_ptr<FatVolume> FatVolume::Open(const std::string& path, std::string*
   bool partition_failure = false;
 
   uint8_t mbr[kBootSectorBytes];
-  int read_error = 0;
-  if (ReadExactly(fd, 0, sizeof mbr, mbr, &read_error)) {
+  DiskError read_error;
+  if (disk->Read(0, sizeof mbr, mbr, &read_error)) {
     for (int i = 0; i < 4; ++i) {
       const uint8_t* entry = mbr + 0x1BE + 16 * i;
       uint64_t start = U32(entry + 8);
       if (!IsFatPartitionType(entry[4]) || start == 0) continue;
       uint64_t offset = start * kBootSectorBytes;
-      if (TryVolume(fd, offset, file_size, &geometry, &reason, &looks)) {
-        return std::unique_ptr<FatVolume>(new FatVolume(fd, offset, geometry));
+      if (TryVolume(*disk, offset, &geometry, &reason, &looks)) {
+        return std::unique_ptr<FatVolume>(new FatVolume(std::move(disk), offset, geometry));
       }
       if (!partition_failure) {
         failure = "partition " + std::to_string(i + 1) + ": " + reason;
         partition_failure = true;
       }
     }
-  } else if (read_error != 0) {
-    failure = "cannot read " + shown + ": " + std::strerror(read_error);
+  } else if (!read_error.missing) {
+    failure =
+        std::string("cannot read the first sector: ") + std::strerror(read_error.error_number);
   }
-  close(fd);
   *error = failure;
   return nullptr;
 }
 
-FatVolume::FatVolume(int fd, uint64_t offset, const FatGeometry& geometry)
-    : fd_(fd), offset_(offset), geometry_(geometry), cache_(kCacheSlots) {}
+FatVolume::FatVolume(std::unique_ptr<Disk> disk, uint64_t offset, const FatGeometry& geometry)
+    : disk_(std::move(disk)), offset_(offset), geometry_(geometry), cache_(kCacheSlots) {}
 
-FatVolume::~FatVolume() {
-  close(fd_);
+FatVolume::~FatVolume() = default;
+
+bool FatVolume::ReadDisk(uint64_t position, size_t size, uint8_t* out) {
+  return disk_->Read(position, size, out, &last_error_);
 }
 
 DriveStatus FatVolume::Sector(uint64_t sector, const uint8_t** bytes) {
@@ -305,11 +239,9 @@ DriveStatus FatVolume::Sector(uint64_t sector, const uint8_t** bytes) {
   if (slot.sector != sector) {
     slot.bytes.resize(geometry_.bytes_per_sector);
     slot.sector = UINT64_MAX;
-    int error = 0;
-    if (!ReadExactly(fd_, offset_ + sector * geometry_.bytes_per_sector, slot.bytes.size(),
-                     slot.bytes.data(), &error)) {
-      return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
-                                              : critical_error::kDataError);
+    if (!ReadDisk(offset_ + sector * geometry_.bytes_per_sector, slot.bytes.size(),
+                  slot.bytes.data())) {
+      return ReadFailed(last_error_);
     }
     slot.sector = sector;
   }
@@ -340,11 +272,7 @@ DriveStatus FatVolume::ReadThrough(uint64_t position, size_t size, uint8_t* out)
   if (position + size > uint64_t{geometry_.total_sectors} * geometry_.bytes_per_sector) {
     return DriveStatus::Critical(critical_error::kSectorNotFound);
   }
-  int error = 0;
-  if (!ReadExactly(fd_, offset_ + position, size, out, &error)) {
-    return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
-                                            : critical_error::kDataError);
-  }
+  if (!ReadDisk(offset_ + position, size, out)) return ReadFailed(last_error_);
   return DriveStatus::Ok();
 }
 
@@ -386,14 +314,10 @@ DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, 
       size_t count =
           static_cast<size_t>(std::min<uint64_t>(geometry_.cluster_count - done, block_entries));
       uint64_t at = start + done * width;
-      if (IsHole(fd_, at, count * width)) {
-        zeros += count;  // a hole of a sparse image reads as zeros
+      if (disk_->Unallocated(at, count * width)) {
+        zeros += count;  // an unallocated range of a sparse disk reads as zeros
       } else {
-        int error = 0;
-        if (!ReadExactly(fd_, at, count * width, block.get(), &error)) {
-          return DriveStatus::Critical(error == 0 ? critical_error::kSectorNotFound
-                                                  : critical_error::kDataError);
-        }
+        if (!ReadDisk(at, count * width, block.get())) return ReadFailed(last_error_);
         zeros += ZeroEntries(block.get(), count, width);
       }
       done += count;

@@ -1,5 +1,5 @@
-// One FAT12/16/32 volume inside an image file: finding it (bare or behind an MBR), the mount
-// checks of its boot sector, sector reads through a small cache and the one FAT-entry reader.
+// One FAT12/16/32 volume on a disk: finding it (bare or behind an MBR), the mount checks of its
+// boot sector, sector reads through a small cache and the one FAT-entry reader.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/drives/disk.h"
 #include "pc/drives/drive.h"
 
 namespace pc {
@@ -43,21 +44,21 @@ struct FatGeometry {
 };
 
 /// Checks a boot sector (at least its first 512 bytes) of a volume that starts at
-/// `volume_offset` in a file of `file_size` bytes. Returns false with a one-line reason when a
+/// `volume_offset` on a disk of `file_size` bytes. Returns false with a one-line reason when a
 /// mount check fails.
 bool ReadFatGeometry(const uint8_t* sector, uint64_t volume_offset, uint64_t file_size,
                      FatGeometry* geometry, std::string* reason);
 
-/// An open, read-only FAT volume. Reads go through pread and a bounded sector cache; a read
-/// that the file cannot satisfy is a "sector not found" (short file) or "data error" (I/O
-/// failure) critical error.
+/// An open, read-only FAT volume. Reads go to the disk through a bounded sector cache; a read
+/// that the disk cannot satisfy is a "sector not found" (bytes missing: a short file, a sector
+/// not recorded) or "data error" (the medium failed) critical error, and last_error() says
+/// what failed.
 class FatVolume {
  public:
-  /// Opens `path`, a regular file or a block device, read-only (it is never written) and
-  /// finds the volume: the whole image when its first sector is a FAT boot sector, else the
-  /// first primary MBR partition of a FAT type whose boot sector passes the checks. Returns
-  /// nullptr with a one-line reason.
-  static std::unique_ptr<FatVolume> Open(const std::string& path, std::string* error);
+  /// Finds the volume on `disk`: the whole disk when its first sector is a FAT boot sector,
+  /// else the first primary MBR partition of a FAT type whose boot sector passes the checks.
+  /// Returns nullptr with a one-line reason (and at once, keeping `error`, for no disk).
+  static std::unique_ptr<FatVolume> Open(std::unique_ptr<Disk> disk, std::string* error);
 
   ~FatVolume();
   FatVolume(const FatVolume&) = delete;
@@ -79,8 +80,12 @@ class FatVolume {
   /// calling `progress` after each. A read that fails ends the count with its error.
   DriveStatus CountFreeClusters(const std::function<void()>& progress, uint32_t* free);
 
+  /// What the disk said of the last read that failed.
+  const DiskError& last_error() const { return last_error_; }
+
  private:
-  FatVolume(int fd, uint64_t offset, const FatGeometry& geometry);
+  FatVolume(std::unique_ptr<Disk> disk, uint64_t offset, const FatGeometry& geometry);
+  bool ReadDisk(uint64_t position, size_t size, uint8_t* out);
 
   struct CachedSector {
     uint64_t sector = UINT64_MAX;
@@ -88,7 +93,8 @@ class FatVolume {
   };
   DriveStatus Sector(uint64_t sector, const uint8_t** bytes);
 
-  int fd_;
+  std::unique_ptr<Disk> disk_;
+  DiskError last_error_;
   uint64_t offset_;
   FatGeometry geometry_;
   std::vector<CachedSector> cache_;

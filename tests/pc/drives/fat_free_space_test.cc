@@ -9,6 +9,7 @@
 #include "pc/drives/fat_image_drive.h"
 #include "pc/drives/fat_volume.h"
 #include "pc/frontend.h"
+#include "pc/host/file_disk.h"
 #include "support/fat_image.h"
 #include "support/sparse_fat.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,7 @@ using testing_support::TempDir;
 
 std::unique_ptr<Drive> Mount(const std::string& path) {
   std::string error;
-  std::unique_ptr<Drive> drive = OpenFatImage(path, {}, &error);
+  std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(path, &error), {}, &error);
   EXPECT_NE(nullptr, drive) << error;
   return drive;
 }
@@ -36,7 +37,7 @@ uint32_t FreeClusters(Drive& drive) {
 
 std::unique_ptr<FatVolume> OpenVolume(const std::string& path) {
   std::string error;
-  std::unique_ptr<FatVolume> volume = FatVolume::Open(path, &error);
+  std::unique_ptr<FatVolume> volume = FatVolume::Open(OpenDiskFile(path, &error), &error);
   EXPECT_NE(nullptr, volume) << error;
   return volume;
 }

@@ -1,9 +1,11 @@
 // The FAT image drive on real images made by mkfs.fat and mtools, checked against mdir, and on
 // images damaged on purpose.
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "support/drive_listing.h"
 #include "support/fat_image.h"
+#include "support/faulty_disk.h"
 #include "support/file_fingerprint.h"
 #include "support/loop_device.h"
 #include "support/temp_dir.h"
@@ -20,6 +23,7 @@ namespace {
 
 using testing_support::FatImage;
 using testing_support::FatKind;
+using testing_support::FaultyDisk;
 using testing_support::Find;
 using testing_support::ListedEntry;
 using testing_support::ReadAll;
@@ -46,7 +50,7 @@ std::string Describe(const std::vector<DirEntry>& entries) {
 
 std::unique_ptr<Drive> Mount(const FatImage& image, const FatImageOptions& options = {}) {
   std::string error;
-  std::unique_ptr<Drive> drive = OpenFatImage(image.path(), options, &error);
+  std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(image.path(), &error), options, &error);
   EXPECT_NE(nullptr, drive) << error;
   return drive;
 }
@@ -295,6 +299,52 @@ TEST(FatImageDrive, AReadErrorStandsWhereTheBadSectorLies) {
   EXPECT_EQ(dos_error::kNoMoreFiles, end.dos_error);
 }
 
+// Every read that fails while the drive serves DOS is one of its read failures, once however
+// often it is met, with the directory's path in its long names, the errno and the call; a
+// failed count of the FAT stands for the root.
+TEST(FatImageDrive, FailedReadsAreRecordedOnceWithTheirPath) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
+  image.Mkdir("Long Directory");
+  image.Mkdir("Long Directory/Inner Folder");
+  image.Copy("Long Directory/Inner Folder/FILE.TXT", 10);
+  Layout l = LayoutOf(image);
+  std::unique_ptr<Drive> healthy = Mount(image);
+  ASSERT_NE(nullptr, healthy);
+  DirectoryId outer = Find(ReadAll(*healthy, healthy->Root()), "LONGDI~1")->child;
+  DirectoryId inner = Find(ReadAll(*healthy, outer), "INNERF~1")->child;
+  EXPECT_TRUE(healthy->ReadFailures().empty());
+
+  // The inner directory's cluster and the FAT's first sector cannot be read.
+  std::string error;
+  auto disk = FaultyDisk::Over(image.path(), l.cluster(inner), l.cluster(inner) + 1, EIO);
+  std::unique_ptr<Drive> drive = OpenFatImage(std::move(disk), {}, &error);
+  ASSERT_NE(nullptr, drive) << error;
+  DriveStatus end;
+  ReadAll(*drive, drive->Root());
+  ReadAll(*drive, outer);
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(ReadAll(*drive, inner, &end).empty());
+    EXPECT_EQ(critical_error::kDataError, end.critical);
+  }
+  std::vector<ReadFailure> failures = drive->ReadFailures();
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ(inner, failures[0].directory);
+  EXPECT_EQ("Long Directory/Inner Folder", failures[0].path);
+  EXPECT_EQ(EIO, failures[0].error_number);
+  EXPECT_EQ("pread", failures[0].call);
+
+  auto no_fat = FaultyDisk::Over(image.path(), l.fat(0) + 100, l.fat(0) + 101, EIO);
+  drive = OpenFatImage(std::move(no_fat), {}, &error);
+  ASSERT_NE(nullptr, drive) << error;
+  DiskSpace space;
+  EXPECT_EQ(critical_error::kDataError, drive->FreeSpace(space).critical);
+  failures = drive->ReadFailures();
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ(drive->Root(), failures[0].directory);
+  EXPECT_EQ("", failures[0].path);
+}
+
 TEST(FatImageDrive, NameStoredWith05ShowsE5) {
   TempDir dir;
   FatImage image = FatImage::Make(dir.path().string(), FatKind::Fat16);
@@ -352,7 +402,7 @@ TEST(FatImageDrive, BootSectorChecksGiveTheirReason) {
     if (c.size == 1) image.Patch(c.offset, std::string(1, static_cast<char>(c.value)));
     if (c.size == 2) image.PatchU16(c.offset, static_cast<uint16_t>(c.value));
     std::string error;
-    EXPECT_EQ(nullptr, OpenFatImage(image.path(), {}, &error)) << c.reason;
+    EXPECT_EQ(nullptr, OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error)) << c.reason;
     EXPECT_EQ(0u, error.find(c.reason)) << c.reason << " / " << error;
     EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   }
@@ -377,7 +427,7 @@ TEST(FatImageDrive, FilesWithoutAVolumeAreRefused) {
   };
   for (const auto& [path, reason] : cases) {
     std::string error;
-    EXPECT_EQ(nullptr, OpenFatImage(path, {}, &error)) << path;
+    EXPECT_EQ(nullptr, OpenFatImage(OpenDiskFile(path, &error), {}, &error)) << path;
     EXPECT_EQ(0u, error.find(reason)) << path << ": " << error;
     EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   }
@@ -519,7 +569,7 @@ TEST(FatImageDrive, BlockDeviceMountsLikeItsImage) {
   if (device.path().empty()) GTEST_SKIP() << device.why();
 
   std::string error;
-  std::unique_ptr<Drive> drive = OpenFatImage(device.path(), {}, &error);
+  std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(device.path(), &error), {}, &error);
   ASSERT_NE(nullptr, drive) << error;
   std::vector<DirEntry> root = ReadAll(*drive, drive->Root());
   EXPECT_EQ(Describe(image.List("")), Describe(root));
@@ -668,7 +718,7 @@ TEST(FatImageDrive, DamagedImagesGiveTheirOutcomeAndStayUnchanged) {
     Outcome expected = c.make(image);
     testing_support::FileFingerprint before = testing_support::FingerprintOf(image.path());
     std::string error;
-    std::unique_ptr<Drive> drive = OpenFatImage(image.path(), {}, &error);
+    std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error);
     if (!expected.reason.empty()) {
       EXPECT_EQ(nullptr, drive);
       EXPECT_EQ(0u, error.find(expected.reason)) << error;

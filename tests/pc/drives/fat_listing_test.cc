@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "support/drive_listing.h"
 #include "support/fat_image.h"
 #include "support/temp_dir.h"
@@ -47,7 +48,7 @@ TEST(FatListing, LookupsAgreeWithAReadingFromTheStart) {
   image.Copy("SUB/INNER.DAT", 4);
   image.Delete("GONE.TXT");
   std::string error;
-  std::unique_ptr<Drive> drive = OpenFatImage(image.path(), {}, &error);
+  std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error);
   ASSERT_NE(nullptr, drive) << error;
   DirectoryId sub =
       testing_support::Find(testing_support::ReadAll(*drive, drive->Root()), "SUB")->child;
@@ -87,7 +88,7 @@ TEST(FatListing, EveryReadPositionGivesTheSlotThere) {
   std::string stray = std::string("STRAY   BIN\x20", 12) + std::string(20, '\0');
   image.Patch(root + 5 * 32, stray);
   std::string error;
-  std::unique_ptr<Drive> drive = OpenFatImage(image.path(), {}, &error);
+  std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error);
   ASSERT_NE(nullptr, drive) << error;
   struct Expected {
     uint32_t from;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "support/fat_image.h"
 #include "support/temp_dir.h"
 
@@ -134,7 +135,7 @@ TEST(FatLongName, TheDriveGivesTheNamesMtoolsWrote) {
     image.Delete("Program Files/Sub Dir/gone for good.txt");
 
     std::string error;
-    std::unique_ptr<Drive> drive = OpenFatImage(image.path(), {}, &error);
+    std::unique_ptr<Drive> drive = OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error);
     ASSERT_TRUE(drive) << error;
     const DirectoryId root = drive->Root();
     EXPECT_EQ("Program Files", drive->RealName(root, "PROGRA~1"));

@@ -11,6 +11,7 @@
 
 #include "pc/allocation_count.h"
 #include "pc/drives/fat_image_drive.h"
+#include "pc/host/file_disk.h"
 #include "pc/host/host_folder_drive.h"
 #include "pc/machine.h"
 #include "pc/platform_constants.h"
@@ -410,7 +411,7 @@ TEST(FindNext, AllocatesNothing) {
   image.CopyMany("SUB", names, 1);
   std::string error;
   std::unique_ptr<Drive> drives[] = {OpenHostFolder((dir.path() / "folder").string(), {}, &error),
-                                     OpenFatImage(image.path(), {}, &error)};
+                                     OpenFatImage(OpenDiskFile(image.path(), &error), {}, &error)};
   for (std::unique_ptr<Drive>& drive : drives) {
     ASSERT_NE(nullptr, drive) << error;
     Machine machine;

@@ -1,0 +1,307 @@
+// Reading VHD, VHDX, VMDK and qcow images through their libraries. The three libraries share
+// one shape (initialize, open, read at an offset, media size, close, free, an error object),
+// so one template over a table of each library's calls serves them all.
+#include "app/source/virtual_disk.h"
+
+#include <libqcow.h>
+#include <libvhdi.h>
+#include <libvmdk.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <memory>
+#include <vector>
+
+#include "pc/printable_text.h"
+
+namespace app {
+namespace {
+
+// Parents of parents: more than this many is taken for a loop.
+constexpr int kDeepestChain = 16;
+
+struct VhdiCalls {
+  using File = libvhdi_file_t;
+  using Error = libvhdi_error_t;
+  static constexpr const char* kName = "VHD";
+  static constexpr const char* kRead = "libvhdi read";
+  static int Initialize(File** f, Error** e) { return libvhdi_file_initialize(f, e); }
+  static int Open(File* f, const char* path, Error** e) {
+    return libvhdi_file_open(f, path, LIBVHDI_OPEN_READ, e);
+  }
+  static int Close(File* f, Error** e) { return libvhdi_file_close(f, e); }
+  static int Free(File** f, Error** e) { return libvhdi_file_free(f, e); }
+  static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
+    return libvhdi_file_read_buffer_at_offset(f, buffer, size, offset, e);
+  }
+  static int MediaSize(File* f, size64_t* size, Error** e) {
+    return libvhdi_file_get_media_size(f, size, e);
+  }
+  static int SetParent(File* f, File* parent, Error** e) {
+    return libvhdi_file_set_parent_file(f, parent, e);
+  }
+  // The parent's stored path, when the image is a differencing one.
+  static bool ParentName(File* f, std::string* name, Error** e) {
+    uint32_t type = 0;
+    if (libvhdi_file_get_disk_type(f, &type, e) != 1) return false;
+    if (type != LIBVHDI_DISK_TYPE_DIFFERENTIAL) return true;
+    size_t size = 0;
+    if (libvhdi_file_get_utf8_parent_filename_size(f, &size, e) != 1 || size == 0) return false;
+    std::vector<uint8_t> text(size);
+    if (libvhdi_file_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
+    name->assign(reinterpret_cast<const char*>(text.data()));
+    return true;
+  }
+  static bool Encrypted(File*, Error**) { return false; }
+  static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
+  static void Message(Error* e, char* text, size_t size) {
+    libvhdi_error_backtrace_sprint(e, text, size);
+  }
+  static void FreeError(Error** e) { libvhdi_error_free(e); }
+};
+
+struct QcowCalls {
+  using File = libqcow_file_t;
+  using Error = libqcow_error_t;
+  static constexpr const char* kName = "qcow2";
+  static constexpr const char* kRead = "libqcow read";
+  static int Initialize(File** f, Error** e) { return libqcow_file_initialize(f, e); }
+  static int Open(File* f, const char* path, Error** e) {
+    return libqcow_file_open(f, path, LIBQCOW_OPEN_READ, e);
+  }
+  static int Close(File* f, Error** e) { return libqcow_file_close(f, e); }
+  static int Free(File** f, Error** e) { return libqcow_file_free(f, e); }
+  static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
+    return libqcow_file_read_buffer_at_offset(f, buffer, size, offset, e);
+  }
+  static int MediaSize(File* f, size64_t* size, Error** e) {
+    return libqcow_file_get_media_size(f, size, e);
+  }
+  static int SetParent(File* f, File* parent, Error** e) {
+    return libqcow_file_set_parent_file(f, parent, e);
+  }
+  static bool ParentName(File* f, std::string* name, Error** e) {
+    size_t size = 0;
+    int found = libqcow_file_get_utf8_backing_filename_size(f, &size, e);
+    if (found == -1) return false;
+    if (found == 0 || size == 0) return true;
+    std::vector<uint8_t> text(size);
+    if (libqcow_file_get_utf8_backing_filename(f, text.data(), size, e) != 1) return false;
+    name->assign(reinterpret_cast<const char*>(text.data()));
+    return true;
+  }
+  static bool Encrypted(File* f, Error** e) {
+    uint32_t method = LIBQCOW_ENCRYPTION_METHOD_NONE;
+    return libqcow_file_get_encryption_method(f, &method, e) == 1 &&
+           method != LIBQCOW_ENCRYPTION_METHOD_NONE;
+  }
+  static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
+  static void Message(Error* e, char* text, size_t size) {
+    libqcow_error_backtrace_sprint(e, text, size);
+  }
+  static void FreeError(Error** e) { libqcow_error_free(e); }
+};
+
+struct VmdkCalls {
+  using File = libvmdk_handle_t;
+  using Error = libvmdk_error_t;
+  static constexpr const char* kName = "VMDK";
+  static constexpr const char* kRead = "libvmdk read";
+  static int Initialize(File** f, Error** e) { return libvmdk_handle_initialize(f, e); }
+  static int Open(File* f, const char* path, Error** e) {
+    return libvmdk_handle_open(f, path, LIBVMDK_OPEN_READ, e);
+  }
+  static int Close(File* f, Error** e) { return libvmdk_handle_close(f, e); }
+  static int Free(File** f, Error** e) { return libvmdk_handle_free(f, e); }
+  static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
+    return libvmdk_handle_read_buffer_at_offset(f, buffer, size, offset, e);
+  }
+  static int MediaSize(File* f, size64_t* size, Error** e) {
+    return libvmdk_handle_get_media_size(f, size, e);
+  }
+  static int SetParent(File* f, File* parent, Error** e) {
+    return libvmdk_handle_set_parent_handle(f, parent, e);
+  }
+  static bool ParentName(File* f, std::string* name, Error** e) {
+    size_t size = 0;
+    int found = libvmdk_handle_get_utf8_parent_filename_size(f, &size, e);
+    if (found == -1) return false;
+    if (found == 0 || size == 0) return true;
+    std::vector<uint8_t> text(size);
+    if (libvmdk_handle_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
+    name->assign(reinterpret_cast<const char*>(text.data()));
+    return true;
+  }
+  static bool Encrypted(File*, Error**) { return false; }
+  // The extent files a descriptor names lie in `folder` and are named without a path.
+  static bool OpenExtents(File* f, const std::string& folder, std::string* refusal, Error** e) {
+    int extents = 0;
+    if (libvmdk_handle_get_number_of_extents(f, &extents, e) != 1) return false;
+    for (int i = 0; i < extents; ++i) {
+      libvmdk_extent_descriptor_t* extent = nullptr;
+      if (libvmdk_handle_get_extent_descriptor(f, i, &extent, e) != 1) return false;
+      size_t size = 0;
+      std::vector<uint8_t> text;
+      bool named = libvmdk_extent_descriptor_get_utf8_filename_size(extent, &size, e) == 1 &&
+                   size > 0 && (text.resize(size), true) &&
+                   libvmdk_extent_descriptor_get_utf8_filename(extent, text.data(), size, e) == 1;
+      libvmdk_extent_descriptor_free(&extent, nullptr);
+      if (!named) return false;
+      std::string name(reinterpret_cast<const char*>(text.data()));
+      if (name != LastName(name)) {
+        *refusal = "its extent " + pc::PrintableText(name) + " lies outside its folder";
+        return false;
+      }
+    }
+    return libvmdk_handle_set_extent_data_files_path(f, folder.c_str(), folder.size(), e) == 1 &&
+           libvmdk_handle_open_extent_data_files(f, e) == 1;
+  }
+  static void Message(Error* e, char* text, size_t size) {
+    libvmdk_error_backtrace_sprint(e, text, size);
+  }
+  static void FreeError(Error** e) { libvmdk_error_free(e); }
+};
+
+/// One library's image, open, and the chain of parents it reads through.
+template <typename Calls>
+class LibraryDisk : public pc::Disk {
+ public:
+  using File = typename Calls::File;
+  using Error = typename Calls::Error;
+
+  ~LibraryDisk() override {
+    // The child first: it reads through its parents.
+    for (File*& file : files_) {
+      Calls::Close(file, nullptr);
+      Calls::Free(&file, nullptr);
+    }
+  }
+
+  /// Opens `path` and its parents; false with a one-line reason.
+  bool Open(std::string path, const std::string& folder, std::string* error) {
+    std::string shown = pc::PrintableText(path);
+    for (int depth = 0;; ++depth) {
+      File* file = nullptr;
+      Error* failure = nullptr;
+      if (Calls::Initialize(&file, &failure) != 1) return Fail(failure, "", error);
+      files_.push_back(file);
+      if (Calls::Open(file, path.c_str(), &failure) != 1) {
+        return Fail(failure, depth == 0 ? "" : "its parent " + shown + " cannot be read", error);
+      }
+      if (Calls::Encrypted(file, &failure)) {
+        *error =
+            std::string(Calls::kName) + " image is encrypted: it cannot be read without its key";
+        return false;
+      }
+      std::string refusal;
+      if (!Calls::OpenExtents(file, folder, &refusal, &failure)) {
+        if (!refusal.empty()) {
+          *error = std::string(Calls::kName) + " image: " + refusal;
+          return false;
+        }
+        return Fail(failure, "", error);
+      }
+      if (depth > 0 && Calls::SetParent(files_[files_.size() - 2], file, &failure) != 1) {
+        return Fail(failure, "", error);
+      }
+      std::string parent;
+      if (!Calls::ParentName(file, &parent, &failure)) return Fail(failure, "", error);
+      if (parent.empty()) break;
+      const std::string name = LastName(parent);
+      if (depth + 1 >= kDeepestChain || name.empty()) {
+        *error = std::string(Calls::kName) +
+                 " image names a parent that cannot be used: " + pc::PrintableText(parent);
+        return false;
+      }
+      path = folder + "/" + name;
+      shown = pc::PrintableText(name);
+      if (access(path.c_str(), F_OK) != 0) {
+        *error = std::string(Calls::kName) + " image's parent " + shown + " is not beside it in " +
+                 pc::PrintableText(folder);
+        return false;
+      }
+    }
+    size64_t size = 0;
+    Error* failure = nullptr;
+    if (Calls::MediaSize(files_.front(), &size, &failure) != 1) return Fail(failure, "", error);
+    size_ = size;
+    return true;
+  }
+
+  uint64_t size() const override { return size_; }
+
+  bool Read(uint64_t offset, size_t size, uint8_t* out, pc::DiskError* error) override {
+    if (offset > size_ || size > size_ - offset) {
+      *error = {.missing = true, .error_number = 0, .call = Calls::kRead};
+      return false;
+    }
+    for (size_t done = 0; done < size;) {
+      Error* failure = nullptr;
+      ssize_t n = Calls::Read(files_.front(), out + done, size - done,
+                              static_cast<off64_t>(offset + done), &failure);
+      if (n <= 0) {
+        if (failure != nullptr) Calls::FreeError(&failure);
+        *error = {.missing = n == 0, .error_number = n < 0 ? EIO : 0, .call = Calls::kRead};
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  // The library's first reason for `failure` (where it went wrong, not the calls above it),
+  // without the name of the function that gave it.
+  bool Fail(Error* failure, const std::string& what, std::string* error) {
+    std::string reason = what;
+    if (failure != nullptr) {
+      char text[4096] = {};
+      Calls::Message(failure, text, sizeof text);
+      Calls::FreeError(&failure);
+      std::string message = text;
+      message = message.substr(0, message.find('\n'));
+      size_t colon = message.find(": ");
+      if (colon != std::string::npos) message = message.substr(colon + 2);
+      while (!message.empty() && message.back() == '.') message.pop_back();
+      if (reason.empty()) reason = message;
+    }
+    *error = std::string(Calls::kName) +
+             " image is damaged or unsupported: " + pc::PrintableText(reason);
+    return false;
+  }
+
+  std::vector<File*> files_;  // the image, then each parent
+  uint64_t size_ = 0;
+};
+
+template <typename Calls>
+std::unique_ptr<pc::Disk> OpenWith(const std::string& path, const std::string& folder,
+                                   std::string* error) {
+  auto disk = std::make_unique<LibraryDisk<Calls>>();
+  if (!disk->Open(path, folder, error)) return nullptr;
+  return disk;
+}
+
+}  // namespace
+
+std::string LastName(const std::string& stored_path) {
+  size_t slash = stored_path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? stored_path : stored_path.substr(slash + 1);
+  return name == "." || name == ".." ? "" : name;
+}
+
+std::unique_ptr<pc::Disk> OpenVirtualDisk(DiskFormat format, const std::string& path,
+                                          const std::string& folder, std::string* error) {
+  switch (format) {
+    case DiskFormat::kVhd:
+    case DiskFormat::kVhdx: return OpenWith<VhdiCalls>(path, folder, error);
+    case DiskFormat::kVmdk: return OpenWith<VmdkCalls>(path, folder, error);
+    case DiskFormat::kQcow: return OpenWith<QcowCalls>(path, folder, error);
+    default: break;
+  }
+  *error = "not a virtual machine disk";
+  return nullptr;
+}
+
+}  // namespace app
