@@ -2,7 +2,11 @@
 // report read back and held against the screen it showed; the ways a run ends without one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -388,6 +392,87 @@ TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
   if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
   EXPECT_EQ("dirsurvey: no report written: the run was ended by a signal\n", said);
   EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// A read that the host fails: the survey says it is incomplete and ends with status 1, and the
+// report lists the failure beside the directory it cut short; no figure is smaller silently.
+TEST(Report, AFailedHostReadMakesTheSurveyIncomplete) {
+  TempDir dir;
+  const std::string source = dir.Folder("source").string();
+  for (int d = 0; d < 3; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      dir.File("source/d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt", 10);
+    }
+  }
+  const std::string report = (dir.path() / "report.json").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  const int status =
+      RunCommand("LD_PRELOAD=" + ShellQuote(HOST_FAULTS_SHIM) +
+                 " HOST_FAULT_CALL=statx HOST_FAULT_AT=100 HOST_FAULT_ERRNO=5"
+                 " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " +
+                 ShellQuote(DIRSURVEY_BINARY) + " --headless --report " + ShellQuote(report) + " " +
+                 ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("dirsurvey: the survey is incomplete: 1 read error\n", ReadFile(errors));
+  const json written = json::parse(ReadFile(report), nullptr, false);
+  ASSERT_FALSE(written.is_discarded());
+  ASSERT_EQ(1u, written["errors"].size());
+  const json& error = written["errors"][0];
+  EXPECT_EQ("statx", error["call"]);
+  EXPECT_EQ(5, error["errno"]);
+  EXPECT_EQ(std::strerror(5), error["message"]);
+  ASSERT_TRUE(error["directory"].is_number());
+  const json& cut = written["directories"][error["directory"].get<size_t>()];
+  EXPECT_EQ("data error", cut["error"]);
+  EXPECT_EQ(1, cut["read_errors"]);
+  EXPECT_EQ(0u, error["path"].get<std::string>().rfind(cut["real_path"].get<std::string>() + "/"))
+      << error["path"];
+  // Every directory that holds fewer than its 60 files says why.
+  int64_t files = 0;
+  for (const json& directory : written["directories"]) {
+    files += directory["files"].get<int64_t>();
+    if (directory["level"] == 2 && directory["files"] != 60) {
+      EXPECT_TRUE(directory["error"].is_string()) << directory["dos_path"];
+    }
+  }
+  EXPECT_LT(files, 180);
+  EXPECT_EQ(1, written["totals"]["read_errors"]);
+}
+
+// A directory that cannot be read (mode 000) is flagged and counted, the screen as it was.
+TEST(Report, AnUnreadableDirectoryIsFlagged) {
+  TempDir dir;
+  const std::string source = dir.Folder("source").string();
+  dir.File("source/locked/INSIDE.TXT", 5);
+  dir.File("source/open/INSIDE.TXT", 5);
+  chmod((dir.path() / "source/locked").c_str(), 0);
+  const std::string out = dir.Folder("out").string();
+  // As root, the run is made as nobody, for whom mode 000 means what it says.
+  std::string as_user;
+  if (geteuid() == 0) {
+    chmod(dir.path().c_str(), 0755);
+    chmod(out.c_str(), 0777);
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const std::string report = out + "/report.json";
+  std::string errors;
+  const int status =
+      RunCommand(as_user + ShellQuote(DIRSURVEY_BINARY) + " --headless --report " +
+                     ShellQuote(report) + " " + ShellQuote(source) + " </dev/null >/dev/null 2>&1",
+                 &errors);
+  chmod((dir.path() / "source/locked").c_str(), 0755);  // so that the folder can be removed
+  EXPECT_EQ(1, status) << errors;
+  const json written = json::parse(ReadFile(report), nullptr, false);
+  ASSERT_FALSE(written.is_discarded()) << errors;
+  std::map<std::string, json> by_path;
+  for (const json& directory : written["directories"]) by_path[directory["dos_path"]] = directory;
+  EXPECT_EQ("access denied", by_path["C:\\LOCKED"]["error"]);
+  EXPECT_EQ(0, by_path["C:\\LOCKED"]["files"]);
+  EXPECT_TRUE(by_path["C:\\OPEN"]["error"].is_null());
+  ASSERT_EQ(1u, written["errors"].size());
+  EXPECT_EQ("locked", written["errors"][0]["path"]);
+  EXPECT_EQ("openat", written["errors"][0]["call"]);
+  EXPECT_EQ(EACCES, written["errors"][0]["errno"]);
 }
 
 // A run in the real terminal display, its standard error and status kept in `dir`.

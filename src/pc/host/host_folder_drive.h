@@ -43,7 +43,8 @@ struct HostFolderOptions {
 /// fails is a critical error, "data error" for an I/O error and "general failure" for anything
 /// else (no descriptors or memory left, a call interrupted time after time, ...): for the whole
 /// directory when it cannot be opened or read, for one entry when that entry cannot be stat'ed
-/// (the entries before it are read as usual). Each such failure is in ReadFailures once.
+/// (the entries before it are read as usual). Each such failure is in ReadFailures once, and so
+/// is an unreadable subdirectory's (EACCES, EPERM), which lists only its dots all the same.
 std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderOptions& options,
                                       std::string* error);
 

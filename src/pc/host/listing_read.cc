@@ -110,6 +110,10 @@ bool CheckOpened(const HostFolderRoot& root, const UniqueFd& opened, int open_er
     if (!IsUnreachable(open_error)) {
       out.status = HostFailure(open_error);
       out.failure = {0, relative, open_error, "openat"};
+    } else if (open_error == EACCES || open_error == EPERM) {
+      // There but unreadable: it lists only its dots, but its files go uncounted, so the
+      // failure is recorded all the same.
+      out.failure = {0, relative, open_error, "openat"};
     }
     return false;
   }
@@ -229,7 +233,7 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
   listing_->dot_stamp = opened.dot;
   listing_->dot_dot_stamp = opened.dot_dot;
   listing_->status = opened.status;
-  if (!opened.status.ok()) {
+  if (!opened.status.ok() || opened.failure.error_number != 0) {
     Fail(opened.failure.error_number, opened.failure.call.c_str(), opened.failure.path);
   }
   if (!opened.fd.ok()) return true;  // nothing to read

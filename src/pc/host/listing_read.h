@@ -57,7 +57,8 @@ struct OpenedDirectory {
   UniqueFd fd;
   /// Not Ok: a failure of the host that a read gives as a critical error, described in
   /// `failure`. Ok without a descriptor: a directory that cannot be reached (gone, unreadable,
-  /// a link or a mount point now), which lists only "." and "..".
+  /// a link or a mount point now), which lists only "." and ".."; `failure` describes an
+  /// unreadable one (EACCES, EPERM), whose files go uncounted.
   DriveStatus status;
   ReadFailure failure;
   DosStamp dot = kFirstDosStamp;      // the directory's own time, where it could be had

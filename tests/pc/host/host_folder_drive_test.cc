@@ -403,6 +403,8 @@ TEST(HostFolderDrive, IsRemoteOnANetworkFileSystemOrWhenTold) {
   EXPECT_FALSE(IsRemoteFileSystem(0x01021994));  // tmpfs
 }
 
+// An unreadable directory lists only its dots; its failure is recorded, since its files go
+// uncounted.
 TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
   TempDir dir;
   dir.File("locked/inside", 1);
@@ -414,9 +416,15 @@ TEST(HostFolderDrive, ListsNothingOfAnUnreadableDirectory) {
     std::vector<DirEntry> root = ReadAll(*drive, 0);
     const DirEntry* locked = Find(root, "LOCKED");
     const DirEntry* open = Find(root, "OPEN");
-    return locked != nullptr && locked->enterable && open != nullptr &&
-           Names(ReadAll(*drive, locked->child)) == std::vector<std::string>{".", ".."} &&
-           Names(ReadAll(*drive, open->child)) == std::vector<std::string>{".", "..", "INSIDE"};
+    if (locked == nullptr || !locked->enterable || open == nullptr ||
+        Names(ReadAll(*drive, locked->child)) != std::vector<std::string>{".", ".."} ||
+        Names(ReadAll(*drive, open->child)) != std::vector<std::string>{".", "..", "INSIDE"}) {
+      return false;
+    }
+    const std::vector<ReadFailure> failures = drive->ReadFailures();
+    return failures.size() == 1 && failures[0].directory == locked->child &&
+           failures[0].path == "locked" && failures[0].error_number == EACCES &&
+           failures[0].call == "openat";
   }));
 }
 
