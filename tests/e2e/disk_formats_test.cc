@@ -236,9 +236,10 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   unsetenv("TMPDIR");
 }
 
-// The format libraries are loaded only by a source in their format: a raw image's run opens
-// none of them. A machine without them refuses their formats in one line that names the Debian
-// package to install, and still runs every other source.
+// The libraries that only some runs need are loaded only by those: a raw image's run opens no
+// format library, nor libpng and zlib without pictures. A machine without them refuses the
+// formats that need them in one line that names the Debian package to install, and still runs
+// every other source.
 TEST(DiskFormats, FormatLibrariesAreLoadedOnlyWhenNeeded) {
   TempDir dir, nothing;
   FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
@@ -255,13 +256,14 @@ TEST(DiskFormats, FormatLibrariesAreLoadedOnlyWhenNeeded) {
     return output;
   };
   const std::string raw = opened("fat12.img"), qcow = opened("disk.qcow2");
-  for (const char* library : {"libarchive", "libvhdi", "libvmdk", "libqcow", "libdsk"}) {
+  for (const char* library :
+       {"libarchive", "libvhdi", "libvmdk", "libqcow", "libdsk", "libpng", "libz."}) {
     EXPECT_EQ(std::string::npos, raw.find(library)) << library;
   }
   EXPECT_NE(std::string::npos, qcow.find("libqcow.so.1"));
   EXPECT_EQ(std::string::npos, qcow.find("libarchive"));
 
-  setenv("DIRSURVEY_FORMAT_LIBRARIES", nothing.path().c_str(), 1);
+  setenv("DIRSURVEY_LIBRARY_FOLDER", nothing.path().c_str(), 1);
   for (const auto& [source, package] :
        {std::pair{"disk.qcow2", "(Debian package libqcow1)"},
         std::pair{"fat12.img.gz", "(Debian package libarchive13)"}}) {
@@ -272,7 +274,7 @@ TEST(DiskFormats, FormatLibrariesAreLoadedOnlyWhenNeeded) {
         << run.error_output;
   }
   EXPECT_EQ(0, RunHeadless({d + "/fat12.img"}, "q").status);
-  unsetenv("DIRSURVEY_FORMAT_LIBRARIES");
+  unsetenv("DIRSURVEY_LIBRARY_FOLDER");
 }
 
 // A collection surveyed as independent runs with GNU parallel: 50 images, each with its report.

@@ -31,7 +31,7 @@ ArchiveReader::~ArchiveReader() {
 
 std::unique_ptr<ArchiveReader> ArchiveReader::Open(pc::Disk& disk, ArchiveFormats formats,
                                                    const std::string& options, std::string* error) {
-  if (!LoadFormatLibrary<ArchiveLibrary>(error)) return nullptr;
+  if (!LoadLibraryTable<ArchiveLibrary>(error)) return nullptr;
   std::unique_ptr<ArchiveReader> reader(new ArchiveReader(disk));
   struct archive* a = Archive().archive_read_new();
   if (a == nullptr) {

@@ -166,7 +166,7 @@ std::unique_ptr<pc::Disk> ReadFloppyImage(DiskFormat format, pc::Disk& image, st
   }
   // Loaded here, not in the child: the child of a process with threads may only call what is
   // safe after fork.
-  if (!LoadFormatLibrary<DskLibrary>(error)) return nullptr;
+  if (!LoadLibraryTable<DskLibrary>(error)) return nullptr;
   std::string reason;
   pc::UniqueFd input = SealedCopy(image, &reason);
   pc::UniqueFd output(memfd_create("dirsurvey-sectors", MFD_CLOEXEC));

@@ -1,8 +1,6 @@
-// The disk-format libraries loaded when a source needs one: libarchive, libvhdi, libvmdk,
-// libqcow and libdsk, each called through one table of the functions the program uses, filled
-// from the library the first time, so that a run of a folder or a raw image starts without
-// them and the dozen libraries they bring (libarchive alone pulls in libxml2 and ICU). Their
-// headers give the types, constants and the functions' signatures only.
+// The disk-format libraries, loaded when a source needs one (app/loaded_library.h): libarchive,
+// libvhdi, libvmdk, libqcow and libdsk, so that a run of a folder or a raw image starts without
+// them and the dozen libraries they bring (libarchive alone pulls in libxml2 and ICU).
 #pragma once
 
 #include <archive.h>
@@ -14,7 +12,7 @@
 
 #include <libdsk.h>
 
-#include <string>
+#include "app/loaded_library.h"
 
 namespace app {
 
@@ -102,68 +100,36 @@ namespace app {
   X(dsk_reportfunc_set)            \
   X(dsk_strerror)
 
-#define DIRSURVEY_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
-
-/// Where a library's functions are looked up: dlsym's answer for `name` in `library`.
-void* LibrarySymbol(void* library, const char* name);
-
-#define DIRSURVEY_LIBRARY_LOOK_UP(name)                                   \
-  name = reinterpret_cast<decltype(name)>(LibrarySymbol(library, #name)); \
-  if (name == nullptr) return #name;
-
-#define DIRSURVEY_LIBRARY_TABLE(Type, functions, file, package, reads)                     \
-  struct Type {                                                                            \
-    static constexpr const char* kFile = file;                                             \
-    static constexpr const char* kPackage = package;                                       \
-    static constexpr const char* kReads = reads;                                           \
-    functions(DIRSURVEY_LIBRARY_POINTER) /* Fills the table from `library`: the first name \
-                                            missing, else nullptr. */                      \
-        const char* LookUp(void* library) {                                                \
-      functions(DIRSURVEY_LIBRARY_LOOK_UP) return nullptr;                                 \
-    }                                                                                      \
-  };
-
 /// libarchive's functions: `Archive().archive_read_new()` calls archive_read_new.
 DIRSURVEY_LIBRARY_TABLE(ArchiveLibrary, DIRSURVEY_ARCHIVE_FUNCTIONS, "libarchive.so.13",
-                        "libarchive13", "compressed images, archives and CD-ROM images")
+                        "libarchive13", "reading compressed images, archives and CD-ROM images")
 /// libvhdi's functions.
 DIRSURVEY_LIBRARY_TABLE(VhdiLibrary, DIRSURVEY_VHDI_FUNCTIONS, "libvhdi.so.1", "libvhdi1",
-                        "VHD images")
+                        "reading VHD images")
 /// libvmdk's functions.
 DIRSURVEY_LIBRARY_TABLE(VmdkLibrary, DIRSURVEY_VMDK_FUNCTIONS, "libvmdk.so.1", "libvmdk1",
-                        "VMDK images")
+                        "reading VMDK images")
 /// libqcow's functions.
 DIRSURVEY_LIBRARY_TABLE(QcowLibrary, DIRSURVEY_QCOW_FUNCTIONS, "libqcow.so.1", "libqcow1",
-                        "qcow images")
+                        "reading qcow images")
 /// libdsk's functions.
 DIRSURVEY_LIBRARY_TABLE(DskLibrary, DIRSURVEY_DSK_FUNCTIONS, "libdsk.so.4", "libdsk4",
-                        "floppy archives")
-
-#undef DIRSURVEY_LIBRARY_TABLE
-
-/// Loads the library of `Table` the first time it is called; later calls give the first
-/// call's answer. False with the one-line `error` when the library cannot be used.
-template <typename Table>
-bool LoadFormatLibrary(std::string* error);
-
-/// The table that LoadFormatLibrary filled: only for use after it returned true.
-template <typename Table>
-const Table& FormatLibrary();
+                        "reading floppy archives")
 
 inline const ArchiveLibrary& Archive() {
-  return FormatLibrary<ArchiveLibrary>();
+  return LibraryTable<ArchiveLibrary>();
 }
 inline const VhdiLibrary& Vhdi() {
-  return FormatLibrary<VhdiLibrary>();
+  return LibraryTable<VhdiLibrary>();
 }
 inline const VmdkLibrary& Vmdk() {
-  return FormatLibrary<VmdkLibrary>();
+  return LibraryTable<VmdkLibrary>();
 }
 inline const QcowLibrary& Qcow() {
-  return FormatLibrary<QcowLibrary>();
+  return LibraryTable<QcowLibrary>();
 }
 inline const DskLibrary& Dsk() {
-  return FormatLibrary<DskLibrary>();
+  return LibraryTable<DskLibrary>();
 }
 
 }  // namespace app

@@ -282,7 +282,7 @@ class LibraryDisk : public pc::Disk {
 template <typename Calls>
 std::unique_ptr<pc::Disk> OpenWith(const std::string& path, const std::string& folder,
                                    std::string* error) {
-  if (!LoadFormatLibrary<typename Calls::Library>(error)) return nullptr;
+  if (!LoadLibraryTable<typename Calls::Library>(error)) return nullptr;
   auto disk = std::make_unique<LibraryDisk<Calls>>();
   if (!disk->Open(path, folder, error)) return nullptr;
   return disk;
