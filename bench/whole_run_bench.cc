@@ -1,8 +1,10 @@
 // The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
-// folders, `mdir -/ -a` on FAT images, and dirsurvey itself on the raw image for the same image
-// in a container (a dynamic VHD, qcow2, gzip). Makes its trees once (kept in a cache folder), then
-// times each pair of commands in turn, several times, and prints the medians, their ratio and
-// dirsurvey's peak memory.
+// The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
+// folders, `mdir -/ -a` on FAT images, dirsurvey itself on the raw image for the same image in
+// a container (a dynamic VHD, qcow2, gzip), and on host folders the floor walker
+// (floor_walker.cc, the least work that reads the tree). Makes its trees once (kept in a cache
+// folder), then times the commands in turn, several times, and prints the medians, dirsurvey's
+// ratios to the others and its peak memory.
 //
 //   whole_run_bench [--trees DIR] [--runs N] [--only NAME] [--binary PATH]
 #include <fcntl.h>
@@ -41,6 +43,7 @@ struct Shape {
   int subs = 0;
   int files = 0;
   bool bare_root = false;
+  bool long_names = false;  // every file name 250 bytes long
   int directories() const { return 1 + tops + subs; }
   long long total_files() const {
     return static_cast<long long>(directories() - (bare_root ? 1 : 0)) * files;
@@ -54,10 +57,11 @@ struct Case {
   Shape shape;
   bool image = false;  // a FAT image made of the tree, compared with mdir
   int fat_bits = 0;
-  bool cold = false;        // the page cache dropped before every command
-  int runs = 0;             // 0: the --runs figure
-  std::string container{};  // "vhd", "qcow2", "gz": the image of case `base` made into it, and
-  std::string base{};       // compared with dirsurvey on that raw image
+  bool cold = false;           // the page cache dropped before every command
+  int runs = 0;                // 0: the --runs figure
+  const char* cpus = nullptr;  // every command held to these processors (taskset -c)
+  std::string container{};     // "vhd", "qcow2", "gz": the image of case `base` made into it, and
+  std::string base{};          // compared with dirsurvey on that raw image
 };
 
 const char* kExtensions[] = {"txt", "exe", "com", "bat", "doc", "jpg", "zip", "c", "h", "dat"};
@@ -73,10 +77,11 @@ bool WriteFile(const fs::path& path, size_t size) {
 // The files of one directory: short names of every kind and, one in five, a long name that
 // needs an alias; one in eight holds a few bytes, the others are empty, so that a million of
 // them fit on a small disk.
-bool FillDirectory(const fs::path& dir, int files) {
+bool FillDirectory(const fs::path& dir, int files, bool long_names) {
   for (int f = 0; f < files; ++f) {
     std::string name = f % 5 == 0 ? "A longer file name " + std::to_string(f) + ".text"
                                   : "f" + std::to_string(100000 + f) + "." + kExtensions[f % 10];
+    if (long_names) name = std::string(250 - name.size(), 'n') + name;
     size_t size = f % 8 == 0 ? static_cast<size_t>((f * 37) % 3000 + 1) : 0;
     if (!WriteFile(dir / name, size)) return false;
   }
@@ -86,12 +91,14 @@ bool FillDirectory(const fs::path& dir, int files) {
 bool MakeTree(const fs::path& root, const Shape& shape) {
   std::error_code failure;
   fs::create_directories(root, failure);
-  if (failure || !FillDirectory(root, shape.bare_root ? 0 : shape.files)) return false;
+  if (failure || !FillDirectory(root, shape.bare_root ? 0 : shape.files, shape.long_names))
+    return false;
   for (int t = 0; t < shape.tops; ++t) {
     char top[16];
     std::snprintf(top, sizeof top, "top%02d", t);
     fs::path top_path = root / top;
-    if (!fs::create_directory(top_path, failure) || !FillDirectory(top_path, shape.files)) {
+    if (!fs::create_directory(top_path, failure) ||
+        !FillDirectory(top_path, shape.files, shape.long_names)) {
       return false;
     }
     int subs = shape.subs / shape.tops + (t < shape.subs % shape.tops ? 1 : 0);
@@ -99,7 +106,8 @@ bool MakeTree(const fs::path& root, const Shape& shape) {
       char sub[16];
       std::snprintf(sub, sizeof sub, s % 4 == 0 ? "Sub dir %02d" : "sub%02d", s);
       fs::path sub_path = top_path / sub;
-      if (!fs::create_directory(sub_path, failure) || !FillDirectory(sub_path, shape.files)) {
+      if (!fs::create_directory(sub_path, failure) ||
+          !FillDirectory(sub_path, shape.files, shape.long_names)) {
         return false;
       }
     }
@@ -262,6 +270,7 @@ fs::path DefaultCache() {
 int main(int argc, char** argv) {
   fs::path cache = DefaultCache();
   std::string binary = DIRSURVEY_BINARY;
+  std::string floor = FLOOR_WALKER;
   std::string only;
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
@@ -278,7 +287,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--trees DIR] [--runs N] [--only NAME] [--binary PATH]\n"
-                   "Times dirsurvey --headless --keys q against du -s and mdir -/ -a on trees it\n"
+                   "Times dirsurvey --headless --keys q against du -s and mdir -/ -a, and on host\n"
+                   "folders the floor walker, on trees it\n"
                    "makes once in DIR (default %s).\n",
                    argv[0], DefaultCache().c_str());
       return 2;
@@ -289,23 +299,29 @@ int main(int argc, char** argv) {
   bool can_drop = access("/proc/sys/vm/drop_caches", W_OK) == 0;
 
   const Shape k100k{10, 259, 370}, k1m{10, 259, 3700}, wide{36, 0, 27000};
+  const Shape worst{10, 259, 10000, false, true};
   std::vector<Case> cases = {
       {"empty", "an empty folder", {0, 0, 0}},
       {"ten", "a folder of 10 files", {0, 0, 10}},
       {"100k", "270 dirs x 370 files, warm", k100k},
       {"100k", "270 dirs x 370 files, cold", k100k, false, 0, true},
+      {"100k", "270 dirs x 370 files, 2 processors", k100k, false, 0, false, 0, "0,1"},
       {"1m", "270 dirs x 3,700 files", k1m, false, 0, false, 3},
       {"wide", "37 dirs x 27,000 files", wide, false, 0, false, 3},
+      {"flat", "one directory of 1,000,000 files", {0, 0, 1000000}, false, 0, false, 3},
+      {"worst", "270 dirs x 10,000 files, 250-byte names", worst, false, 0, false, 3},
       {"fat16", "FAT16 image, 54 dirs x 370 files", {4, 50, 370, true}, true, 16},
       {"fat32", "FAT32 image, 270 dirs x 370 files", k100k, true, 32},
-      {"fat32-vhd", "the FAT32 image as a dynamic VHD", k100k, true, 32, false, 0, "vhd", "fat32"},
-      {"fat32-qcow2", "the FAT32 image as qcow2", k100k, true, 32, false, 0, "qcow2", "fat32"},
-      {"fat32-gz", "the FAT32 image as .gz", k100k, true, 32, false, 3, "gz", "fat32"},
+      {"fat32-vhd", "the FAT32 image as a dynamic VHD", k100k, true, 32, false, 0, nullptr, "vhd",
+       "fat32"},
+      {"fat32-qcow2", "the FAT32 image as qcow2", k100k, true, 32, false, 0, nullptr, "qcow2",
+       "fat32"},
+      {"fat32-gz", "the FAT32 image as .gz", k100k, true, 32, false, 3, nullptr, "gz", "fat32"},
   };
 
   std::printf("%s\n\n", Machine(cache).c_str());
-  std::printf("%-36s %11s  %-13s %11s %11s %7s %10s\n", "tree", "files", "reference", "its time",
-              "dirsurvey", "ratio", "peak RSS");
+  std::printf("%-40s %11s  %-11s %10s %10s %10s %6s %6s %10s\n", "tree", "files", "reference",
+              "its time", "floor", "dirsurvey", "ratio", "floor", "peak RSS");
   long empty_kib = 0;
   for (const Case& c : cases) {
     if (!only.empty() && c.name != only) continue;
@@ -325,13 +341,24 @@ int main(int argc, char** argv) {
                                                         (cache / (c.base + ".img")).string()}
         : c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
                   : std::vector<std::string>{"du", "-s", source->string()};
-    std::vector<double> our_times, their_times;
+    std::vector<std::string> least = {floor, source->string()};
+    if (c.cpus != nullptr) {
+      for (std::vector<std::string>* command : {&ours, &theirs, &least}) {
+        command->insert(command->begin(), {"taskset", "-c", c.cpus});
+      }
+    }
+    std::vector<double> our_times, their_times, floor_times;
     long peak = 0;
     bool ok = true;
     Run(ours, false);  // once to warm up
     Run(theirs, false);
     for (int r = 0; r < (c.runs > 0 ? std::min(c.runs, runs) : runs); ++r) {
       Timing reference = Run(theirs, c.cold);
+      if (!c.image) {
+        Timing bare = Run(least, c.cold);
+        ok = ok && bare.ok;
+        floor_times.push_back(bare.seconds);
+      }
       Timing run = Run(ours, c.cold);
       ok = ok && reference.ok && run.ok;
       their_times.push_back(reference.seconds);
@@ -339,19 +366,25 @@ int main(int argc, char** argv) {
       peak = std::max(peak, run.peak_kib);
     }
     double mine = Median(our_times), reference = Median(their_times);
+    double bare = Median(floor_times);
     std::string rss =
         std::to_string(peak / 1024) + "." + std::to_string(peak % 1024 * 10 / 1024) + " MiB";
     if (c.name == "empty") empty_kib = peak;
     if (c.name == "ten" && empty_kib > 0) {
       rss += " (" + std::to_string(100 * (peak - empty_kib) / empty_kib) + " % over empty)";
     }
-    std::printf("%-36s %11s  %-13s %8.1f ms %8.1f ms %7.2f %10s%s\n", c.title.c_str(),
+    char floor_text[32] = "-", floor_ratio[16] = "-";
+    if (bare > 0) {
+      std::snprintf(floor_text, sizeof floor_text, "%7.1f ms", bare * 1000);
+      std::snprintf(floor_ratio, sizeof floor_ratio, "%.2f", mine / bare);
+    }
+    std::printf("%-40s %11s  %-11s %7.1f ms %10s %7.1f ms %6.2f %6s %10s%s\n", c.title.c_str(),
                 Grouped(c.shape.total_files()).c_str(),
                 !c.container.empty() ? "raw image"
                 : c.image            ? "mdir -/ -a"
                                      : "du -s",
-                reference * 1000, mine * 1000, reference > 0 ? mine / reference : 0, rss.c_str(),
-                ok ? "" : "  (a command failed)");
+                reference * 1000, floor_text, mine * 1000, reference > 0 ? mine / reference : 0,
+                floor_ratio, rss.c_str(), ok ? "" : "  (a command failed)");
     std::fflush(stdout);
   }
   return 0;

@@ -102,7 +102,10 @@ const std::vector<OptionSpec>& OptionTable() {
        }},
       {"--remote", "", "report C: as a network drive", &Options::remote},
       {"--writable", "", "allow writes to host-folder drives", &Options::writable},
-      {"--headless", "", "no terminal: keys come from --keys", &Options::headless},
+      {"--headless", "",
+       "no terminal: keys come from --keys; without --keys the run types q at the first "
+       "prompt, so that it surveys, reports and ends",
+       &Options::headless},
       {"--window", "", "show the screen in a desktop window instead of the terminal",
        &Options::window},
       {"--phosphor", "",
@@ -123,6 +126,7 @@ const std::vector<OptionSpec>& OptionTable() {
        nullptr, "SCRIPT",
        [](const std::string& value, Options* options, std::string* error) {
          std::string key_error;
+         options->keys_given = true;
          if (ParseKeyScript(value, &options->keys, &key_error)) return true;
          *error = pc::PrintableText(key_error);
          return false;
@@ -140,7 +144,10 @@ const std::vector<OptionSpec>& OptionTable() {
          options->png_dir = value;
          return true;
        }},
-      {"--report", "", "after the run, the survey as JSON (- = standard output)", nullptr, "FILE",
+      {"--report", "",
+       "after the run, the survey as JSON (- = standard output; a device, a FIFO or /dev/fd/N is "
+       "written into, never replaced)",
+       nullptr, "FILE",
        [](const std::string& value, Options* options, std::string* error) {
          if (!NonEmpty(value, "option --report needs a FILE (- for standard output)", error)) {
            return false;
@@ -243,6 +250,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "SOURCE is empty";
     return false;
   }
+  // A headless run without a script: a survey and its report, as a script wants them.
+  if (options->headless && !options->keys_given) options->keys = {"q"};
   return true;
 }
 

@@ -30,7 +30,8 @@ struct Options {
   bool headless = false;
   bool window = false;
   Phosphor phosphor = Phosphor::kWhite;
-  std::vector<std::string> keys;  // key reads from --keys
+  std::vector<std::string> keys;  // key reads from --keys; "q" for --headless without it
+  bool keys_given = false;        // --keys was given (an empty script too)
   std::optional<std::string> snapshots_dir;
   std::optional<std::string> png_dir;
   std::optional<std::string> report_file;  // "-" is standard output

@@ -27,6 +27,17 @@ int Fail(const std::string& message) {
   return kUsageError;
 }
 
+// What the report of a run must leave as it is.
+ReportSurroundings ReportSurroundingsOf(const Options& options) {
+  ReportSurroundings around;
+  around.sources.push_back(options.source);
+  if (options.second_source) around.sources.push_back(*options.second_source);
+  for (const auto& folder : {options.snapshots_dir, options.png_dir}) {
+    if (folder) around.snapshot_folders.push_back(*folder);
+  }
+  return around;
+}
+
 // Opens the sources of C: and D: (when given); false with a one-line `error`.
 bool OpenDrives(const Options& options, Source* drive_c, Source* drive_d, std::string* error) {
   return OpenSource(
@@ -71,7 +82,10 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
   Source drive_c, drive_d;
   if (!OpenDrives(options, &drive_c, &drive_d, &error)) return Fail(error);
-  if (options.report_file && !CheckReportTarget(*options.report_file, &error)) return Fail(error);
+  if (options.report_file &&
+      !CheckReportTarget(*options.report_file, ReportSurroundingsOf(options), &error)) {
+    return Fail(error);
+  }
   // The window before the snapshot folders, whose earlier files Prepare removes: a run refused
   // for want of a display leaves them as they were.
   SnapshotRecorder recorder(options.snapshots_dir, options.png_dir, renderer.get());

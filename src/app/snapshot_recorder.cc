@@ -190,6 +190,10 @@ std::string FormatSnapshot(const pc::ScreenImage& image, int bells) {
   return text;
 }
 
+bool IsSnapshotFileName(const std::string& name) {
+  return IsSnapshotName(name, ".txt") || IsSnapshotName(name, ".png");
+}
+
 std::string SnapshotName(int number) {
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');

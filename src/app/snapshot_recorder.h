@@ -24,6 +24,10 @@ std::string FormatSnapshot(const pc::ScreenImage& image, int bells);
 /// "snap-001" and so on: the file name, without extension, of snapshot `number`.
 std::string SnapshotName(int number);
 
+/// True for the name of a file that a run's snapshots take, and that Prepare removes:
+/// "snap-", at least three digits, and ".txt" or ".png".
+bool IsSnapshotFileName(const std::string& name);
+
 /// Writes the numbered snapshots of one run into the folders it was given. Each file is
 /// written under a temporary name and renamed into place, so a link planted in a folder is
 /// replaced, never written through.

@@ -68,6 +68,8 @@ const std::vector<Entry>& Examples() {
       {"dirsurvey --headless --keys mq --snapshots out floppy.img",
        "survey a FAT image without a terminal, typing m and q, with a text snapshot of each "
        "screen in the folder out"},
+      {"dirsurvey --headless --report survey.json ~/projects",
+       "survey a folder and write its report, with no terminal and no key script"},
   };
   return examples;
 }
@@ -75,8 +77,12 @@ const std::vector<Entry>& Examples() {
 const std::vector<Entry>& ExitStatuses() {
   static const std::vector<Entry> statuses = {
       {"0", "the program's own exit code, on every path of the analyser"},
+      {std::to_string(kSurveyIncomplete),
+       "the survey met read errors, so its figures are incomplete (a line on standard error "
+       "says how many; the report lists them)"},
       {std::to_string(kUsageError),
-       "a bad option, or a SOURCE or folder that cannot be used (one line says why)"},
+       "a bad option, a SOURCE or folder that cannot be used, or a snapshot, picture or report "
+       "that cannot be written (one line says why)"},
       {std::to_string(kKeysUsedUp), "a headless run's key script was used up"},
       {std::to_string(kHangUp), "the terminal went away"},
       {std::to_string(kInterrupted), "the run was ended by Ctrl-C or by closing the window"},

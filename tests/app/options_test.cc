@@ -158,7 +158,7 @@ TEST(OptionsTest, BinaryHelpAndVersion) {
   for (const char* model : {"vga-mono,", "vga+mono,", "mda,", "vga+hercules\n"}) {
     EXPECT_NE(std::string::npos, out.find(model)) << model;
   }
-  // The keys, and two examples.
+  // The keys, and three examples.
   for (const char* key : {"\n  m ", "\n  q ", "\n  Ctrl-C "}) {
     EXPECT_NE(std::string::npos, out.find(key)) << key;
   }
@@ -170,7 +170,7 @@ TEST(OptionsTest, BinaryHelpAndVersion) {
        at = out.find("\n  dirsurvey ", at + 1)) {
     ++count;
   }
-  EXPECT_EQ(2, count);
+  EXPECT_EQ(3, count);
 }
 
 }  // namespace

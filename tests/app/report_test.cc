@@ -1,7 +1,11 @@
-// The pieces of --report: its options, names as report text, the two writers and the file
-// that appears whole.
+// The pieces of --report: its options, names as report text, the report gathered from a run,
+// the two writers, and the targets it may and may not go to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/exit_status.h"
@@ -56,6 +61,26 @@ TEST(ReportOptions, FileAndFormat) {
     options = {};
     EXPECT_FALSE(ParseOptions(args, &options, &error)) << args.back();
     EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+// A report-only run: --headless without --keys types q, so that a script needs none; an empty
+// script stays empty.
+TEST(ReportOptions, AHeadlessRunWithoutAScriptTypesQ) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {{"--headless", "--report", "r.json"}, {"q"}},
+      {{"--headless", "--keys", ""}, {}},
+      {{"--headless", "--keys", "m"}, {"m"}},
+      {{"--report", "r.json"}, {}},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.args, &options, &error)) << error;
+    EXPECT_EQ(c.keys, options.keys) << c.args.size();
   }
 }
 
@@ -121,7 +146,7 @@ SurveyReport SmallReport() {
   report.path_limit_passed_over = 2;
   report.errors = {{'C', 2, "new\nline/x.txt", "statx", EIO, "Input/output error"},
                    {'C', 2, "new\nline", "", 0, "data error"},
-                   {'D', std::nullopt, std::nullopt, "getdents64", EMFILE, "Too many open files"}};
+                   {'D', std::nullopt, "csi\xC2\x9B", "getdents64", EMFILE, "Too many open files"}};
   return report;
 }
 
@@ -153,7 +178,7 @@ TEST(ReportText, AnAlignedTableWithTheTotalsAndErrorsBelow) {
   EXPECT_NE(std::string::npos, text.find("\n\nThe survey is incomplete: 3 read errors\n"
                                          "  C: new\\x0Aline/x.txt: statx: Input/output error\n"
                                          "  C: new\\x0Aline: data error\n"
-                                         "  D: ?: getdents64: Too many open files\n"))
+                                         "  D: csi\\xC2\\x9B: getdents64: Too many open files\n"))
       << text;
   EXPECT_EQ("the survey is incomplete: 1 read error", IncompleteSurvey(1));
 }
@@ -200,7 +225,7 @@ TEST(ReportJson, OneDocumentInTheReportsOrder) {
   EXPECT_TRUE(document["errors"][1]["call"].is_null());
   EXPECT_TRUE(document["errors"][1]["errno"].is_null());
   EXPECT_TRUE(document["errors"][2]["directory"].is_null());
-  EXPECT_TRUE(document["errors"][2]["path"].is_null());
+  EXPECT_TRUE(document["errors"][0]["directory"].is_number());
 }
 
 // The analyser's run on a machine whose C: is a memory drive; its survey's result.
@@ -323,35 +348,143 @@ TEST(ReportGather, ASurveyThatMetErrorsEndsWithStatusOneAndSaysSo) {
   }
 }
 
+// The entries of a folder, by name.
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(ReportFile, AppearsWholeAndReplacesALinkPlantedThere) {
   TempDir dir;
   const std::filesystem::path victim = dir.File("victim", "keep me");
   const std::filesystem::path target = dir.path() / "report.json";
   std::filesystem::create_symlink(victim, target);
   std::string error;
-  ASSERT_TRUE(CheckReportTarget(target.string(), &error)) << error;
+  ASSERT_TRUE(CheckReportTarget(target.string(), {}, &error)) << error;
   ASSERT_TRUE(WriteReportFile(target.string(), "{}\n", &error)) << error;
   EXPECT_FALSE(std::filesystem::is_symlink(target));
   EXPECT_EQ("{}\n", ReadFile(target));
   EXPECT_EQ("keep me", ReadFile(victim));
   // Nothing else is left in the folder: no temporary file.
-  EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
-                             std::filesystem::directory_iterator()));
+  EXPECT_EQ((std::vector<std::string>{"report.json", "victim"}), Listing(dir.path()));
+  // As readable as any new file: not the owner's alone, as a temporary file would be.
+  struct stat made {};
+  ASSERT_EQ(0, stat(target.c_str(), &made));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(0666 & ~mask, made.st_mode & 0777);
+}
+
+// A target that would replace or change what the run reads or writes is refused before the
+// run, each with its one-line reason.
+TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.Folder("source");
+  const std::string image = dir.File("v.img", 4096).string();
+  const std::string second = dir.Folder("second").string();
+  const std::string snaps = dir.Folder("snaps").string();
+  std::filesystem::create_symlink(image, dir.path() / "to-image");
+  std::filesystem::create_hard_link(image, dir.path() / "same-image");
+  std::filesystem::create_directory_symlink(folder, dir.path() / "to-source");
+  dir.Folder("plain");
+  const int held = open(image.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const ReportSurroundings around{{folder.string(), image, second},
+                                  {snaps, (dir.path() / "new/pictures").string()}};
+  const std::string at = dir.path().string() + "/";
+  struct Case {
+    std::string target, reason;  // "" for a target that is taken
+  } cases[] = {
+      {at + "v.img", "it is a source of the run"},
+      {at + "to-image", "it is a source of the run"},
+      {at + "same-image", "it is a source of the run"},
+      {"/dev/fd/" + std::to_string(held), "it holds a source of the run"},
+      {"/proc/self/fd/" + std::to_string(held), "it holds a source of the run"},
+      {at + "source", "it is a source of the run"},
+      {at + "source/r.json", "it lies inside a source of the run"},
+      {at + "to-source/./r.json", "it lies inside a source of the run"},
+      {at + "second/r.json", "it lies inside a source of the run"},
+      {at + "snaps/snap-001.txt", "a snapshot of the run takes that name"},
+      {at + "snaps/snap-0042.png", "a snapshot of the run takes that name"},
+      {at + "new", "the snapshots go to " + at + "new/pictures"},
+      {at + "new/pictures", "no folder " + at + "new"},
+      {at + "plain", "it is a folder"},
+      {at + "missing/r.json", "no folder " + at + "missing"},
+      {"/dev/fd/999", "no descriptor 999 is open"},
+      {at + "snaps/r.json", ""},
+      {at + "snaps/snap-1.txt", ""},
+      {at + "plain/r.json", ""},
+      {"-", ""},
+      {"/dev/null", ""},
+      {"/dev/stderr", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(c.reason.empty(), CheckReportTarget(c.target, around, &error)) << c.target;
+    if (!c.reason.empty()) {
+      EXPECT_EQ("cannot write the report " + c.target + ": " + c.reason, error);
+    }
+  }
+  close(held);
+}
+
+// A character device, a FIFO and a descriptor take the report as it is written, themselves or
+// through a link; none of them becomes a file.
+TEST(ReportFile, StreamsAreWrittenInto) {
+  TempDir dir;
+  std::string error;
+  const std::filesystem::path null_link = dir.path() / "null";
+  std::filesystem::create_symlink("/dev/null", null_link);
+  ASSERT_TRUE(WriteReportFile(null_link.string(), "{}\n", &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(null_link));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe(pipe_ends));
+  const std::string descriptor = "/dev/fd/" + std::to_string(pipe_ends[1]);
+  const std::filesystem::path fd_link = dir.path() / "out";
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(pipe_ends[1]), fd_link);
+  for (const std::string& target : {descriptor, fd_link.string()}) {
+    ASSERT_TRUE(CheckReportTarget(target, {}, &error)) << error;
+    ASSERT_TRUE(WriteReportFile(target, "{\"a\": 1}\n", &error)) << error;
+    char buffer[64] = {};
+    EXPECT_EQ("{\"a\": 1}\n", std::string(buffer, read(pipe_ends[0], buffer, sizeof buffer)));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(fd_link));
+  // A reader gone is a write error, not the end of the process.
+  close(pipe_ends[0]);
+  EXPECT_FALSE(WriteReportFile(descriptor, "{}\n", &error));
+  EXPECT_EQ("cannot write the report " + descriptor + ": Broken pipe", error);
+  close(pipe_ends[1]);
+
+  const std::filesystem::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::string read_back;
+  std::thread reader([&] { read_back = ReadFile(fifo); });
+  ASSERT_TRUE(CheckReportTarget(fifo.string(), {}, &error)) << error;
+  EXPECT_TRUE(WriteReportFile(fifo.string(), "through\n", &error)) << error;
+  reader.join();
+  EXPECT_EQ("through\n", read_back);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  EXPECT_FALSE(WriteReportFile("/dev/full", "{}\n", &error));
+  EXPECT_EQ("cannot write the report /dev/full: No space left on device", error);
 }
 
 TEST(ReportFile, WhatCannotBeWrittenIsOneLine) {
   TempDir dir;
-  dir.Folder("folder");
   std::string error;
-  EXPECT_TRUE(CheckReportTarget("-", &error));
-  for (const std::string& target :
-       {(dir.path() / "missing/r.json").string(), (dir.path() / "folder").string()}) {
-    EXPECT_FALSE(CheckReportTarget(target, &error)) << target;
-    EXPECT_EQ(std::string::npos, error.find('\n')) << error;
-  }
   // A folder that vanished after the check.
   EXPECT_FALSE(WriteReportFile((dir.path() / "missing/r.json").string(), "{}", &error));
-  EXPECT_NE(std::string::npos, error.find("missing/r.json")) << error;
+  EXPECT_EQ("cannot write the report " + (dir.path() / "missing/r.json").string() +
+                ": No such file or directory",
+            error);
+  const std::string odd = (dir.path() / "odd\nname/r.json").string();
+  EXPECT_FALSE(CheckReportTarget(odd, {}, &error));
   EXPECT_EQ(std::string::npos, error.find('\n')) << error;
 }
 

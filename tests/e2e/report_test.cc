@@ -301,6 +301,7 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
     std::string errors;
   } cases[] = {
       {"--keys q --report " + report, 0, true, ""},
+      {"--report " + report, 0, true, ""},  // a report-only run: no key script
       {"--keys m --report " + report, 3, true, "dirsurvey: the key script is used up\n"},
       {"--keys q --adapter cga --report " + report, 0, false,
        "dirsurvey: no report written: the program refused to run\n"},
@@ -321,6 +322,72 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
   EXPECT_EQ(2, full.status);
   EXPECT_EQ("dirsurvey: cannot write the report to standard output: No space left on device\n",
             full.errors);
+}
+
+// A report that would replace what the run reads or writes is refused before the run: one
+// line, status 2, nothing drawn, the image and the folders as they were.
+TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  image.Copy("COMMAND.COM", 100);
+  const std::string before = ReadFile(image.path());
+  const std::string folder = dir.Folder("folder").string();
+  const std::string snaps = (dir.path() / "snaps").string();
+  const std::string q = " --keys q ";
+  struct Case {
+    std::string args, error;
+  } cases[] = {
+      {q + "--report " + ShellQuote(image.path()) + " " + ShellQuote(image.path()),
+       "cannot write the report " + image.path() + ": it is a source of the run"},
+      {q + "--report " + ShellQuote(folder + "/r.json") + " " + ShellQuote(folder),
+       "cannot write the report " + folder + "/r.json: it lies inside a source of the run"},
+      {q + "--report " + ShellQuote(snaps) + " --snapshots " + ShellQuote(snaps) + " " +
+           ShellQuote(folder),
+       "cannot write the report " + snaps + ": the snapshots go to " + snaps},
+      {q + "--report " + ShellQuote(image.path()) + " --d " + ShellQuote(image.path()) + " " +
+           ShellQuote(folder),
+       "cannot write the report " + image.path() + ": it is a source of the run"},
+  };
+  for (const Case& c : cases) {
+    Ending ending = RunBinary(dir, c.args);
+    EXPECT_EQ(2, ending.status) << c.args;
+    EXPECT_EQ("dirsurvey: " + c.error + "\n", ending.errors) << c.args;
+    EXPECT_FALSE(std::filesystem::exists(snaps)) << c.args;
+  }
+  EXPECT_EQ(before, ReadFile(image.path()));
+}
+
+// Into a pipe as the shell gives it: "--report >(command)".
+TEST(Report, GoesStraightIntoAProcessSubstitution) {
+  TempDir dir;
+  const std::string source = dir.Folder("source").string();
+  const std::string copy = (dir.path() / "copy.json").string();
+  const int status =
+      RunCommand("bash -c " +
+                 ShellQuote(ShellQuote(DIRSURVEY_BINARY) +
+                            " --headless --keys q --report >(cat > " + ShellQuote(copy) + ") " +
+                            ShellQuote(source) + " 2>/dev/null; status=$?; wait $!; exit $status"));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("dirsurvey-report", json::parse(ReadFile(copy), nullptr, false).value("format", ""));
+}
+
+// An ending signal while the report is written leaves no temporary file behind.
+TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
+  TempDir dir;
+  const std::string source = dir.Folder("source").string();
+  dir.File("source/AUTOEXEC.BAT", 10);
+  const std::string out = dir.Folder("out").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  const int status = RunCommand(
+      "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) + " SIGNAL_ON_WRITE_IN=" + ShellQuote(out) +
+      " ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
+      " --headless --report " + ShellQuote(out + "/report.json") + " " + ShellQuote(source) +
+      " </dev/null >/dev/null 2>" + ShellQuote(errors));
+  EXPECT_EQ(128 + SIGTERM, status);
+  std::string said = ReadFile(errors);
+  if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
+  EXPECT_EQ("dirsurvey: no report written: the run was ended by a signal\n", said);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 // A run in the real terminal display, its standard error and status kept in `dir`.

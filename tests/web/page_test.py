@@ -5,6 +5,7 @@ import gzip
 import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -34,6 +35,29 @@ def make_fat16(folder, name="listing.img"):
                                                   sorted(os.listdir(source))] + ["::/"],
                    check=True, capture_output=True, env=MTOOLS)
     shutil.rmtree(source)
+    return image
+
+
+def make_far_partition(folder):
+    """A sparse 5 GiB image whose FAT32 partition starts 4 GiB in, behind an MBR: every read of
+    it lies past what 32-bit offsets reach. It takes a few MiB of disk."""
+    image = os.path.join(folder, "far.img")
+    start, sectors = 8 << 20, 2 << 20  # in 512-byte sectors: at 4 GiB, 1 GiB long
+    with open(image, "wb") as file:
+        file.truncate((start + sectors) * 512)
+        entry = bytes([0, 0, 0, 0, 0x0C, 0, 0, 0]) + struct.pack("<II", start, sectors)
+        file.seek(446)
+        file.write(entry)
+        file.seek(510)
+        file.write(b"\x55\xaa")
+    subprocess.run(["mkfs.fat", "-F", "32", f"--offset={start}", "-n", "FAR", image,
+                    str(sectors // 2)], check=True, capture_output=True)
+    volume = f"{image}@@{start * 512}"
+    for name in ("Far Away", "Far Away/Deeper Still", "DOS"):
+        subprocess.run(["mmd", "-i", volume, f"::/{name}"], check=True, capture_output=True,
+                       env=MTOOLS)
+    subprocess.run(["mcopy", "-i", volume, "/dev/null", "::/Far Away/Nothing Here.txt"],
+                   check=True, capture_output=True, env=MTOOLS)
     return image
 
 
@@ -129,6 +153,13 @@ class PageTest(unittest.TestCase):
         native = run_native(self.work, "listing.img", "mq")
         self.page.pick_image(packed)
         self.run_keys("mq", native)
+
+    def test_image_read_past_4_gib(self):
+        make_far_partition(self.work)
+        native = run_native(self.work, "far.img", "q")
+        self.assertEqual(0, native["status"], native["stderr"])
+        self.page.pick_image(os.path.join(self.work, "far.img"))
+        self.run_keys("q", native)
 
     def test_damaged_image_is_one_line_and_the_page_goes_on(self):
         with open(self.image, "rb") as file:

@@ -130,8 +130,12 @@ class Page:
         return self.driver.execute_script("return window.dirsurveyPage.snapshots.length")
 
     def wait_for_key_read(self, number):
-        """Waits until the program has read key `number` (1 for the first)."""
-        self.wait_for(lambda: self.snapshot_count() >= number, f"key read {number}")
+        """Waits until the program has read key `number` (1 for the first); a run that failed
+        fails the wait at once."""
+        self.wait_for(lambda: self.snapshot_count() >= number or self.state() == "error",
+                      f"key read {number}")
+        if self.snapshot_count() < number:
+            raise AssertionError(f"the run failed before key read {number}: {self.status()!r}")
 
     def wait_for_end(self):
         self.wait_for(lambda: self.state() in ("ended", "error"), "the end of the run")

@@ -19,6 +19,7 @@ const page = {
   snapshots: [],  // the snapshot text at each key read, and the last at the end
   reports: {json: null, text: null},
   error: null,
+  incomplete: null,  // the line that says the survey met read errors
   // Moments of the run, in milliseconds since 1970 (fractions kept), for the benchmark.
   timings: {},
 };
@@ -28,7 +29,6 @@ window.dirsurveyPage = page;
 let worker = null;
 let lastRun = null;  // what the last run was started with, for "run again"
 let frame = null;    // {lit, unlit} ImageData of the screen shown
-let blinkTimer = null;
 let lit = true;
 
 // ---- The screen -------------------------------------------------------------------------
@@ -72,7 +72,7 @@ function showFrame(message) {
 }
 
 // Blinking cells blink at the VGA's rate, from the page's start, as the window's do.
-blinkTimer = setInterval(() => {
+setInterval(() => {
   lit = !lit;
   if (frame !== null && frame.unlit !== null) draw();
 }, kBlinkMs);
@@ -109,8 +109,10 @@ const kNamedKeys = {
 for (let n = 1; n <= 10; ++n) kNamedKeys[`F${n}`] = `<f${n}>`;
 
 function keyScriptOf(event) {
-  if (event.metaKey || event.altKey) return null;
-  if (event.ctrlKey) {
+  // AltGr types characters of its own (and says Ctrl and Alt on some systems).
+  const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+  if (event.metaKey || (event.altKey && !altGraph)) return null;
+  if (event.ctrlKey && !altGraph) {
     // Ctrl with a letter types its control character, as on a PC.
     return /^[a-z]$/i.test(event.key) ? String.fromCharCode(event.key.toUpperCase().charCodeAt(0) & 0x1f) : null;
   }
@@ -200,6 +202,9 @@ function onWorkerMessage(event) {
       setStatus(message.text, true);
       setFinishedControls(false);
       break;
+    case 'incomplete':
+      page.incomplete = message.text;
+      break;
     case 'report-json':
       page.reports.json = message.text;
       break;
@@ -209,7 +214,7 @@ function onWorkerMessage(event) {
     case 'finished':
       if (page.state !== 'error') {
         page.state = 'ended';
-        setStatus('The run has ended.');
+        setStatus(page.incomplete || 'The run has ended.', Boolean(page.incomplete));
       }
       setFinishedControls(true);
       break;
@@ -232,6 +237,7 @@ function start(source) {
   page.snapshots = [];
   page.reports = {json: null, text: null};
   page.error = null;
+  page.incomplete = null;
   page.timings = {started: now()};
   setFinishedControls(false);
   setStatus('Reading drive C: …');

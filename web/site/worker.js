@@ -113,36 +113,33 @@ function loadProgram() {
 
 async function run(message) {
   const program = await loadProgram();
-  const FS = program.FS;
   const fonts = await Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`)));
   const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
   fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
   const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
   let listing = null;
+  let imageSize = 0;
   if (message.image) {
-    // The image stays where the browser keeps it; the program reads slices of it as it needs
-    // them. A gzip-compressed one is decompressed once, by the browser, into a blob of its own.
+    // The image stays where the browser keeps it; the program reads blocks of it as it needs
+    // them (picked_file_disk.cc). A gzip-compressed one is decompressed once, by the browser,
+    // into a blob of its own.
     let data = message.image;
     if (await isGzip(data)) {
       const stream = data.stream().pipeThrough(new DecompressionStream('gzip'));
       data = await new Response(stream).blob();
     }
-    FS.mkdir('/picked');
-    FS.mount(program.WORKERFS, {blobs: [{name: message.name, data}]}, '/picked');
-    FS.chdir('/picked');
-    const image = new ImageReader(data);
-    imageReads = () => ({reads: image.reads, readMs: image.readMs});
-    program.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) =>
-      image.read(buffer, offset, length, position);
+    self.dirsurveyImage = new ImageReader(data);
+    imageReads = () => ({reads: self.dirsurveyImage.reads, readMs: self.dirsurveyImage.readMs});
+    imageSize = data.size;
   } else {
     listing = message.listing;
   }
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
   let status;
   try {
-    status = await program.ccall('dirsurvey_run', 'number', ['string', 'string', 'array', 'array'],
-                                 [message.arguments.join('\n'), listing, fontBytes, fontSizes],
-                                 {async: true});
+    status = await program.ccall(
+        'dirsurvey_run', 'number', ['string', 'string', 'number', 'array', 'array'],
+        [message.arguments.join('\n'), listing, imageSize, fontBytes, fontSizes], {async: true});
   } catch (thrown) {
     // The program's end (page_run.cc): what is thrown is the address of the end's record, its
     // exit code first. Anything else is a failure of the run.

@@ -13,6 +13,7 @@
 #include "app/report/json_report.h"
 #include "app/report/survey_report.h"
 #include "app/report/text_report.h"
+#include "app/source/disk_format.h"
 #include "listed_folder_drive.h"
 #include "main/analyser.h"
 #include "page_display.h"
@@ -20,6 +21,7 @@
 #include "pc/drives/fat_image_drive.h"
 #include "pc/machine.h"
 #include "pc/printable_text.h"
+#include "picked_file_disk.h"
 
 namespace web {
 namespace {
@@ -56,13 +58,34 @@ std::vector<ListedEntry> ParseListing(const std::string& text) {
   return entries;
 }
 
-// Drive C: as the options say: the image file named by the source, or the listed folder.
+// What the picked image holds, as the command line mounts a raw image: a FAT volume (bare or
+// behind a partition table), with the same reasons when it holds none. The page decompresses
+// gzip itself; the other containers and CD-ROM images are not read here.
+std::unique_ptr<pc::Drive> OpenPickedImage(uint64_t size, bool remote, std::string* error) {
+  auto disk = std::make_unique<PickedFileDisk>(size);
+  const app::Detected detected = app::DetectFormat(*disk);
+  if (app::FamilyOf(detected.format) != app::FormatFamily::kRaw) {
+    *error = std::string(app::FormatName(detected.format)) +
+             " images are not read in the browser: use the command line";
+    return nullptr;
+  }
+  std::unique_ptr<pc::Drive> drive = pc::OpenFatImage(std::move(disk), {remote}, error);
+  if (drive == nullptr && *error == "no FAT volume found") {
+    *error = !detected.what.empty()
+                 ? detected.what + ", not a disk image"
+                 : "no disk image found: neither a FAT volume, nor a CD-ROM image, nor a "
+                   "container that is read";
+  }
+  return drive;
+}
+
+// Drive C: as the options say: the picked image of `image_size` bytes, or the listed folder.
 std::unique_ptr<pc::Drive> OpenDriveC(const app::Options& options, const std::string* listing,
-                                      std::string* error) {
+                                      uint64_t image_size, std::string* error) {
   std::string reason;
   std::unique_ptr<pc::Drive> drive =
       listing != nullptr ? OpenListedFolder(ParseListing(*listing), {options.remote}, &reason)
-                         : pc::OpenFatImage(options.source, {options.remote}, &reason);
+                         : OpenPickedImage(image_size, options.remote, &reason);
   if (drive) return drive;
   const std::string shown = pc::PrintableText(options.source);
   *error = reason.find(shown) == std::string::npos ? shown + ": " + reason : reason;
@@ -106,15 +129,15 @@ std::unique_ptr<app::ScreenRenderer> MakeRenderer(app::Phosphor phosphor, const 
   return std::make_unique<app::ScreenRenderer>(phosphor, std::move(cells));
 }
 
-int Start(const std::string& arguments, const std::string* listing, const uint8_t* fonts,
-          const int* font_sizes) {
+int Start(const std::string& arguments, const std::string* listing, uint64_t image_size,
+          const uint8_t* fonts, const int* font_sizes) {
   PageRun& run = *(the_run = new PageRun);
   std::string error;
   if (!app::ParseOptions(Lines(arguments), &run.options, &error)) return Fail(error);
   run.folder = listing != nullptr;
   run.renderer = MakeRenderer(run.options.phosphor, fonts, font_sizes, &error);
   if (!run.renderer) return Fail(error);
-  std::unique_ptr<pc::Drive> drive_c = OpenDriveC(run.options, listing, &error);
+  std::unique_ptr<pc::Drive> drive_c = OpenDriveC(run.options, listing, image_size, &error);
   if (!drive_c) return Fail(error);
 
   pc::MachineConfig config;
@@ -131,16 +154,18 @@ int Start(const std::string& arguments, const std::string* listing, const uint8_
 }
 
 // After the program's end: the last screen, and the report as --report writes it, which only a
-// run that ended by `q` with its survey complete has.
+// run that ended by `q` with its survey done has; a survey that met read errors says so.
 void Finish(int status) {
   PageRun& run = *the_run;
   run.display->Finished(*run.machine, status);
-  pc::Drive* drive = run.machine->dos().drive(pc::kDriveC);
-  if (status != 0 || !run.result || drive == nullptr) return;
+  if (status != 0 || !run.result) return;
   const app::ReportSource source{run.options.source,
                                  run.folder ? app::SourceKind::kFolder : app::SourceKind::kImage,
-                                 run.options.dos_major, run.options.dos_minor};
+                                 "", run.options.dos_major, run.options.dos_minor};
   app::SurveyReport report = app::GatherReport(source, *run.result, run.machine->dos());
+  if (!report.errors.empty()) {
+    PostToPage("incomplete", "dirsurvey: " + app::IncompleteSurvey(report.errors.size()));
+  }
   // The browser shows nothing of the disk a picked folder lies on; the figures that the
   // Emscripten runtime's statvfs makes up for any path must not stand in the report.
   report.host_space.reset();
@@ -152,17 +177,19 @@ void Finish(int status) {
 }  // namespace web
 
 /// Runs the analyser once: `arguments` are the command line's, one a line (the options and
-/// the source's name); `listing` is the picked folder's listing, or null for an image file;
-/// `fonts` the console fonts of 8, 14 and 16 lines (uncompressed PSF), one after the other,
-/// `font_sizes` their three lengths.
-/// Returns 2 when the run cannot start (the page has heard why). The browser edition has no
-/// C++ exceptions (they would cost more than half of its speed): the program's end is thrown
-/// to the JavaScript that called this, past every frame of the run, and worker.js then calls
-/// dirsurvey_finish with the exit code. The worker serves this one run and is then let go.
+/// the source's name); `listing` is the picked folder's listing, or null for the picked image
+/// of `image_size` bytes, which worker.js reads for it; `fonts` the console fonts of 8, 14 and 16
+/// lines (uncompressed PSF), one after the other, `font_sizes` their three lengths. Returns 2 when
+/// the run cannot start (the page has heard why). The browser edition has no C++ exceptions (they
+/// would cost more than half of its speed): the program's end is thrown to the JavaScript that
+/// called this, past every frame of the run, and worker.js then calls dirsurvey_finish with the
+/// exit code. The worker serves this one run and is then let go.
 extern "C" EMSCRIPTEN_KEEPALIVE int dirsurvey_run(const char* arguments, const char* listing,
-                                                  const uint8_t* fonts, const int* font_sizes) {
+                                                  double image_size, const uint8_t* fonts,
+                                                  const int* font_sizes) {
   const std::string listed = listing != nullptr ? listing : "";
-  return web::Start(arguments, listing != nullptr ? &listed : nullptr, fonts, font_sizes);
+  return web::Start(arguments, listing != nullptr ? &listed : nullptr,
+                    static_cast<uint64_t>(image_size), fonts, font_sizes);
 }
 
 /// The rest of the run once the program has ended with `exit_code`.

@@ -48,12 +48,16 @@ int RunReport::Finish(const std::optional<main_program::SurveyResult>& result, p
 
 int RunReport::WriteOrSayWhyNot(const std::optional<SurveyReport>& report, int status) {
   // Only a run that ended as a user ends it, with the survey complete, has a report.
-  const char* why_not = status == kInterrupted     ? "the run was interrupted"
-                        : status > kSignalExitBase ? "the run was ended by a signal"
-                        : status != 0 && status != kKeysUsedUp && status != kSurveyIncomplete
-                            ? "the run failed"
-                        : !report ? "the program refused to run"
-                                  : nullptr;
+  const char* why_not = nullptr;
+  if (status == kInterrupted) {
+    why_not = "the run was interrupted";
+  } else if (status > kSignalExitBase) {
+    why_not = "the run was ended by a signal";
+  } else if (status != 0 && status != kKeysUsedUp && status != kSurveyIncomplete) {
+    why_not = "the run failed";
+  } else if (!report) {
+    why_not = "the program refused to run";
+  }
   if (why_not != nullptr) {
     std::fprintf(stderr, "dirsurvey: no report written: %s\n", why_not);
     return status;

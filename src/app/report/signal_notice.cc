@@ -15,6 +15,7 @@ constexpr char kNotice[] = "dirsurvey: no report written: the run was ended by a
 
 struct sigaction previous[NSIG];
 bool watched[NSIG];
+volatile sig_atomic_t report_written = 0;
 
 bool Pending(int signal_number) {
   sigset_t set;
@@ -34,7 +35,7 @@ void OnEndingSignal(int signal_number, siginfo_t* info, void* context) {
   }
   // A handler that re-raised its signal ends the process; one that took it in hand (a display
   // that ends the run as Ctrl-C does) leaves the run to end in its own way.
-  if (Pending(signal_number)) {
+  if (Pending(signal_number) && report_written == 0) {
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
   }
 }
@@ -53,6 +54,10 @@ void WatchEndingSignals() {
     sigemptyset(&ours.sa_mask);
     watched[signal_number] = sigaction(signal_number, &ours, nullptr) == 0;
   }
+}
+
+void NoteReportWritten() {
+  report_written = 1;
 }
 
 void StopWatchingEndingSignals() {

@@ -12,4 +12,8 @@ void WatchEndingSignals();
 /// Puts back the handlers that WatchEndingSignals found.
 void StopWatchingEndingSignals();
 
+/// The report is in place: a signal that ends the process from now on says nothing of it.
+/// Safe to call with signals held, and from any thread.
+void NoteReportWritten();
+
 }  // namespace app

@@ -16,7 +16,9 @@ constexpr char kErrorMark = '!';
 
 // 1,234,567: digits in groups of three.
 std::string Grouped(int64_t value) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
+  // The magnitude in unsigned arithmetic, which holds that of the most negative value too.
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+  const std::string digits = std::to_string(magnitude);
   std::string text;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
@@ -25,17 +27,28 @@ std::string Grouped(int64_t value) {
   return value < 0 ? "-" + text : text;
 }
 
-// The text with its control characters as \xNN.
+void AppendHex(unsigned char byte, std::string& out) {
+  out += "\\x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 15];
+}
+
+// The text with its control characters as \xNN, each byte of them: the C0 controls, DEL and
+// the C1 controls (U+0080 to U+009F, two bytes in UTF-8), which a terminal would act on.
 std::string Printable(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 15];
+      AppendHex(byte, out);
+    } else if (c1) {
+      AppendHex(byte, out);
+      AppendHex(static_cast<unsigned char>(text[++i]), out);
     } else {
-      out += c;
+      out += text[i];
     }
   }
   return out;

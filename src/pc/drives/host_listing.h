@@ -41,12 +41,9 @@ struct HostEntry {
 static_assert(sizeof(HostEntry) == 24);
 
 /// A host directory as DOS lists it: "." and ".." first in a subdirectory, then its entries in
-/// byte order of their host names (the first kMostEntries of them).
+/// byte order of their host names (the first of them, as many as the drive holds).
 class HostListing {
  public:
-  /// The entries a listing holds at most, as a FAT directory does.
-  static constexpr size_t kMostEntries = 65536;
-
   DirectoryId dir = 0;
   DirectoryId parent = 0;
   /// Not Ok when the directory could not be read: the error that a read of it gives.

@@ -32,8 +32,8 @@ constexpr int kMostProcessors = 16;
 /// The drive that `OpenHostFolder` makes.
 class HostFolderDrive : public Drive {
  public:
-  HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls, MountCheck mounts,
-                  const HostFolderOptions& options, bool remote);
+  HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls, DosStamp root_stamp,
+                  MountCheck mounts, const HostFolderOptions& options, bool remote);
 
   DirectoryId Root() const override { return 0; }
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
@@ -124,7 +124,7 @@ std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderO
   if (!fd.ok()) return fail(std::string("cannot be read: ") + std::strerror(errno));
   std::shared_ptr<HostCalls> calls = options.calls ? options.calls : std::make_shared<HostCalls>();
   struct statx root {};
-  unsigned mask = STATX_TYPE | STATX_MODE | STATX_MNT_ID;
+  unsigned mask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_MNT_ID;
   if (calls->StatAt(fd.get(), "", AT_EMPTY_PATH, mask, &root) != 0) {
     return fail(std::strerror(errno));
   }
@@ -138,18 +138,21 @@ std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderO
   struct statfs fs {};
   if (!remote && fstatfs(fd.get(), &fs) == 0) remote = IsRemoteFileSystem(fs.f_type);
   return std::make_unique<HostFolderDrive>(std::move(fd), std::move(calls),
+                                           DosTimePacker().Pack(root.stx_mtime.tv_sec),
                                            MountCheck(root, real_path), options, remote);
 }
 
 namespace {
 
 HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> calls,
-                                 MountCheck mounts, const HostFolderOptions& options, bool remote)
+                                 DosStamp root_stamp, MountCheck mounts,
+                                 const HostFolderOptions& options, bool remote)
     : root_fd_(std::move(root_fd)),
       writable_(options.writable),
       remote_(remote),
       calls_(std::move(calls)),
-      root_(*calls_, root_fd_.get(), std::move(mounts), options.listing_budget),
+      root_(*calls_, root_fd_.get(), root_stamp, std::move(mounts), options.listing_budget,
+            options.most_entries),
       cache_(root_, !options.read_ahead   ? -1
                     : options.threads > 0 ? options.threads
                                           : DefaultReadAheadThreads()) {}

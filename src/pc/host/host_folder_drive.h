@@ -17,6 +17,11 @@ namespace pc {
 /// million files of 270 directories of 3,700 files each.
 inline constexpr size_t kDefaultListingBudget = size_t{48} << 20;
 
+/// The entries of one host directory that DOS sees at most, as a FAT directory holds at most:
+/// the first in listing order (byte order of the host names), chosen in bounded memory however
+/// large the directory.
+inline constexpr size_t kMostHostEntries = 65536;
+
 /// How a host folder is mounted.
 struct HostFolderOptions {
   bool writable = false;  // allow making and removing directories
@@ -26,6 +31,7 @@ struct HostFolderOptions {
       true;         // false: every directory is read when it is asked for, on the caller's thread
   int threads = 0;  // workers reading ahead; 0: DefaultReadAheadThreads()
   size_t listing_budget = kDefaultListingBudget;
+  size_t most_entries = kMostHostEntries;      // entries a listing holds at most
   std::shared_ptr<HostCalls> calls = nullptr;  // the host calls; none: the system's own
 };
 

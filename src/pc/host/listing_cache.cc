@@ -18,6 +18,7 @@ bool IsOutOfDescriptors(const HostListing& listing) {
 }  // namespace
 
 ListingCache::ListingCache(HostFolderRoot& root, int threads) : root_(root), scratch_(root.budget) {
+  At(0).stamp = root_.stamp;
   if (threads >= 0) pool_ = std::make_unique<ReadAheadPool>(root_, threads);
 }
 
@@ -40,9 +41,9 @@ HostListing* ListingCache::Get(DirectoryId dir, DriveStatus* status,
   *status = DriveStatus::Error(dos_error::kNoMoreFiles);
   if (!ids_.Known(dir)) return nullptr;
   if (!At(dir).held.listing) ReadNow(dir, progress);
-  Hand(dir);
   Slot& slot = slots_[dir];
   if (!slot.held.listing->status.ok()) {
+    Hand(slot);
     // Not kept: a retry reads the directory again.
     *status = slot.held.listing->status;
     Drop(slot);
@@ -78,7 +79,7 @@ void ListingCache::ReadNow(DirectoryId dir, const std::function<void()>& progres
     Settle(slots_[dir]);  // the read is the asker's own now
   }
   while (!slots_[dir].held.listing) {
-    if (slots_[dir].ticket == 0 && !(short_of_descriptors_ && pool_->Busy())) {
+    if (slots_[dir].ticket == 0 && !(serial() && pool_->Busy())) {
       Ask(dir, true);  // not asked, or its read called off or given up
     }
     pool_->Work(scratch_, keep_alive, kProgressInterval);
@@ -130,10 +131,11 @@ void ListingCache::Accept(FinishedRead read) {
   slot.ticket = 0;
   Settle(slot);
   HostListing& listing = *read.listing.listing;
-  if (pool_ && !short_of_descriptors_ && IsOutOfDescriptors(listing)) {
-    RunOutOfDescriptors();
+  if (pool_ && read.ticket < first_serial_ticket_ && IsOutOfDescriptors(listing)) {
+    // Read while others were: read again, alone, once the reads under way are done.
+    if (!serial()) RunOutOfDescriptors();
     if (read.ahead) pool_->Consumed();
-    return;  // read again, once the reads under way are done
+    return;
   }
   std::string spare;
   for (HostEntry& entry : listing.entries) {
@@ -144,7 +146,7 @@ void ListingCache::Accept(FinishedRead read) {
   filled.used = 0;
   filled.ahead = read.ahead;
   filled.handed = false;
-  filled.stamp = filled.held.listing->dot_stamp;
+  if (read.dir != 0) filled.stamp = filled.held.listing->dot_stamp;
   held_.push_back(read.dir);
   if (pool_ && filled.held.listing->status.ok()) QueueChildren(read.dir);
 }
@@ -162,7 +164,7 @@ void ListingCache::QueueChildren(DirectoryId dir) {
       child.keyed = true;
     }
     if ((entry.attributes & (attr::kHidden | attr::kSystem)) != 0 || child.ticket != 0 ||
-        child.held.listing || queued_ >= kMostQueued || short_of_descriptors_) {
+        child.held.listing || queued_ >= kMostQueued || serial()) {
       continue;
     }
     Ask(entry.child(), false);
@@ -172,7 +174,8 @@ void ListingCache::QueueChildren(DirectoryId dir) {
 // The pool's reads ahead stop, and those queued are let go, so that the directories are read
 // one at a time on the drive's own thread.
 void ListingCache::RunOutOfDescriptors() {
-  short_of_descriptors_ = true;
+  first_serial_ticket_ = tickets_ + 1;
+  pool_->StartNoMoreWorkers();
   for (auto [dir, ticket] : pool_->DropQueued()) {
     if (slots_[dir].ticket != ticket) continue;  // asked again since
     slots_[dir].ticket = 0;
@@ -180,9 +183,8 @@ void ListingCache::RunOutOfDescriptors() {
   }
 }
 
-// Records the failures of the listing in `dir`'s slot, once.
-void ListingCache::Hand(DirectoryId dir) {
-  Slot& slot = slots_[dir];
+// Records the failures of the listing in `slot`, once.
+void ListingCache::Hand(Slot& slot) {
   if (slot.handed) return;
   slot.handed = true;
   for (const ReadFailure& failure : slot.held.listing->failures) {
@@ -193,6 +195,7 @@ void ListingCache::Hand(DirectoryId dir) {
 }
 
 void ListingCache::Use(Slot& slot) {
+  if (!slot.handed) Hand(slot);
   slot.used = ++clock_;
   if (slot.ahead) {
     slot.ahead = false;

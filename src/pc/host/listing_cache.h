@@ -74,11 +74,12 @@ class ListingCache {
   void QueueChildren(DirectoryId dir);
   void Ask(DirectoryId dir, bool first);
   void ReadNow(DirectoryId dir, const std::function<void()>& progress);
-  void Hand(DirectoryId dir);
+  void Hand(Slot& slot);
   void Use(Slot& slot);
   void Drop(Slot& slot);
   void Evict(DirectoryId keep);
   void RunOutOfDescriptors();
+  bool serial() const { return first_serial_ticket_ != UINT64_MAX; }
 
   HostFolderRoot& root_;
   HostDirectoryIds ids_;
@@ -87,7 +88,8 @@ class ListingCache {
   uint64_t clock_ = 0;
   uint64_t tickets_ = 0;
   size_t queued_ = 0;  // reads queued ahead and not yet back
-  bool short_of_descriptors_ = false;
+  // Once descriptors ran short, the first read made alone; none before.
+  uint64_t first_serial_ticket_ = UINT64_MAX;
   ReaderScratch scratch_;  // for reads on the caller's thread
   std::unique_ptr<ReadAheadPool> pool_;
   std::vector<ReadFailure> failures_;

@@ -4,12 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <numeric>
 #include <string_view>
+#include <thread>
 
 #include "pc/ascii_case.h"
 
@@ -29,13 +30,25 @@ constexpr uint32_t kLargestSize = 0xFFFFFFFFu;
 constexpr size_t kMostNameBytes = size_t{1} << 31;
 // A call interrupted by a signal is made again, this many times in all at most.
 constexpr int kMostTries = 16;
+// A call that found no descriptor left is made again after a moment (another thread may hold
+// one for a moment), this many times in all at most.
+constexpr int kMostDescriptorTries = 4;
+constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
 
-// `call` made again while a signal interrupts it, a bounded number of times.
+// `call` made again while a signal interrupts it or descriptors run short, a bounded number of
+// times.
 template <typename Call>
 auto Retried(const Call& call) {
+  int descriptor_tries = 0;
   for (int tries = 1;; ++tries) {
     auto result = call();
-    if (result >= 0 || errno != EINTR || tries == kMostTries) return result;
+    if (result >= 0 || tries == kMostTries) return result;
+    if (errno == EMFILE || errno == ENFILE) {
+      if (++descriptor_tries == kMostDescriptorTries) return result;
+      std::this_thread::sleep_for(kDescriptorWait);
+    } else if (errno != EINTR) {
+      return result;
+    }
   }
 }
 
@@ -157,12 +170,9 @@ OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& 
   if (place.path.empty()) {
     // The root afresh: a descriptor of its own, with its own reading position.
     out.fd = UniqueFd(OpenAt(root, root.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int error = errno;
-    if (out.fd.ok() && StatOpen(root, out.fd.get(), &here) == 0) {
-      out.dot = packer.Pack(here.stx_mtime.tv_sec);
-    } else if (!out.fd.ok()) {
-      out.status = HostFailure(error);
-      out.failure = {0, "", error, "openat"};
+    if (!out.fd.ok()) {
+      out.status = HostFailure(errno);
+      out.failure = {0, "", errno, "openat"};
     }
     return out;
   }
@@ -289,16 +299,14 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
       scratch.names.append(name);
       scratch.names += '\0';
     }
-    if (scratch.starts.size() >= 2 * HostListing::kMostEntries) {
-      KeepFirst(scratch, HostListing::kMostEntries);
-    }
+    if (scratch.starts.size() >= 2 * root_.most_entries) KeepFirst(scratch, root_.most_entries);
     scratch.Account();
     if (!go_on()) {
       *called_off = true;
       return DriveStatus::Ok();
     }
   }
-  KeepFirst(scratch, HostListing::kMostEntries);
+  KeepFirst(scratch, root_.most_entries);
   return DriveStatus::Ok();
 }
 

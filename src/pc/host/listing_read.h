@@ -24,12 +24,20 @@ namespace pc {
 /// What every reader of one host folder's directories shares: the host calls, the folder's own
 /// descriptor, how its mount is told, the memory budget and counts of the work done.
 struct HostFolderRoot {
-  HostFolderRoot(HostCalls& host_calls, int root_fd, MountCheck mount_check, size_t budget_limit)
-      : calls(host_calls), fd(root_fd), mounts(std::move(mount_check)), budget(budget_limit) {}
+  HostFolderRoot(HostCalls& host_calls, int root_fd, DosStamp root_stamp, MountCheck mount_check,
+                 size_t budget_limit, size_t most_listed)
+      : calls(host_calls),
+        fd(root_fd),
+        stamp(root_stamp),
+        mounts(std::move(mount_check)),
+        most_entries(most_listed),
+        budget(budget_limit) {}
 
   HostCalls& calls;
   const int fd;
+  const DosStamp stamp;  // the folder's own time, as it was mounted
   const MountCheck mounts;
+  const size_t most_entries;  // of one listing
   ListingBudget budget;
   std::atomic<uint64_t> reads{0};          // directories whose names were read
   std::atomic<uint64_t> stats{0};          // entries stat'ed
@@ -59,7 +67,7 @@ struct OpenedDirectory {
 /// Opens the directory at `place` for reading, by its whole path from the folder's descriptor
 /// where the kernel confines the lookup to the folder (openat2), else one component at a time;
 /// never through a link, never onto another mount, so nothing outside the folder is ever
-/// opened. The root's own time is in `dot`.
+/// opened.
 OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& place,
                                     DosTimePacker& packer);
 
@@ -95,8 +103,8 @@ class ListingRead {
   /// Reads directory `dir`, whose parent is `parent`, at `place`.
   ListingRead(HostFolderRoot& root, DirectoryId dir, DirectoryId parent, DirectoryPlace place);
 
-  /// Opens the directory and reads its names in one pass, keeps the first kMostEntries of them
-  /// in byte order and gives them their DOS names. False when the read was called off.
+  /// Opens the directory and reads its names in one pass, keeps the first `most_entries` of
+  /// them in byte order and gives them their DOS names. False when the read was called off.
   bool Start(ReaderScratch& scratch, const std::function<bool()>& go_on);
 
   /// The number of entries to stat, in ranges of [0, size()).

@@ -68,6 +68,11 @@ void ReadAheadPool::Consumed() {
   if (Runnable(false)) Wake();
 }
 
+void ReadAheadPool::StartNoMoreWorkers() {
+  MutexLock lock(mutex_);
+  max_threads_ = threads_.size();
+}
+
 void ReadAheadPool::Nudge() {
   MutexLock lock(mutex_);
   if (Runnable(false)) Wake();

@@ -69,6 +69,8 @@ class ReadAheadPool {
   std::vector<std::pair<DirectoryId, uint64_t>> DropQueued() EXCLUDES(mutex_);
   /// One listing read ahead has been used or let go: the window has room for one more.
   void Consumed() EXCLUDES(mutex_);
+  /// No worker is started from now on (each takes descriptors as it starts).
+  void StartNoMoreWorkers() EXCLUDES(mutex_);
   /// The budget may have room again.
   void Nudge() EXCLUDES(mutex_);
 
@@ -130,7 +132,6 @@ class ReadAheadPool {
   void RangeDone(Job& job) EXCLUDES(mutex_);
 
   HostFolderRoot& root_;
-  const size_t max_threads_;
   std::atomic<bool> stop_{false};          // the workers are to end; their reads are called off
   std::atomic<bool> has_finished_{false};  // whether finished_ holds reads; written under mutex_
 
@@ -154,6 +155,7 @@ class ReadAheadPool {
   size_t consumed_ GUARDED_BY(mutex_) = 0;
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
+  size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 

@@ -627,6 +627,28 @@ TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
   }
 }
 
+TEST(HostFolderDrive, ListsTheFirstEntriesInByteOrderOfADirectoryTooLargeForDos) {
+  // Many times as many names as a listing holds here (a user's holds 65,536), in several
+  // batches of records, so that names are let go while the directory is read.
+  TempDir dir;
+  for (int i = 2999; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%04d", i);
+    dir.File(name, 0);
+  }
+  for (bool read_ahead : {true, false}) {
+    auto drive = Open(dir, {.read_ahead = read_ahead, .most_entries = 100});
+    std::vector<std::string> names = Names(ReadAll(*drive, drive->Root()));
+    ASSERT_EQ(100u, names.size());
+    EXPECT_EQ("N0000", names.front());
+    EXPECT_EQ("N0099", names.back());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    DirEntry entry;
+    EXPECT_EQ(dos_error::kFileNotFound,
+              drive->FindEntry(0, TemplateOfName("N0100"), entry).dos_error);
+  }
+}
+
 // Host calls whose stats of entries wait until the test lets them go, those named "sub..."
 // aside.
 class HeldCalls : public HostCalls {
