@@ -5,8 +5,20 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "app/loaded_library.h"
+
 namespace app {
 namespace {
+
+#define DIRSURVEY_ZLIB_FUNCTIONS(X) \
+  X(gzclose_r)                      \
+  X(gzerror)                        \
+  X(gzopen)                         \
+  X(gzread)
+
+/// zlib's functions, loaded for the first font.
+DIRSURVEY_LIBRARY_TABLE(ZlibLibrary, DIRSURVEY_ZLIB_FUNCTIONS, "libz.so.1", "zlib1g",
+                        "reading the console fonts")
 
 constexpr char kFontPackage[] = "console-setup-linux";
 // No console font comes near this; a bigger file is not one.
@@ -20,7 +32,9 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 bool ReadFontFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
-  gzFile file = gzopen(path.c_str(), "rb");
+  if (!LoadLibraryTable<ZlibLibrary>(reason)) return false;
+  const ZlibLibrary& zlib = LibraryTable<ZlibLibrary>();
+  gzFile file = zlib.gzopen(path.c_str(), "rb");
   if (file == nullptr) {
     *reason = "cannot open the file";
     return false;
@@ -29,14 +43,14 @@ bool ReadFontFile(const std::string& path, std::vector<uint8_t>* bytes, std::str
   data.clear();
   uint8_t buffer[16384];
   int got;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) {
+  while ((got = zlib.gzread(file, buffer, sizeof buffer)) > 0) {
     data.insert(data.end(), buffer, buffer + got);
     if (data.size() > kMaxFileSize) break;
   }
   int status;
-  const char* message = gzerror(file, &status);
+  const char* message = zlib.gzerror(file, &status);
   std::string failure = got < 0 || status != Z_OK ? message : "";
-  int closed = gzclose_r(file);
+  int closed = zlib.gzclose_r(file);
   if (failure.empty() && closed != Z_OK) failure = "the compressed data ends early";
   if (!failure.empty()) {
     *reason = "cannot read the file: " + failure;

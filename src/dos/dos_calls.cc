@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace dos::calls {
 namespace {
@@ -114,9 +115,7 @@ Found ReadFound(Library& library) {
   found.date = wordAt(pc::dta::kDate);
   found.size = wordAt(pc::dta::kFileSize) | uint32_t{wordAt(pc::dta::kFileSize + 2)} << 16;
   static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
-  for (std::size_t i = 0; i < found.nameField.size(); ++i) {
-    found.nameField[i] = static_cast<char>(byteAt(pc::dta::kName + i));
-  }
+  std::memcpy(found.nameField.data(), &entry[pc::dta::kName - kFirst], found.nameField.size());
   return found;
 }
 

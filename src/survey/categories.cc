@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 
 namespace survey {
 namespace {
@@ -52,13 +53,6 @@ constexpr uint32_t ExtensionKey(char a, char b, char c) {
          uint32_t{static_cast<unsigned char>(b)} << 8 | uint32_t{static_cast<unsigned char>(c)};
 }
 
-// A dot-and-three test string by its key, and where it stands in kTests.
-struct ExtensionTest {
-  uint32_t key = 0;
-  std::size_t rank = 0;
-  constexpr bool operator<(const ExtensionTest& other) const { return key < other.key; }
-};
-
 // Where the blanks stand in kTests.
 constexpr std::size_t kBlanksRank = [] {
   std::size_t rank = 0;
@@ -67,48 +61,80 @@ constexpr std::size_t kBlanksRank = [] {
 }();
 static_assert(kBlanksRank < kTests.size());
 
-// The 36 dot-and-three test strings sorted by key, for a binary search.
-constexpr std::array<ExtensionTest, kTests.size() - 1> SortedExtensionTests() {
-  std::array<ExtensionTest, kTests.size() - 1> sorted{};
-  std::size_t count = 0;
+// The dot-and-three test strings in a table of their own, each found by one multiply of its
+// key: the multiplier is chosen at compile time so that no two keys share a slot.
+constexpr int kSlotBits = 7;
+
+/// One slot: the key of the test string that owns it (none has the key of an empty slot) and
+/// where that string stands in kTests.
+struct ExtensionSlot {
+  uint32_t key = UINT32_MAX;
+  uint8_t rank = 0;
+};
+using ExtensionTable = std::array<ExtensionSlot, std::size_t{1} << kSlotBits>;
+
+constexpr std::size_t SlotOf(uint32_t key, uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kSlotBits);
+}
+
+// Fills `table` for `multiplier`; false where two keys meet in a slot.
+constexpr bool FillTable(uint32_t multiplier, ExtensionTable& table) {
+  table = {};
   for (std::size_t rank = 0; rank < kTests.size(); ++rank) {
     if (rank == kBlanksRank) continue;
     const std::string_view text = kTests[rank].text;
-    sorted[count++] = {ExtensionKey(text[1], text[2], text[3]), rank};
-  }
-  std::sort(sorted.begin(), sorted.end());
-  return sorted;
-}
-constexpr auto kExtensionTests = SortedExtensionTests();
-
-// Checks the tables above once, at compile time: every string but the blanks is a dot and
-// three characters, and no key appears twice (the search would find either).
-constexpr bool TablesAreSound() {
-  for (std::size_t rank = 0; rank < kTests.size(); ++rank) {
-    const std::string_view text = kTests[rank].text;
-    if (rank != kBlanksRank && (text.size() != 4 || text[0] != '.')) return false;
-  }
-  for (std::size_t i = 1; i < kExtensionTests.size(); ++i) {
-    if (!(kExtensionTests[i - 1] < kExtensionTests[i])) return false;
+    if (text.size() != 4 || text[0] != '.') return false;
+    const uint32_t key = ExtensionKey(text[1], text[2], text[3]);
+    ExtensionSlot& slot = table[SlotOf(key, multiplier)];
+    if (slot.key != UINT32_MAX) return false;
+    slot = {key, static_cast<uint8_t>(rank)};
   }
   return true;
 }
-static_assert(TablesAreSound());
 
-// Where the test string ".abc" stands in kTests, if it is one.
-std::optional<std::size_t> RankOfExtension(char a, char b, char c) {
-  const ExtensionTest wanted{ExtensionKey(a, b, c), 0};
-  const auto* found = std::lower_bound(kExtensionTests.begin(), kExtensionTests.end(), wanted);
-  if (found == kExtensionTests.end() || found->key != wanted.key) return std::nullopt;
-  return found->rank;
+// 0 when none is found among the first few thousand odd numbers from the golden ratio's:
+// a test string that is not a dot and three characters, or one given twice.
+constexpr uint32_t kMultiplier = [] {
+  ExtensionTable table{};
+  for (uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
+    if (FillTable(multiplier, table)) return multiplier;
+  }
+  return 0u;
+}();
+static_assert(kMultiplier != 0);
+
+constexpr ExtensionTable kExtensionTable = [] {
+  ExtensionTable table{};
+  FillTable(kMultiplier, table);
+  return table;
+}();
+
+// Where the test string ".abc" stands in kTests; kTests.size() when it is none.
+std::size_t RankOfExtension(char a, char b, char c) {
+  const uint32_t key = ExtensionKey(a, b, c);
+  const ExtensionSlot& slot = kExtensionTable[SlotOf(key, kMultiplier)];
+  return slot.key == key ? slot.rank : kTests.size();
 }
 
-// The name part of the 13-character field: what comes before the zero byte, at most 12.
-std::string_view NameOf(std::string_view fileName) {
-  const std::string_view field = fileName.substr(0, 12);
-  // std::find, not find(): a loop over 12 bytes, where find() calls memchr.
-  return field.substr(
-      0, static_cast<size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
+// Bit i set for each byte i (from the lowest address) of the eight in `word` that is `c`.
+unsigned BytesEqual(uint64_t word, unsigned char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t x = word ^ (0x0101010101010101u * c);  // the bytes that are `c` become 0
+  const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+  // The top bit of byte i, moved to bit 56 + i by the one term of the multiplier that can.
+  return static_cast<unsigned>(((zero >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// Bit i set for each byte i of the 16 at `bytes` that is `c`.
+unsigned BytesEqual(const char* bytes, unsigned char c) {
+  uint64_t low, high;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 8, sizeof high);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  return BytesEqual(low, c) | BytesEqual(high, c) << 8;
 }
 
 }  // namespace
@@ -120,18 +146,24 @@ std::string_view CategoryName(FileCategory category) {
 
 FileCategory CategoryOf(std::string_view fileName) {
   // The first test string in kTests order that occurs anywhere in the name is the one found
-  // with the lowest rank. One pass finds every occurrence: each dot with three characters
-  // after it, and each run of four blanks.
-  const std::string_view name = NameOf(fileName);
+  // with the lowest rank: every dot with three characters after it, and every run of four
+  // blanks, found a word at a time. The name is what comes before the field's zero byte, at
+  // most 12 characters: the field's first 12 bytes in 16, zeros after them.
+  char bytes[16] = {};
+  if (fileName.size() >= 12) {
+    std::memcpy(bytes, fileName.data(), 12);
+  } else {
+    std::memcpy(bytes, fileName.data(), fileName.size());
+  }
+  const unsigned length = static_cast<unsigned>(std::countr_zero(BytesEqual(bytes, '\0')));
+  const unsigned inName = (1u << length) - 1;
   std::size_t best = kTests.size();
-  std::size_t blanksInARow = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    blanksInARow = name[i] == ' ' ? blanksInARow + 1 : 0;
-    if (blanksInARow >= kBlanks.size()) best = std::min(best, kBlanksRank);
-    if (name[i] == '.' && i + 3 < name.size()) {
-      if (const auto rank = RankOfExtension(name[i + 1], name[i + 2], name[i + 3])) {
-        best = std::min(best, *rank);
-      }
+  const unsigned blanks = BytesEqual(bytes, ' ') & inName;
+  if ((blanks & blanks >> 1 & blanks >> 2 & blanks >> 3) != 0) best = kBlanksRank;
+  for (unsigned dots = BytesEqual(bytes, '.') & inName; dots != 0; dots &= dots - 1) {
+    const unsigned i = static_cast<unsigned>(std::countr_zero(dots));
+    if (i + 3 < length) {
+      best = std::min(best, RankOfExtension(bytes[i + 1], bytes[i + 2], bytes[i + 3]));
     }
   }
   return best < kTests.size() ? kTests[best].category : FileCategory::MiscAssorted;

@@ -2,6 +2,7 @@
 #include "survey/find_file.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dos/dos_calls.h"
 #include "dos/error_code.h"
@@ -9,9 +10,24 @@
 namespace survey {
 namespace {
 
+// "00" to "99", two characters a number.
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char>('0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return pairs;
+}();
+
 // Writes `value` (0 to 99) as two digits at `position` (from 0), where the text has room.
-void PutPair(std::string& text, std::size_t position, int value) {
-  const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+inline void PutPair(std::string& text, std::size_t position, int value) {
+  const char* digits = &kPairs[2 * static_cast<std::size_t>(value)];
+  if (position + 2 <= text.size()) {
+    text[position] = digits[0];
+    text[position + 1] = digits[1];
+    return;
+  }
   for (std::size_t i = 0; i < 2 && position + i < text.size(); ++i) text[position + i] = digits[i];
 }
 

@@ -236,6 +236,47 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   unsetenv("TMPDIR");
 }
 
+// The libraries that only some runs need are loaded only by those: a raw image's run opens no
+// format library, nor libpng and zlib without pictures. A machine without them refuses the
+// formats that need them in one line that names the Debian package to install, and still runs
+// every other source.
+TEST(DiskFormats, FormatLibrariesAreLoadedOnlyWhenNeeded) {
+  TempDir dir, nothing;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  const std::string d = dir.path().string();
+  ASSERT_EQ(0,
+            RunCommand("cd " + ShellQuote(d) +
+                       " && qemu-img convert -O qcow2 fat12.img disk.qcow2 && gzip -k fat12.img"));
+  // The shared objects a run opens, as the dynamic loader reports them.
+  auto opened = [&](const std::string& source) {
+    std::string output;
+    RunCommand("LD_DEBUG=files " + ShellQuote(DIRSURVEY_BINARY) + " --headless --keys q " +
+                   ShellQuote(d + "/" + source) + " 2>&1 >/dev/null",
+               &output);
+    return output;
+  };
+  const std::string raw = opened("fat12.img"), qcow = opened("disk.qcow2");
+  for (const char* library :
+       {"libarchive", "libvhdi", "libvmdk", "libqcow", "libdsk", "libpng", "libz."}) {
+    EXPECT_EQ(std::string::npos, raw.find(library)) << library;
+  }
+  EXPECT_NE(std::string::npos, qcow.find("libqcow.so.1"));
+  EXPECT_EQ(std::string::npos, qcow.find("libarchive"));
+
+  setenv("DIRSURVEY_LIBRARY_FOLDER", nothing.path().c_str(), 1);
+  for (const auto& [source, package] :
+       {std::pair{"disk.qcow2", "(Debian package libqcow1)"},
+        std::pair{"fat12.img.gz", "(Debian package libarchive13)"}}) {
+    HeadlessRun run = RunHeadless({d + "/" + source}, "q");
+    EXPECT_EQ(2, run.status) << source;
+    EXPECT_NE(std::string::npos, run.error_output.find(package)) << run.error_output;
+    EXPECT_EQ(1, std::count(run.error_output.begin(), run.error_output.end(), '\n'))
+        << run.error_output;
+  }
+  EXPECT_EQ(0, RunHeadless({d + "/fat12.img"}, "q").status);
+  unsetenv("DIRSURVEY_LIBRARY_FOLDER");
+}
+
 // A collection surveyed as independent runs with GNU parallel: 50 images, each with its report.
 TEST(DiskFormats, ParallelSurveysACollection) {
   if (RunCommand("command -v parallel >/dev/null") != 0) GTEST_SKIP() << "GNU parallel is missing";

@@ -1,15 +1,13 @@
 // Choosing and expanding the image of an archive.
 #include "app/source/archive_image.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/source/archive_reader.h"
 #include "app/source/disk_format.h"
+#include "app/source/format_libraries.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -56,7 +54,7 @@ std::vector<uint8_t> ReadHead(struct archive* a, size_t size) {
   std::vector<uint8_t> head(size);
   size_t filled = 0;
   while (filled < size) {
-    la_ssize_t n = archive_read_data(a, head.data() + filled, size - filled);
+    la_ssize_t n = Archive().archive_read_data(a, head.data() + filled, size - filled);
     if (n <= 0) break;
     filled += static_cast<size_t>(n);
   }
@@ -69,7 +67,7 @@ bool ExpandMember(ArchiveReader& reader, const StoreLimits& limits,
   ImageStore store(limits);
   std::vector<uint8_t> chunk(256 * 1024);
   for (;;) {
-    la_ssize_t n = archive_read_data(reader.get(), chunk.data(), chunk.size());
+    la_ssize_t n = Archive().archive_read_data(reader.get(), chunk.data(), chunk.size());
     if (n == 0) break;
     if (n < 0) {
       *error = reader.Reason();
@@ -111,9 +109,9 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   };
   if (reader == nullptr) return fail("cannot be read: " + reason);
   struct archive_entry* entry = nullptr;
-  int status = archive_read_next_header(reader->get(), &entry);
+  int status = Archive().archive_read_next_header(reader->get(), &entry);
   if (status < ARCHIVE_WARN) return fail("cannot be read: " + reader->Reason());
-  const int format = archive_format(reader->get()) & ARCHIVE_FORMAT_BASE_MASK;
+  const int format = Archive().archive_format(reader->get()) & ARCHIVE_FORMAT_BASE_MASK;
   image->formats = outer;
   if (status == ARCHIVE_OK && format == ARCHIVE_FORMAT_RAW) {
     if (!member.empty()) return fail("is a compressed stream, not an archive: it has no members");
@@ -128,8 +126,8 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   size_t chosen = SIZE_MAX;
   for (size_t index = 0; status != ARCHIVE_EOF; ++index) {
     if (status < ARCHIVE_WARN) return fail("archive is damaged: " + reader->Reason());
-    if (archive_entry_filetype(entry) == AE_IFREG) {
-      const char* path = archive_entry_pathname(entry);
+    if (Archive().archive_entry_filetype(entry) == AE_IFREG) {
+      const char* path = Archive().archive_entry_pathname(entry);
       std::string name = path != nullptr ? path : "";
       names.push_back(name);
       bool named = !member.empty() && (name == member || BaseName(name) == member);
@@ -139,9 +137,9 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
         return false;
       }
       if (named) chosen = index;
-      if (member.empty() && !archive_entry_is_encrypted(entry)) {
-        uint64_t size = archive_entry_size_is_set(entry)
-                            ? static_cast<uint64_t>(archive_entry_size(entry))
+      if (member.empty() && !Archive().archive_entry_is_encrypted(entry)) {
+        uint64_t size = Archive().archive_entry_size_is_set(entry)
+                            ? static_cast<uint64_t>(Archive().archive_entry_size(entry))
                             : UINT64_MAX;
         if (LooksLikeDisk(ReadHead(reader->get(), kHeadBytes), size)) {
           images.push_back(name);
@@ -149,7 +147,7 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
         }
       }
     }
-    status = archive_read_next_header(reader->get(), &entry);
+    status = Archive().archive_read_next_header(reader->get(), &entry);
   }
   if (!member.empty() && chosen == SIZE_MAX) {
     *error = kind + " holds no member " + pc::PrintableText(member) + " (it holds " +
@@ -170,15 +168,15 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   reader = ArchiveReader::Open(disk, ArchiveFormats::kStreamsAndArchives, "", &reason);
   if (reader == nullptr) return fail("cannot be read: " + reason);
   for (size_t index = 0;; ++index) {
-    status = archive_read_next_header(reader->get(), &entry);
+    status = Archive().archive_read_next_header(reader->get(), &entry);
     if (status == ARCHIVE_EOF || status < ARCHIVE_WARN) {
       return fail("archive is damaged: " + reader->Reason());
     }
     if (index == chosen) break;
   }
-  const char* path = archive_entry_pathname(entry);
+  const char* path = Archive().archive_entry_pathname(entry);
   image->member = path != nullptr ? path : "";
-  if (archive_entry_is_encrypted(entry)) {
+  if (Archive().archive_entry_is_encrypted(entry)) {
     *error = kind + " member " + pc::PrintableText(image->member) +
              " is encrypted: it cannot be read without its password";
     return false;

@@ -1,13 +1,12 @@
 // libarchive's read, skip and seek callbacks over a disk.
 #include "app/source/archive_reader.h"
 
-#include <archive.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/source/format_libraries.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -27,38 +26,39 @@ struct ArchiveCallbacks {
 ArchiveReader::ArchiveReader(pc::Disk& disk) : disk_(disk), buffer_(kReadBytes) {}
 
 ArchiveReader::~ArchiveReader() {
-  if (archive_ != nullptr) archive_read_free(archive_);
+  if (archive_ != nullptr) Archive().archive_read_free(archive_);
 }
 
 std::unique_ptr<ArchiveReader> ArchiveReader::Open(pc::Disk& disk, ArchiveFormats formats,
                                                    const std::string& options, std::string* error) {
+  if (!LoadLibraryTable<ArchiveLibrary>(error)) return nullptr;
   std::unique_ptr<ArchiveReader> reader(new ArchiveReader(disk));
-  struct archive* a = archive_read_new();
+  struct archive* a = Archive().archive_read_new();
   if (a == nullptr) {
     *error = "out of memory";
     return nullptr;
   }
   reader->archive_ = a;
   if (formats == ArchiveFormats::kIso9660) {
-    archive_read_support_format_iso9660(a);
+    Archive().archive_read_support_format_iso9660(a);
   } else {
-    archive_read_support_filter_all(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_raw(a);  // bids last: a stream holding no archive
+    Archive().archive_read_support_filter_all(a);
+    Archive().archive_read_support_format_zip(a);
+    Archive().archive_read_support_format_7zip(a);
+    Archive().archive_read_support_format_rar(a);
+    Archive().archive_read_support_format_rar5(a);
+    Archive().archive_read_support_format_tar(a);
+    Archive().archive_read_support_format_raw(a);  // bids last: a stream holding no archive
   }
-  if (!options.empty() && archive_read_set_options(a, options.c_str()) != ARCHIVE_OK) {
+  if (!options.empty() && Archive().archive_read_set_options(a, options.c_str()) != ARCHIVE_OK) {
     *error = reader->Reason();
     return nullptr;
   }
-  archive_read_set_read_callback(a, ArchiveCallbacks::Read);
-  archive_read_set_skip_callback(a, ArchiveCallbacks::Skip);
-  archive_read_set_seek_callback(a, ArchiveCallbacks::Seek);
-  archive_read_set_callback_data(a, reader.get());
-  if (archive_read_open1(a) != ARCHIVE_OK) {
+  Archive().archive_read_set_read_callback(a, ArchiveCallbacks::Read);
+  Archive().archive_read_set_skip_callback(a, ArchiveCallbacks::Skip);
+  Archive().archive_read_set_seek_callback(a, ArchiveCallbacks::Seek);
+  Archive().archive_read_set_callback_data(a, reader.get());
+  if (Archive().archive_read_open1(a) != ARCHIVE_OK) {
     *error = reader->Reason();
     return nullptr;
   }
@@ -67,7 +67,7 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(pc::Disk& disk, ArchiveFormat
 
 std::string ArchiveReader::Reason() const {
   if (!failure_.empty()) return failure_;
-  const char* said = archive_error_string(archive_);
+  const char* said = Archive().archive_error_string(archive_);
   std::string reason = said != nullptr ? said : "unreadable";
   std::replace(reason.begin(), reason.end(), '\n', ' ');
   while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
@@ -83,7 +83,7 @@ la_ssize_t ArchiveCallbacks::Read(struct archive* a, void* self, const void** bu
   if (n > 0 && !reader->disk_.Read(reader->position_, n, reader->buffer_.data(), &error)) {
     reader->failure_ = std::string("cannot be read: ") +
                        std::strerror(error.error_number != 0 ? error.error_number : EIO);
-    archive_set_error(a, EIO, "%s", reader->failure_.c_str());
+    Archive().archive_set_error(a, EIO, "%s", reader->failure_.c_str());
     return -1;
   }
   reader->position_ += n;

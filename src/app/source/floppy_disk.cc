@@ -13,9 +13,7 @@
 #include <cstring>
 #include <vector>
 
-// libdsk.h uses size_t without including its header.
-#include <libdsk.h>
-
+#include "app/source/format_libraries.h"
 #include "pc/host/unique_fd.h"
 
 namespace app {
@@ -74,17 +72,17 @@ bool WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
 // In the child: reads every logical sector of `input` into `output`, then the report.
 [[noreturn]] void ReadInChild(const char* driver, int input, int output) {
   alarm(kReaderSeconds);
-  dsk_reportfunc_set(Quiet, QuietEnd);
+  Dsk().dsk_reportfunc_set(Quiet, QuietEnd);
   ReaderReport report;
   auto finish = [&](const char* reason) { Hand(output, report, reason); };
   const std::string path = "/proc/self/fd/" + std::to_string(input);
   DSK_PDRIVER drive = nullptr;
-  dsk_err_t status = dsk_open(&drive, path.c_str(), driver, nullptr);
+  dsk_err_t status = Dsk().dsk_open(&drive, path.c_str(), driver, nullptr);
   // A system error is how the drivers meet a damaged or cut-off image.
   if (status == DSK_ERR_SYSERR) finish("it is damaged or truncated");
-  if (status != DSK_ERR_OK) finish(dsk_strerror(status));
+  if (status != DSK_ERR_OK) finish(Dsk().dsk_strerror(status));
   DSK_GEOMETRY geometry;
-  status = dsk_getgeom(drive, &geometry);
+  status = Dsk().dsk_getgeom(drive, &geometry);
   if (status != DSK_ERR_OK) finish("no PC disk geometry found in it");
   uint64_t sectors = uint64_t{geometry.dg_cylinders} * geometry.dg_heads * geometry.dg_sectors;
   if (geometry.dg_secsize < 128 || geometry.dg_secsize > 8192 || sectors == 0 ||
@@ -95,7 +93,7 @@ bool WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
   const uint64_t data_at = kStatesAt + (sectors + 4095) / 4096 * 4096;
   for (uint64_t n = 0; n < sectors; ++n) {
     std::fill(sector.begin(), sector.end(), 0);
-    status = dsk_lread(drive, &geometry, sector.data(), static_cast<dsk_lsect_t>(n));
+    status = Dsk().dsk_lread(drive, &geometry, sector.data(), static_cast<dsk_lsect_t>(n));
     uint8_t state = status == DSK_ERR_OK        ? kSectorRead
                     : status == DSK_ERR_DATAERR ? kSectorDataError
                                                 : kSectorMissing;
@@ -166,6 +164,9 @@ std::unique_ptr<pc::Disk> ReadFloppyImage(DiskFormat format, pc::Disk& image, st
     *error = what + "is too large for a floppy disk";
     return nullptr;
   }
+  // Loaded here, not in the child: the child of a process with threads may only call what is
+  // safe after fork.
+  if (!LoadLibraryTable<DskLibrary>(error)) return nullptr;
   std::string reason;
   pc::UniqueFd input = SealedCopy(image, &reason);
   pc::UniqueFd output(memfd_create("dirsurvey-sectors", MFD_CLOEXEC));

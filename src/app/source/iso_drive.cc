@@ -2,9 +2,6 @@
 // once for the Rock Ridge or Joliet names), held in memory and listed as DOS lists it.
 #include "app/source/iso_drive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "app/source/archive_reader.h"
+#include "app/source/format_libraries.h"
 #include "pc/drives/dos_time.h"
 #include "pc/drives/host_names.h"
 
@@ -55,19 +53,20 @@ bool ReadPass(pc::Disk& disk, const std::string& options, std::vector<Read>* out
   if (reader == nullptr) return false;
   struct archive_entry* entry = nullptr;
   for (;;) {
-    int status = archive_read_next_header(reader->get(), &entry);
+    int status = Archive().archive_read_next_header(reader->get(), &entry);
     if (status == ARCHIVE_EOF) return true;
     if (status < ARCHIVE_WARN) {
       *error = reader->Reason();
       return false;
     }
-    const char* path = archive_entry_pathname(entry);
+    const char* path = Archive().archive_entry_pathname(entry);
     std::string name = path != nullptr ? path : "";
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (name.empty() || name == ".") continue;
-    out->push_back({name, archive_entry_filetype(entry) == AE_IFDIR,
-                    static_cast<uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))),
-                    static_cast<int64_t>(archive_entry_mtime(entry))});
+    out->push_back(
+        {name, Archive().archive_entry_filetype(entry) == AE_IFDIR,
+         static_cast<uint64_t>(std::max<la_int64_t>(0, Archive().archive_entry_size(entry))),
+         static_cast<int64_t>(Archive().archive_entry_mtime(entry))});
   }
 }
 

@@ -3,9 +3,6 @@
 // so one template over a table of each library's calls serves them all.
 #include "app/source/virtual_disk.h"
 
-#include <libqcow.h>
-#include <libvhdi.h>
-#include <libvmdk.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/source/format_libraries.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -22,114 +20,118 @@ namespace {
 constexpr int kDeepestChain = 16;
 
 struct VhdiCalls {
+  using Library = VhdiLibrary;
   using File = libvhdi_file_t;
   using Error = libvhdi_error_t;
   static constexpr const char* kName = "VHD";
   static constexpr const char* kRead = "libvhdi read";
-  static int Initialize(File** f, Error** e) { return libvhdi_file_initialize(f, e); }
+  static int Initialize(File** f, Error** e) { return Vhdi().libvhdi_file_initialize(f, e); }
   static int Open(File* f, const char* path, Error** e) {
-    return libvhdi_file_open(f, path, LIBVHDI_OPEN_READ, e);
+    return Vhdi().libvhdi_file_open(f, path, LIBVHDI_OPEN_READ, e);
   }
-  static int Close(File* f, Error** e) { return libvhdi_file_close(f, e); }
-  static int Free(File** f, Error** e) { return libvhdi_file_free(f, e); }
+  static int Close(File* f, Error** e) { return Vhdi().libvhdi_file_close(f, e); }
+  static int Free(File** f, Error** e) { return Vhdi().libvhdi_file_free(f, e); }
   static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
-    return libvhdi_file_read_buffer_at_offset(f, buffer, size, offset, e);
+    return Vhdi().libvhdi_file_read_buffer_at_offset(f, buffer, size, offset, e);
   }
   static int MediaSize(File* f, size64_t* size, Error** e) {
-    return libvhdi_file_get_media_size(f, size, e);
+    return Vhdi().libvhdi_file_get_media_size(f, size, e);
   }
   static int SetParent(File* f, File* parent, Error** e) {
-    return libvhdi_file_set_parent_file(f, parent, e);
+    return Vhdi().libvhdi_file_set_parent_file(f, parent, e);
   }
   // The parent's stored path, when the image is a differencing one.
   static bool ParentName(File* f, std::string* name, Error** e) {
     uint32_t type = 0;
-    if (libvhdi_file_get_disk_type(f, &type, e) != 1) return false;
+    if (Vhdi().libvhdi_file_get_disk_type(f, &type, e) != 1) return false;
     if (type != LIBVHDI_DISK_TYPE_DIFFERENTIAL) return true;
     size_t size = 0;
-    if (libvhdi_file_get_utf8_parent_filename_size(f, &size, e) != 1 || size == 0) return false;
+    if (Vhdi().libvhdi_file_get_utf8_parent_filename_size(f, &size, e) != 1 || size == 0)
+      return false;
     std::vector<uint8_t> text(size);
-    if (libvhdi_file_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
+    if (Vhdi().libvhdi_file_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
     name->assign(reinterpret_cast<const char*>(text.data()));
     return true;
   }
   static bool Encrypted(File*, Error**) { return false; }
   static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
   static void Message(Error* e, char* text, size_t size) {
-    libvhdi_error_backtrace_sprint(e, text, size);
+    Vhdi().libvhdi_error_backtrace_sprint(e, text, size);
   }
-  static void FreeError(Error** e) { libvhdi_error_free(e); }
+  static void FreeError(Error** e) { Vhdi().libvhdi_error_free(e); }
 };
 
 struct QcowCalls {
+  using Library = QcowLibrary;
   using File = libqcow_file_t;
   using Error = libqcow_error_t;
   static constexpr const char* kName = "qcow2";
   static constexpr const char* kRead = "libqcow read";
-  static int Initialize(File** f, Error** e) { return libqcow_file_initialize(f, e); }
+  static int Initialize(File** f, Error** e) { return Qcow().libqcow_file_initialize(f, e); }
   static int Open(File* f, const char* path, Error** e) {
-    return libqcow_file_open(f, path, LIBQCOW_OPEN_READ, e);
+    return Qcow().libqcow_file_open(f, path, LIBQCOW_OPEN_READ, e);
   }
-  static int Close(File* f, Error** e) { return libqcow_file_close(f, e); }
-  static int Free(File** f, Error** e) { return libqcow_file_free(f, e); }
+  static int Close(File* f, Error** e) { return Qcow().libqcow_file_close(f, e); }
+  static int Free(File** f, Error** e) { return Qcow().libqcow_file_free(f, e); }
   static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
-    return libqcow_file_read_buffer_at_offset(f, buffer, size, offset, e);
+    return Qcow().libqcow_file_read_buffer_at_offset(f, buffer, size, offset, e);
   }
   static int MediaSize(File* f, size64_t* size, Error** e) {
-    return libqcow_file_get_media_size(f, size, e);
+    return Qcow().libqcow_file_get_media_size(f, size, e);
   }
   static int SetParent(File* f, File* parent, Error** e) {
-    return libqcow_file_set_parent_file(f, parent, e);
+    return Qcow().libqcow_file_set_parent_file(f, parent, e);
   }
   static bool ParentName(File* f, std::string* name, Error** e) {
     size_t size = 0;
-    int found = libqcow_file_get_utf8_backing_filename_size(f, &size, e);
+    int found = Qcow().libqcow_file_get_utf8_backing_filename_size(f, &size, e);
     if (found == -1) return false;
     if (found == 0 || size == 0) return true;
     std::vector<uint8_t> text(size);
-    if (libqcow_file_get_utf8_backing_filename(f, text.data(), size, e) != 1) return false;
+    if (Qcow().libqcow_file_get_utf8_backing_filename(f, text.data(), size, e) != 1) return false;
     name->assign(reinterpret_cast<const char*>(text.data()));
     return true;
   }
   static bool Encrypted(File* f, Error** e) {
     uint32_t method = LIBQCOW_ENCRYPTION_METHOD_NONE;
-    return libqcow_file_get_encryption_method(f, &method, e) == 1 &&
+    return Qcow().libqcow_file_get_encryption_method(f, &method, e) == 1 &&
            method != LIBQCOW_ENCRYPTION_METHOD_NONE;
   }
   static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
   static void Message(Error* e, char* text, size_t size) {
-    libqcow_error_backtrace_sprint(e, text, size);
+    Qcow().libqcow_error_backtrace_sprint(e, text, size);
   }
-  static void FreeError(Error** e) { libqcow_error_free(e); }
+  static void FreeError(Error** e) { Qcow().libqcow_error_free(e); }
 };
 
 struct VmdkCalls {
+  using Library = VmdkLibrary;
   using File = libvmdk_handle_t;
   using Error = libvmdk_error_t;
   static constexpr const char* kName = "VMDK";
   static constexpr const char* kRead = "libvmdk read";
-  static int Initialize(File** f, Error** e) { return libvmdk_handle_initialize(f, e); }
+  static int Initialize(File** f, Error** e) { return Vmdk().libvmdk_handle_initialize(f, e); }
   static int Open(File* f, const char* path, Error** e) {
-    return libvmdk_handle_open(f, path, LIBVMDK_OPEN_READ, e);
+    return Vmdk().libvmdk_handle_open(f, path, LIBVMDK_OPEN_READ, e);
   }
-  static int Close(File* f, Error** e) { return libvmdk_handle_close(f, e); }
-  static int Free(File** f, Error** e) { return libvmdk_handle_free(f, e); }
+  static int Close(File* f, Error** e) { return Vmdk().libvmdk_handle_close(f, e); }
+  static int Free(File** f, Error** e) { return Vmdk().libvmdk_handle_free(f, e); }
   static ssize_t Read(File* f, void* buffer, size_t size, off64_t offset, Error** e) {
-    return libvmdk_handle_read_buffer_at_offset(f, buffer, size, offset, e);
+    return Vmdk().libvmdk_handle_read_buffer_at_offset(f, buffer, size, offset, e);
   }
   static int MediaSize(File* f, size64_t* size, Error** e) {
-    return libvmdk_handle_get_media_size(f, size, e);
+    return Vmdk().libvmdk_handle_get_media_size(f, size, e);
   }
   static int SetParent(File* f, File* parent, Error** e) {
-    return libvmdk_handle_set_parent_handle(f, parent, e);
+    return Vmdk().libvmdk_handle_set_parent_handle(f, parent, e);
   }
   static bool ParentName(File* f, std::string* name, Error** e) {
     size_t size = 0;
-    int found = libvmdk_handle_get_utf8_parent_filename_size(f, &size, e);
+    int found = Vmdk().libvmdk_handle_get_utf8_parent_filename_size(f, &size, e);
     if (found == -1) return false;
     if (found == 0 || size == 0) return true;
     std::vector<uint8_t> text(size);
-    if (libvmdk_handle_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
+    if (Vmdk().libvmdk_handle_get_utf8_parent_filename(f, text.data(), size, e) != 1) return false;
     name->assign(reinterpret_cast<const char*>(text.data()));
     return true;
   }
@@ -137,16 +139,17 @@ struct VmdkCalls {
   // The extent files a descriptor names lie in `folder` and are named without a path.
   static bool OpenExtents(File* f, const std::string& folder, std::string* refusal, Error** e) {
     int extents = 0;
-    if (libvmdk_handle_get_number_of_extents(f, &extents, e) != 1) return false;
+    if (Vmdk().libvmdk_handle_get_number_of_extents(f, &extents, e) != 1) return false;
     for (int i = 0; i < extents; ++i) {
       libvmdk_extent_descriptor_t* extent = nullptr;
-      if (libvmdk_handle_get_extent_descriptor(f, i, &extent, e) != 1) return false;
+      if (Vmdk().libvmdk_handle_get_extent_descriptor(f, i, &extent, e) != 1) return false;
       size_t size = 0;
       std::vector<uint8_t> text;
-      bool named = libvmdk_extent_descriptor_get_utf8_filename_size(extent, &size, e) == 1 &&
-                   size > 0 && (text.resize(size), true) &&
-                   libvmdk_extent_descriptor_get_utf8_filename(extent, text.data(), size, e) == 1;
-      libvmdk_extent_descriptor_free(&extent, nullptr);
+      bool named =
+          Vmdk().libvmdk_extent_descriptor_get_utf8_filename_size(extent, &size, e) == 1 &&
+          size > 0 && (text.resize(size), true) &&
+          Vmdk().libvmdk_extent_descriptor_get_utf8_filename(extent, text.data(), size, e) == 1;
+      Vmdk().libvmdk_extent_descriptor_free(&extent, nullptr);
       if (!named) return false;
       std::string name(reinterpret_cast<const char*>(text.data()));
       if (name != LastName(name)) {
@@ -154,13 +157,14 @@ struct VmdkCalls {
         return false;
       }
     }
-    return libvmdk_handle_set_extent_data_files_path(f, folder.c_str(), folder.size(), e) == 1 &&
-           libvmdk_handle_open_extent_data_files(f, e) == 1;
+    return Vmdk().libvmdk_handle_set_extent_data_files_path(f, folder.c_str(), folder.size(), e) ==
+               1 &&
+           Vmdk().libvmdk_handle_open_extent_data_files(f, e) == 1;
   }
   static void Message(Error* e, char* text, size_t size) {
-    libvmdk_error_backtrace_sprint(e, text, size);
+    Vmdk().libvmdk_error_backtrace_sprint(e, text, size);
   }
-  static void FreeError(Error** e) { libvmdk_error_free(e); }
+  static void FreeError(Error** e) { Vmdk().libvmdk_error_free(e); }
 };
 
 /// One library's image, open, and the chain of parents it reads through.
@@ -278,6 +282,7 @@ class LibraryDisk : public pc::Disk {
 template <typename Calls>
 std::unique_ptr<pc::Disk> OpenWith(const std::string& path, const std::string& folder,
                                    std::string* error) {
+  if (!LoadLibraryTable<typename Calls::Library>(error)) return nullptr;
   auto disk = std::make_unique<LibraryDisk<Calls>>();
   if (!disk->Open(path, folder, error)) return nullptr;
   return disk;

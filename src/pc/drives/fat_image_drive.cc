@@ -3,6 +3,7 @@
 #include "pc/drives/fat_image_drive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -55,10 +56,25 @@ bool HasDot(const uint8_t* name) {
   return dot_in(first) || dot_in(last);
 }
 
-// The length of a blank-padded field without its trailing blanks.
-size_t UsedLength(const uint8_t* field, size_t size) {
-  while (size > 0 && field[size - 1] == ' ') --size;
-  return size;
+// The number of bytes of `word` (little-endian, `bits` wide) up to its last one that is not
+// 0: the length without its trailing blanks of a blank-padded field read into it and XORed
+// with blanks.
+template <typename Word>
+size_t UsedBytes(Word word) {
+  constexpr int bits = static_cast<int>(sizeof(Word) * 8);
+  return static_cast<size_t>(bits - std::countl_zero(word) + 7) / 8;
+}
+
+// The lengths of a stored name's two fields without their trailing blanks.
+size_t BaseLength(const uint8_t* slot) {
+  uint64_t word;
+  std::memcpy(&word, slot, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return UsedBytes(word ^ 0x2020202020202020u);
+}
+size_t ExtensionLength(const uint8_t* slot) {
+  uint32_t word = slot[8] | uint32_t{slot[9]} << 8 | uint32_t{slot[10]} << 16;
+  return UsedBytes(word ^ 0x202020u);
 }
 
 /// One slot of a directory that a read position can stop at, decoded once when the directory
@@ -466,16 +482,17 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
 
 void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
   listed.slot = number;
+  // Whole fields are copied, the bytes past the name's length left over.
+  size_t base = BaseLength(slot);
+  size_t extension = ExtensionLength(slot);
+  std::memcpy(listed.name, slot, 8);
   // 05h stands for a first byte E5h.
-  size_t base = UsedLength(slot, 8);
-  size_t extension = UsedLength(slot + 8, 3);
-  std::memcpy(listed.name, slot, base);
   if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
   size_t length = base;
   if (extension > 0) {
-    listed.name[length++] = '.';
-    std::memcpy(listed.name + length, slot + 8, extension);
-    length += extension;
+    listed.name[base] = '.';
+    std::memcpy(listed.name + base + 1, slot + 8, 3);
+    length = base + 1 + extension;
   }
   listed.name_length = static_cast<uint8_t>(length);
   // A name without a dot anywhere is its own template, as stored.

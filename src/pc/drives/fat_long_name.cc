@@ -9,8 +9,6 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kLongNameMask = 0x3F;
-constexpr uint8_t kLongName = 0x0F;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kLastSlot = 0x40;
 constexpr uint8_t kSequenceMask = 0x1F;
@@ -48,10 +46,6 @@ std::string Utf8Of(const std::vector<char16_t>& units) {
 }
 
 }  // namespace
-
-bool IsLongNameAttribute(uint8_t attribute) {
-  return (attribute & kLongNameMask) == kLongName;
-}
 
 uint8_t ShortNameChecksum(const uint8_t* short_name) {
   uint8_t sum = 0;

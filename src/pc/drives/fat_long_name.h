@@ -18,7 +18,9 @@ using FatSlot = std::array<uint8_t, 32>;
 inline constexpr size_t kMaxLongNameSlots = 20;
 
 /// True for the attribute byte of a long-name slot (0Fh in its low six bits).
-bool IsLongNameAttribute(uint8_t attribute);
+inline bool IsLongNameAttribute(uint8_t attribute) {
+  return (attribute & 0x3F) == 0x0F;
+}
 
 /// The checksum that long-name slots carry of the 11-byte short name at `short_name`.
 uint8_t ShortNameChecksum(const uint8_t* short_name);
