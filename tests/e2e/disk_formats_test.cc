@@ -242,7 +242,7 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
 // every other source.
 TEST(DiskFormats, FormatLibrariesAreLoadedOnlyWhenNeeded) {
   TempDir dir, nothing;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   const std::string d = dir.path().string();
   ASSERT_EQ(0,
             RunCommand("cd " + ShellQuote(d) +

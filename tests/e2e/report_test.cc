@@ -332,7 +332,7 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
 // line, status 2, nothing drawn, the image and the folders as they were.
 TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
   TempDir dir;
-  FatImage image = FatImage::Make(dir.path().string(), FatKind::Floppy12);
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Copy("COMMAND.COM", 100);
   const std::string before = ReadFile(image.path());
   const std::string folder = dir.Folder("folder").string();
