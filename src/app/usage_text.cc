@@ -87,7 +87,8 @@ Section TerminalSection() {
            "monochrome monitor. A terminal that cannot move its cursor (TERM=dumb), and a "
            "missing TERM, are refused in one line: use --window or --headless there. Ctrl-Z is "
            "a key like any other (the terminal is raw); a stop sent from outside (kill -TSTP) "
-           "gives the shell its terminal while the program is stopped, and fg redraws it."}};
+           "gives the shell its terminal while the program is stopped; going on after any stop "
+           "(after a kill -STOP too) sets the terminal up again and redraws the whole screen."}};
 }
 
 Section WindowSection() {

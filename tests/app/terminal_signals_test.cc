@@ -192,40 +192,50 @@ std::string ChildOf(const std::string& pid) {
 
 // Ctrl-Z is a key (the terminal is raw), but a stop from outside gives the shell its terminal
 // while the process is stopped; `fg` goes on, and the display sets it up again and redraws it
-// all. (A shell with job control, whose stopped job is not orphaned.)
+// all. A SIGSTOP, which no handler sees, leaves the terminal as it is while stopped, but the
+// shell writes over the screen and, as an interactive shell does, puts its own modes back
+// (stty sane here): going on sets up and redraws just the same. (A shell with job control,
+// whose stopped job is not orphaned.)
 TEST(TerminalSignalsTest, AStopGivesTheTerminalBackAndGoingOnRedrawsIt) {
-  TempDir dir;
-  Tmux tmux(
-      "exec bash -c " + ShellQuote("set -m; echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) +
-                                   " " + ShellQuote(MakeSmallTree(dir)) +
-                                   "; echo stopped; read line; fg; echo status=$?; sleep 60"),
-      80, 24);
-  tmux.WaitFor("Rows 28-50");
-  EXPECT_EQ(kProgramModes, tmux.Modes());
-  std::string pid = ChildOf(tmux.PanePid());
-  ASSERT_FALSE(pid.empty());
-  RunCommand("kill -TSTP " + pid);
-  std::string screen = tmux.WaitFor("stopped");
-  EXPECT_EQ(kShellModes, tmux.Modes());
-  EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+  for (const char* stop : {"TSTP", "STOP"}) {
+    SCOPED_TRACE(stop);
+    bool seen = std::string(stop) == "TSTP";
+    TempDir dir;
+    Tmux tmux("exec bash -c " +
+                  ShellQuote("set -m; echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
+                             ShellQuote(MakeSmallTree(dir)) +
+                             "; echo stopped; stty sane; read line; fg; echo status=$?; sleep 60"),
+              80, 24, "xterm-256color");
+    tmux.WaitFor("Rows 28-50");
+    EXPECT_EQ(kProgramModes, tmux.Modes());
+    std::string pid = ChildOf(tmux.PanePid());
+    ASSERT_FALSE(pid.empty());
+    RunCommand(std::string("kill -") + stop + " " + pid);
+    std::string screen = tmux.WaitFor("stopped");
+    if (seen) {
+      EXPECT_EQ(kShellModes, tmux.Modes());
+      EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+    }
 
-  tmux.Keys("Enter");  // the shell's fg
-  screen = tmux.WaitUntil([&tmux](const std::string& capture) {
-    return CaptureLine(capture, 21).find("(done)") != std::string::npos &&
-           tmux.Modes() == kProgramModes;
-  });
-  EXPECT_EQ(kProgramModes, tmux.Modes());
-  EXPECT_NE(std::string::npos, CaptureLine(screen, 24).find("Rows 28-50")) << screen;
-  EXPECT_EQ(std::string::npos, screen.find("before-the-run")) << screen;
-  std::string modes;
-  RunCommand("stty -a -F " + ShellQuote(tmux.Device()), &modes);
-  EXPECT_NE(std::string::npos, modes.find(" -icanon")) << modes;
-  EXPECT_NE(std::string::npos, modes.find(" -echo ")) << modes;
-  tmux.Bytes("\x1a");  // Ctrl-Z from the keyboard: a key for the program, which rings
-  tmux.Keys("q");
-  screen = tmux.WaitFor("status=");
-  EXPECT_NE(std::string::npos, screen.find("status=0")) << screen;
-  EXPECT_EQ(kShellModes, tmux.Modes());
+    tmux.Keys("Enter");  // the shell's fg
+    screen = tmux.WaitUntil([&tmux](const std::string& capture) {
+      return CaptureLine(capture, 21).find("(done)") != std::string::npos &&
+             capture.find("stopped") == std::string::npos && tmux.Modes() == kProgramModes;
+    });
+    EXPECT_EQ(kProgramModes, tmux.Modes());
+    EXPECT_NE(std::string::npos, CaptureLine(screen, 24).find("Rows 28-50")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("before-the-run")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("stopped")) << screen;
+    std::string modes;
+    RunCommand("stty -a -F " + ShellQuote(tmux.Device()), &modes);
+    EXPECT_NE(std::string::npos, modes.find(" -icanon")) << modes;
+    EXPECT_NE(std::string::npos, modes.find(" -echo ")) << modes;
+    tmux.Bytes("\x1a");  // Ctrl-Z from the keyboard: a key for the program, which rings
+    tmux.Keys("q");
+    screen = tmux.WaitFor("status=");
+    EXPECT_NE(std::string::npos, screen.find("status=0")) << screen;
+    EXPECT_EQ(kShellModes, tmux.Modes());
+  }
 }
 
 // Bytes that the terminal sends but that make no key (a byte that is no UTF-8, a UTF-8 lead
