@@ -394,7 +394,8 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
   const int held = open(image.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   const ReportSurroundings around{{folder.string(), image, second},
-                                  {snaps, (dir.path() / "new/pictures").string()}};
+                                  {snaps, (dir.path() / "new/pictures").string(),
+                                   (dir.path() / "to-source/later").string()}};
   const std::string at = dir.path().string() + "/";
   struct Case {
     std::string target, reason;  // "" for a target that is taken
@@ -411,13 +412,19 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
       {at + "snaps/snap-001.txt", "a snapshot of the run takes that name"},
       {at + "snaps/snap-0042.png", "a snapshot of the run takes that name"},
       {at + "new", "the snapshots go to " + at + "new/pictures"},
-      {at + "new/pictures", "no folder " + at + "new"},
+      {at + "new/pictures", "the snapshots go to " + at + "new/pictures"},
+      {at + "new/pictures/snap-003.png", "a snapshot of the run takes that name"},
+      {at + "new/source/r.json", "no folder " + at + "new/source"},
+      {at + "to-source/later/r.json", "it lies inside a source of the run"},
       {at + "plain", "it is a folder"},
       {at + "missing/r.json", "no folder " + at + "missing"},
       {"/dev/fd/999", "no descriptor 999 is open"},
       {at + "snaps/r.json", ""},
       {at + "snaps/snap-1.txt", ""},
       {at + "plain/r.json", ""},
+      // A folder that the run makes for its pictures, or one above it.
+      {at + "new/pictures/r.json", ""},
+      {at + "new/r.json", ""},
       {"-", ""},
       {"/dev/null", ""},
       {"/dev/stderr", ""},

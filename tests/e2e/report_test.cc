@@ -321,6 +321,13 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
     EXPECT_EQ(c.written, ending.report_written) << c.args;
     EXPECT_EQ(c.errors, ending.errors) << c.args;
   }
+  // Into the folder that the run makes for its snapshots.
+  const std::filesystem::path made = dir.path() / "made";
+  Ending beside = RunBinary(dir, "--keys q --snapshots " + ShellQuote(made.string()) +
+                                     " --report " + ShellQuote((made / "r.json").string()) + " " +
+                                     source);
+  EXPECT_EQ(0, beside.status) << beside.errors;
+  EXPECT_TRUE(std::filesystem::exists(made / "r.json"));
   // A report that cannot be written at the end: one line and status 2.
   Ending full = RunBinary(dir, "--keys q --report - " + source, "/dev/full");
   EXPECT_EQ(2, full.status);
@@ -375,23 +382,43 @@ TEST(Report, GoesStraightIntoAProcessSubstitution) {
   EXPECT_EQ("dirsurvey-report", json::parse(ReadFile(copy), nullptr, false).value("format", ""));
 }
 
-// An ending signal while the report is written leaves no temporary file behind.
+// An ending signal while the report is written leaves no temporary file behind: written as a
+// file without a name, nothing is left; where the file system makes none, the signal waits
+// until the report is in place.
 TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
-  TempDir dir;
-  const std::string source = dir.Folder("source").string();
-  dir.File("source/AUTOEXEC.BAT", 10);
-  const std::string out = dir.Folder("out").string();
-  const std::string errors = (dir.path() / "errors.txt").string();
-  const int status = RunCommand(
-      "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) + " SIGNAL_ON_WRITE_IN=" + ShellQuote(out) +
-      " ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
-      " --headless --report " + ShellQuote(out + "/report.json") + " " + ShellQuote(source) +
-      " </dev/null >/dev/null 2>" + ShellQuote(errors));
-  EXPECT_EQ(128 + SIGTERM, status);
-  std::string said = ReadFile(errors);
-  if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
-  EXPECT_EQ("dirsurvey: no report written: the run was ended by a signal\n", said);
-  EXPECT_TRUE(std::filesystem::is_empty(out));
+  struct Case {
+    std::string environment;
+    std::vector<std::string> left;
+    std::string errors;
+  } cases[] = {
+      {"", {}, "dirsurvey: no report written: the run was ended by a signal\n"},
+      {"SIGNAL_ON_WRITE_NO_TMPFILE=1 ", {"report.json"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string source = dir.Folder("source").string();
+    dir.File("source/AUTOEXEC.BAT", 10);
+    const std::filesystem::path out = dir.Folder("out");
+    const std::string errors = (dir.path() / "errors.txt").string();
+    const int status = RunCommand(
+        "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) +
+        " SIGNAL_ON_WRITE_IN=" + ShellQuote(out.string()) + " " + c.environment +
+        "ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
+        " --headless --report " + ShellQuote((out / "report.json").string()) + " " +
+        ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
+    EXPECT_EQ(128 + SIGTERM, status) << c.environment;
+    std::string said = ReadFile(errors);
+    if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
+    EXPECT_EQ(c.errors, said) << c.environment;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(c.left, left) << c.environment;
+    if (!c.left.empty()) {
+      EXPECT_FALSE(json::parse(ReadFile(out / "report.json"), nullptr, false).is_discarded());
+    }
+  }
 }
 
 // A read that the host fails: the survey says it is incomplete and ends with status 1, and the

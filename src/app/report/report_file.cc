@@ -97,10 +97,11 @@ bool IsASource(const struct stat& st, const std::vector<struct stat>& sources) {
   return false;
 }
 
-// A folder of the sources that holds `folder`, itself or above it.
+// A folder of the sources that holds `folder`, itself or above it; `folder` need not exist
+// yet.
 bool InsideASourceFolder(const fs::path& folder, const std::vector<struct stat>& sources) {
   std::error_code failure;
-  const fs::path real = fs::canonical(folder, failure);
+  const fs::path real = fs::weakly_canonical(folder, failure);
   if (failure) return false;
   for (fs::path at = real;; at = at.parent_path()) {
     struct stat st {};
@@ -130,6 +131,14 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   struct stat first {};
   struct stat second {};
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && SameFile(first, second);
+}
+
+// Whether the run makes `folder` before it ends: a snapshot folder, or a folder above one.
+bool MadeByTheRun(const fs::path& folder, const ReportSurroundings& around) {
+  for (const std::string& snapshots : around.snapshot_folders) {
+    if (Within(Normal(snapshots), Normal(folder.string()))) return true;
+  }
+  return false;
 }
 
 // A conflict with the snapshot folders of a report file at `target`: the reason, or "".
@@ -300,7 +309,7 @@ bool CheckReportTarget(const std::string& target, const ReportSurroundings& arou
   }
   const fs::path folder = FolderOf(target);
   std::error_code failure;
-  if (!fs::is_directory(folder, failure)) {
+  if (!fs::is_directory(folder, failure) && !MadeByTheRun(folder, around)) {
     return Refuse(target, "no folder " + Shown(folder.string()), error);
   }
   if (InsideASourceFolder(folder, sources)) {
