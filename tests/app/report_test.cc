@@ -393,9 +393,9 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
   dir.Folder("plain");
   const int held = open(image.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  const ReportSurroundings around{{folder.string(), image, second},
-                                  {snaps, (dir.path() / "new/pictures").string(),
-                                   (dir.path() / "to-source/later").string()}};
+  const ReportSurroundings around{
+      {folder.string(), image, second},
+      {snaps, (dir.path() / "new/pictures").string(), (dir.path() / "to-source/later").string()}};
   const std::string at = dir.path().string() + "/";
   struct Case {
     std::string target, reason;  // "" for a target that is taken

@@ -323,9 +323,9 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
   }
   // Into the folder that the run makes for its snapshots.
   const std::filesystem::path made = dir.path() / "made";
-  Ending beside = RunBinary(dir, "--keys q --snapshots " + ShellQuote(made.string()) +
-                                     " --report " + ShellQuote((made / "r.json").string()) + " " +
-                                     source);
+  Ending beside =
+      RunBinary(dir, "--keys q --snapshots " + ShellQuote(made.string()) + " --report " +
+                         ShellQuote((made / "r.json").string()) + " " + source);
   EXPECT_EQ(0, beside.status) << beside.errors;
   EXPECT_TRUE(std::filesystem::exists(made / "r.json"));
   // A report that cannot be written at the end: one line and status 2.
@@ -400,12 +400,12 @@ TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
     dir.File("source/AUTOEXEC.BAT", 10);
     const std::filesystem::path out = dir.Folder("out");
     const std::string errors = (dir.path() / "errors.txt").string();
-    const int status = RunCommand(
-        "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) +
-        " SIGNAL_ON_WRITE_IN=" + ShellQuote(out.string()) + " " + c.environment +
-        "ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
-        " --headless --report " + ShellQuote((out / "report.json").string()) + " " +
-        ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
+    const int status =
+        RunCommand("LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) +
+                   " SIGNAL_ON_WRITE_IN=" + ShellQuote(out.string()) + " " + c.environment +
+                   "ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
+                   " --headless --report " + ShellQuote((out / "report.json").string()) + " " +
+                   ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
     EXPECT_EQ(128 + SIGTERM, status) << c.environment;
     std::string said = ReadFile(errors);
     if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word

@@ -19,10 +19,10 @@ struct ReportSurroundings {
 /// reads or writes. "-" and a descriptor named as /dev/fd/N or /proc/self/fd/N (or by a link
 /// that leads to one, as /dev/stdout does) must be open; a character device or a FIFO (or a
 /// link to one) is written into; anything else is a new name or a file (or a link, which is
-/// replaced) in a folder that exists, or that the run makes for its snapshots. Refused: any of them that is a source (the same device
-/// and inode), a name inside a source folder, a snapshot folder or a name above one, a
-/// snapshot file inside one, a folder, a block device or a socket. False with a one-line
-/// `error` then.
+/// replaced) in a folder that exists, or that the run makes for its snapshots. Refused: any of them
+/// that is a source (the same device and inode), a name inside a source folder, a snapshot folder
+/// or a name above one, a snapshot file inside one, a folder, a block device or a socket. False
+/// with a one-line `error` then.
 bool CheckReportTarget(const std::string& target, const ReportSurroundings& around,
                        std::string* error);
 
