@@ -393,9 +393,16 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
   dir.Folder("plain");
   const int held = open(image.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
+  // A file that a drive holds open (a parent disk), and an archive named with its member.
+  const std::string parent = dir.File("parent.vhd", 512).string();
+  const int parent_held = open(parent.c_str(), O_RDONLY);
+  ASSERT_GE(parent_held, 0);
+  const std::string archive = dir.File("held.zip", 512).string();
   const ReportSurroundings around{
-      {folder.string(), image, second},
-      {snaps, (dir.path() / "new/pictures").string(), (dir.path() / "to-source/later").string()}};
+      .sources = {folder.string(), image, second, archive + ":inner.img"},
+      .source_descriptors = {parent_held},
+      .snapshot_folders = {snaps, (dir.path() / "new/pictures").string(),
+                           (dir.path() / "to-source/later").string()}};
   const std::string at = dir.path().string() + "/";
   struct Case {
     std::string target, reason;  // "" for a target that is taken
@@ -403,6 +410,8 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
       {at + "v.img", "it is a source of the run"},
       {at + "to-image", "it is a source of the run"},
       {at + "same-image", "it is a source of the run"},
+      {at + "parent.vhd", "it is a source of the run"},
+      {at + "held.zip", "it is a source of the run"},
       {"/dev/fd/" + std::to_string(held), "it holds a source of the run"},
       {"/proc/self/fd/" + std::to_string(held), "it holds a source of the run"},
       {at + "source", "it is a source of the run"},
@@ -437,6 +446,7 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
     }
   }
   close(held);
+  close(parent_held);
 }
 
 // A character device, a FIFO and a descriptor take the report as it is written, themselves or

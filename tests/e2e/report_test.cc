@@ -342,6 +342,17 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
   FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Copy("COMMAND.COM", 100);
   const std::string before = ReadFile(image.path());
+  // An archive that holds it, and a child disk over it as its backing file: files the run
+  // reads that the command line names only in part, or not at all.
+  const std::string at = ShellQuote(dir.path().string());
+  ASSERT_EQ(0, RunCommand("cd " + at + " && cp " + ShellQuote(image.path()) +
+                          " inner.img && zip -q held.zip inner.img && qemu-img convert -q -f raw"
+                          " -O qcow2 inner.img base.qcow2 && qemu-img create -q -f qcow2 -b "
+                          "base.qcow2 -F qcow2 child.qcow2"));
+  const std::string archive = (dir.path() / "held.zip").string();
+  const std::string base = (dir.path() / "base.qcow2").string();
+  const std::string archive_before = ReadFile(archive);
+  const std::string base_before = ReadFile(base);
   const std::string folder = dir.Folder("folder").string();
   const std::string snaps = (dir.path() / "snaps").string();
   const std::string q = " --keys q ";
@@ -358,6 +369,10 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
       {q + "--report " + ShellQuote(image.path()) + " --d " + ShellQuote(image.path()) + " " +
            ShellQuote(folder),
        "cannot write the report " + image.path() + ": it is a source of the run"},
+      {q + "--report " + ShellQuote(archive) + " " + ShellQuote(archive + ":inner.img"),
+       "cannot write the report " + archive + ": it is a source of the run"},
+      {q + "--report " + ShellQuote(base) + " " + ShellQuote((dir.path() / "child.qcow2").string()),
+       "cannot write the report " + base + ": it is a source of the run"},
   };
   for (const Case& c : cases) {
     Ending ending = RunBinary(dir, c.args);
@@ -366,6 +381,8 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
     EXPECT_FALSE(std::filesystem::exists(snaps)) << c.args;
   }
   EXPECT_EQ(before, ReadFile(image.path()));
+  EXPECT_EQ(archive_before, ReadFile(archive));
+  EXPECT_EQ(base_before, ReadFile(base));
 }
 
 // Into a pipe as the shell gives it: "--report >(command)".

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +81,26 @@ std::optional<int> DescriptorNamed(const std::string& target) {
   return std::nullopt;
 }
 
-// The sources that exist, as stat finds them.
+// The sources that exist, as stat finds them: for a name that is none, the archive of
+// "ARCHIVE:NAME", each file before a colon; and the files and block devices held open.
 std::vector<struct stat> SourcesOf(const ReportSurroundings& around) {
   std::vector<struct stat> found;
   for (const std::string& source : around.sources) {
     struct stat st {};
-    if (stat(source.c_str(), &st) == 0) found.push_back(st);
+    if (stat(source.c_str(), &st) == 0) {
+      found.push_back(st);
+      continue;
+    }
+    for (size_t colon = source.find(':'); colon != std::string::npos;
+         colon = source.find(':', colon + 1)) {
+      if (stat(source.substr(0, colon).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found.push_back(st);
+      }
+    }
+  }
+  for (int fd : around.source_descriptors) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) found.push_back(st);
   }
   return found;
 }
@@ -286,6 +301,20 @@ int ReplaceFile(const std::string& target, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  std::error_code failure;
+  for (fs::directory_iterator entry("/proc/self/fd", failure), end; !failure && entry != end;
+       entry.increment(failure)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos) {
+      open.push_back(std::atoi(name.c_str()));
+    }
+  }
+  std::sort(open.begin(), open.end());
+  return open;
+}
 
 bool CheckReportTarget(const std::string& target, const ReportSurroundings& around,
                        std::string* error) {
