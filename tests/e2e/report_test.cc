@@ -483,6 +483,44 @@ TEST(Report, AFailedHostReadMakesTheSurveyIncomplete) {
   EXPECT_EQ(1, written["totals"]["read_errors"]);
 }
 
+// A FAT image whose reads fail one at a time, each run the next: every run that surveys either
+// counts every file or ends with status 1 and lists the failed read.
+TEST(Report, AFailedImageReadIsNeverSilent) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
+  for (int d = 0; d < 6; ++d) {
+    image.Mkdir("D" + std::to_string(d));
+    image.CopyMany("D" + std::to_string(d), {"A.TXT", "B.TXT", "C.TXT"}, 700);
+  }
+  const std::string report = (dir.path() / "report.json").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  int incomplete = 0;
+  for (int at = 1; at <= 40; ++at) {
+    std::filesystem::remove(report);
+    const int status = RunCommand("LD_PRELOAD=" + ShellQuote(HOST_FAULTS_SHIM) +
+                                  " HOST_FAULT_CALL=pread HOST_FAULT_AT=" + std::to_string(at) +
+                                  " HOST_FAULT_ERRNO=5 ASAN_OPTIONS=verify_asan_link_order=0 " +
+                                  ShellQuote(DIRSURVEY_BINARY) + " --headless --report " +
+                                  ShellQuote(report) + " " + ShellQuote(image.path()) +
+                                  " </dev/null >/dev/null 2>" + ShellQuote(errors));
+    if (status == 2) continue;  // the image could not be mounted: nothing surveyed
+    const json written = json::parse(ReadFile(report), nullptr, false);
+    ASSERT_FALSE(written.is_discarded()) << at << ": " << ReadFile(errors);
+    if (status == 0) {
+      EXPECT_EQ(18, written["totals"]["files"]) << at;
+      EXPECT_EQ(json::array(), written["errors"]) << at;
+      continue;
+    }
+    ASSERT_EQ(1, status) << at << ": " << ReadFile(errors);
+    ++incomplete;
+    EXPECT_EQ("dirsurvey: the survey is incomplete: 1 read error\n", ReadFile(errors)) << at;
+    ASSERT_EQ(1u, written["errors"].size()) << at;
+    EXPECT_EQ("pread", written["errors"][0]["call"]) << at;
+    EXPECT_EQ(5, written["errors"][0]["errno"]) << at;
+  }
+  EXPECT_GT(incomplete, 0);
+}
+
 // A directory that cannot be read (mode 000) is flagged and counted, the screen as it was.
 TEST(Report, AnUnreadableDirectoryIsFlagged) {
   TempDir dir;
