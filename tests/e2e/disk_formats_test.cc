@@ -180,7 +180,12 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
         << command;
   };
   sh("qemu-img convert -O qcow2 fat16.img base.qcow2 && qemu-img create -q -f qcow2 -b "
-     "base.qcow2 -F qcow2 child.qcow2 && mkdir lone && mv child.qcow2 lone/");
+     "base.qcow2 -F qcow2 child.qcow2 && mkdir lone && mv child.qcow2 lone/ && cd lone && "
+     "qemu-img create -q -f qcow2 -b ../base.qcow2 -F qcow2 up.qcow2");
+  // A differencing VHD without its parent, and beside a base.vhd of another disk.
+  ASSERT_FALSE(testing_support::MakeImage(raw, raw, {"vhd-child", "vhd"}, d).empty());
+  sh("mv disk.vhd-child lone/child.vhd && mkdir strange && cp lone/child.vhd strange/ && "
+     "qemu-img convert -O vpc fat16.img strange/base.vhd");
   sh("qemu-img convert -O vpc fat16.img dynamic.vhd && head -c 300000 dynamic.vhd > cut.vhd");
   sh("cp dynamic.vhd flipped.vhd && printf '\\377\\377\\377\\377\\377\\377\\377\\377' | "
      "dd of=flipped.vhd bs=1 seek=1536 conv=notrunc");
@@ -201,6 +206,9 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
     std::string says;
   } cases[] = {
       {"lone/child.qcow2", "parent base.qcow2 is not beside it"},
+      {"lone/up.qcow2", "parent base.qcow2 is not beside it"},
+      {"lone/child.vhd", "parent base.vhd is not beside it"},
+      {"strange/child.vhd", "parent base.vhd is another disk than the one it was made over"},
       {"cut.vhd", "VHD image is damaged"},
       {"flipped.vhd", "vhd"},
       {"cut.gz", "gzip stream: "},

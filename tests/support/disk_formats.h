@@ -21,7 +21,7 @@ const std::vector<ImageFormat>& ImageFormats();
 /// Makes `raw` (a FAT image file) into `format` in `dir`; returns the new file's path, or "" as a
 /// test failure with the tool's output. "qcow2-child" is a qcow2 child over a backing file
 /// base.qcow2 in `dir`, made from `older` (an earlier state of the same image), holding only
-/// what changed since.
+/// what changed since; "vhd-child" likewise a differencing VHD over base.vhd.
 std::string MakeImage(const std::string& raw, const std::string& older, const ImageFormat& format,
                       const std::string& dir);
 

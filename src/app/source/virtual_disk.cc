@@ -206,8 +206,12 @@ class LibraryDisk : public pc::Disk {
         }
         return Fail(failure, "", error);
       }
+      // The library checks that a parent is the child's own (VHD's identifiers).
       if (depth > 0 && Calls::SetParent(files_[files_.size() - 2], file, &failure) != 1) {
-        return Fail(failure, "", error);
+        if (failure != nullptr) Calls::FreeError(&failure);
+        *error = std::string(Calls::kName) + " image's parent " + shown +
+                 " is another disk than the one it was made over";
+        return false;
       }
       std::string parent;
       if (!Calls::ParentName(file, &parent, &failure)) return Fail(failure, "", error);
