@@ -159,8 +159,8 @@ std::string MakeImage(const std::string& raw, const std::string& older, const Im
               to;
   }
   if (f == "vhd-child") {
-    command = "qemu-img convert -O vpc " + ShellQuote(older) + " " +
-              ShellQuote(dir + "/base.vhd") + " && qemu-img convert -O vpc " + in + " " + to;
+    command = "qemu-img convert -O vpc " + ShellQuote(older) + " " + ShellQuote(dir + "/base.vhd") +
+              " && qemu-img convert -O vpc " + in + " " + to;
   }
   const char* floppy_types[][2] = {
       {"imd", "imd"}, {"td0", "tele"}, {"copyqm", "qm"}, {"dsk", "dsk"}, {"edsk", "edsk"}};
