@@ -189,7 +189,12 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   sh("qemu-img convert -O vpc fat16.img dynamic.vhd && head -c 300000 dynamic.vhd > cut.vhd");
   sh("cp dynamic.vhd flipped.vhd && printf '\\377\\377\\377\\377\\377\\377\\377\\377' | "
      "dd of=flipped.vhd bs=1 seek=1536 conv=notrunc");
+  sh("qemu-img convert -O vmdk fat16.img whole.vmdk && head -c 70000 whole.vmdk > cut.vmdk");
+  sh("qemu-img convert -O qcow2 fat16.img whole.qcow2 && head -c 200000 whole.qcow2 > cut.qcow2");
+  sh("cp whole.qcow2 flipped.qcow2 && printf '\\377\\377\\377\\377' | "
+     "dd of=flipped.qcow2 bs=1 seek=40 conv=notrunc");
   sh("gzip -c fat16.img > whole.gz && head -c 20000 whole.gz > cut.gz");
+  sh("zip -q -P secret locked.zip fat16.img && 7z a -bd -bso0 -psecret locked.7z fat16.img");
   sh("cp fat16.img other.img && zip -q two.zip fat16.img other.img");
   sh("truncate -s 1474560 floppy.img && mkfs.fat -F 12 floppy.img && dsktrans -itype raw "
      "-otype imd floppy.img disk.imd && head -c 4000 disk.imd > cut.imd");
@@ -211,7 +216,12 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
       {"strange/child.vhd", "parent base.vhd is another disk than the one it was made over"},
       {"cut.vhd", "VHD image is damaged"},
       {"flipped.vhd", "vhd"},
+      {"cut.vmdk", "VMDK image is damaged"},
+      {"cut.qcow2", "qcow2 image is damaged"},
+      {"flipped.qcow2", "qcow2 image is damaged"},
       {"cut.gz", "gzip stream: "},
+      {"locked.zip", "zip archive member fat16.img is encrypted"},
+      {"locked.7z", "7z archive member fat16.img is encrypted"},
       {"two.zip", "holds 2 disk images: fat16.img, other.img; choose one as ARCHIVE:NAME"},
       {"two.zip:missing.img", "holds no member missing.img (it holds fat16.img, other.img)"},
       {"cut.imd", "imd floppy image cannot be used"},

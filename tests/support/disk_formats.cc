@@ -134,6 +134,7 @@ const std::vector<ImageFormat>& ImageFormats() {
       {"7z", "7z+image"},
       {"tar.gz", "gzip+tar+image"},
       {"imd.zip", "zip+imd", true},
+      {"vmdk.zip", "zip+vmdk"},
   };
   return kFormats;
 }
@@ -147,9 +148,16 @@ std::string MakeImage(const std::string& raw, const std::string& older, const Im
   if (f == "vhd-fixed") command = "qemu-img convert -O vpc -o subformat=fixed " + in + " " + to;
   if (f == "vhd-dynamic") command = "qemu-img convert -O vpc " + in + " " + to;
   if (f == "vhdx") command = "qemu-img convert -O vhdx " + in + " " + to;
-  if (f == "vmdk") command = "qemu-img convert -O vmdk " + in + " " + to;
+  // Made under another name: the name inside a VMDK is not where it is read from.
+  const std::string made = ShellQuote(dir + "/made.vmdk");
+  if (f == "vmdk")
+    command = "qemu-img convert -O vmdk " + in + " " + made + " && mv " + made + " " + to;
   if (f == "vmdk-stream") {
-    command = "qemu-img convert -O vmdk -o subformat=streamOptimized " + in + " " + to;
+    command = "qemu-img convert -O vmdk -o subformat=streamOptimized " + in + " " + made +
+              " && mv " + made + " " + to;
+  }
+  if (f == "vmdk.zip") {
+    command = "qemu-img convert -O vmdk " + in + " " + made + " && zip -q -j -m " + to + " " + made;
   }
   if (f == "qcow2") command = "qemu-img convert -O qcow2 " + in + " " + to;
   if (f == "qcow2-child") {
