@@ -194,6 +194,10 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   sh("cp whole.qcow2 flipped.qcow2 && printf '\\377\\377\\377\\377' | "
      "dd of=flipped.qcow2 bs=1 seek=40 conv=notrunc");
   sh("gzip -c fat16.img > whole.gz && head -c 20000 whole.gz > cut.gz");
+  sh("cp whole.gz flipped.gz && printf '\\125\\125' | dd of=flipped.gz bs=1 seek=3000 "
+     "conv=notrunc && cp whole.gz header.gz && printf '\\377' | dd of=header.gz bs=1 seek=3 "
+     "conv=notrunc && cp whole.gz crc.gz && printf '\\125' | dd of=crc.gz bs=1 "
+     "seek=$(($(stat -c %s whole.gz) - 7)) conv=notrunc");
   sh("zip -q -P secret locked.zip fat16.img && 7z a -bd -bso0 -psecret locked.7z fat16.img");
   sh("cp fat16.img other.img && zip -q two.zip fat16.img other.img");
   sh("truncate -s 1474560 floppy.img && mkfs.fat -F 12 floppy.img && dsktrans -itype raw "
@@ -219,7 +223,10 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
       {"cut.vmdk", "VMDK image is damaged"},
       {"cut.qcow2", "qcow2 image is damaged"},
       {"flipped.qcow2", "qcow2 image is damaged"},
-      {"cut.gz", "gzip stream: "},
+      {"cut.gz", "gzip stream is truncated or damaged"},
+      {"flipped.gz", "gzip stream is "},
+      {"crc.gz", "gzip stream is damaged: incorrect data check"},
+      {"header.gz", "gzip cannot be read: its header is damaged"},
       {"locked.zip", "zip archive member fat16.img is encrypted"},
       {"locked.7z", "7z archive member fat16.img is encrypted"},
       {"two.zip", "holds 2 disk images: fat16.img, other.img; choose one as ARCHIVE:NAME"},

@@ -109,6 +109,36 @@ bool MakeDifferencing(const std::string& path, const std::string& parent_path,
   return out.good();
 }
 
+void PutLittle(std::string& bytes, size_t at, int size, uint64_t value) {
+  for (int i = 0; i < size; ++i, value >>= 8) bytes[at + i] = static_cast<char>(value);
+}
+
+// Writes the floppy image `raw` as an ApriDisk image `out` (dsktrans crashes writing one): the
+// published format's 128-byte header, then each sector as a record of its own, stored as it is.
+bool WriteApriDisk(const std::string& raw, const std::string& out) {
+  const std::string bytes = ReadFile(raw);
+  const auto little = [&](size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+  };
+  const size_t per_track = little(24), heads = little(26);  // from the boot sector
+  std::string image = "ACT Apricot disk image\x1a\x04";
+  image.resize(128, '\0');
+  for (size_t s = 0; per_track > 0 && heads > 0 && (s + 1) * kSector <= bytes.size(); ++s) {
+    std::string record(16, '\0');
+    PutLittle(record, 0, 4, 0xE31D0001);  // a sector
+    PutLittle(record, 4, 2, 0x9E90);      // not compressed
+    PutLittle(record, 6, 2, record.size());
+    PutLittle(record, 8, 4, kSector);
+    record[12] = static_cast<char>(s / per_track % heads);
+    record[13] = static_cast<char>(s % per_track + 1);
+    PutLittle(record, 14, 2, s / per_track / heads);
+    image += record + bytes.substr(s * kSector, kSector);
+  }
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  file.write(image.data(), static_cast<std::streamsize>(image.size()));
+  return file.good();
+}
+
 }  // namespace
 
 const std::vector<ImageFormat>& ImageFormats() {
@@ -124,6 +154,7 @@ const std::vector<ImageFormat>& ImageFormats() {
       {"imd", "imd", true},
       {"td0", "td0", true},
       {"copyqm", "copyqm", true},
+      {"apridisk", "apridisk", true},
       {"dsk", "dsk", true},
       {"edsk", "edsk", true},
       {"gz", "gzip+image"},
@@ -169,6 +200,11 @@ std::string MakeImage(const std::string& raw, const std::string& older, const Im
   if (f == "vhd-child") {
     command = "qemu-img convert -O vpc " + ShellQuote(older) + " " + ShellQuote(dir + "/base.vhd") +
               " && qemu-img convert -O vpc " + in + " " + to;
+  }
+  if (f == "apridisk") {
+    if (WriteApriDisk(raw, out)) return out;
+    ADD_FAILURE() << "cannot write " << out;
+    return "";
   }
   const char* floppy_types[][2] = {
       {"imd", "imd"}, {"td0", "tele"}, {"copyqm", "qm"}, {"dsk", "dsk"}, {"edsk", "edsk"}};

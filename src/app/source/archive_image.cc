@@ -8,6 +8,7 @@
 #include "app/source/archive_reader.h"
 #include "app/source/disk_format.h"
 #include "app/source/format_libraries.h"
+#include "app/source/gzip_stream.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -114,7 +115,16 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   const int format = Archive().archive_format(reader->get()) & ARCHIVE_FORMAT_BASE_MASK;
   image->formats = outer;
   if (status == ARCHIVE_OK && format == ARCHIVE_FORMAT_RAW) {
+    // Plain bytes with no filter: libarchive did not find the stream its header began.
+    if (Archive().archive_filter_count(reader->get()) <= 1) {
+      return fail("cannot be read: its header is damaged");
+    }
     if (!member.empty()) return fail("is a compressed stream, not an archive: it has no members");
+    if (outer == "gzip") {
+      reader.reset();
+      if (!ExpandGzip(disk, limits, &image->disk, &reason)) return fail("stream" + reason);
+      return true;
+    }
     if (!ExpandMember(*reader, limits, &image->disk, &reason)) return fail("stream: " + reason);
     return true;
   }

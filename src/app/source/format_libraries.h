@@ -1,5 +1,6 @@
-// The disk-format libraries, loaded when a source needs one (app/loaded_library.h): libarchive,
-// libvhdi, libvmdk (with libbfio, through which it is handed its files), libqcow and libdsk, so
+// The disk-format libraries, loaded when a source needs one (app/loaded_library.h): libarchive
+// (and zlib, which it loads, for gzip streams), libvhdi, libvmdk (with libbfio, through which it
+// is handed its files), libqcow and libdsk, so
 // that a run of a folder or a raw image starts without them and the dozen libraries they bring
 // (libarchive alone pulls in libxml2 and ICU).
 #pragma once
@@ -13,6 +14,7 @@
 #define LIBVMDK_HAVE_BFIO
 #include <libvmdk.h>
 #include <stddef.h>  // libdsk.h uses size_t without including its header
+#include <zlib.h>
 
 #include <libdsk.h>
 
@@ -28,6 +30,7 @@ namespace app {
   X(archive_entry_size)                  \
   X(archive_entry_size_is_set)           \
   X(archive_error_string)                \
+  X(archive_filter_count)                \
   X(archive_format)                      \
   X(archive_read_data)                   \
   X(archive_read_free)                   \
@@ -115,9 +118,18 @@ namespace app {
   X(dsk_reportfunc_set)            \
   X(dsk_strerror)
 
+#define DIRSURVEY_INFLATE_FUNCTIONS(X) \
+  X(inflate)                           \
+  X(inflateEnd)                        \
+  X(inflateInit2_)                     \
+  X(inflateReset)
+
 /// libarchive's functions: `Archive().archive_read_new()` calls archive_read_new.
 DIRSURVEY_LIBRARY_TABLE(ArchiveLibrary, DIRSURVEY_ARCHIVE_FUNCTIONS, "libarchive.so.13",
                         "libarchive13", "reading compressed images, archives and CD-ROM images")
+/// zlib's inflate, for gzip streams.
+DIRSURVEY_LIBRARY_TABLE(InflateLibrary, DIRSURVEY_INFLATE_FUNCTIONS, "libz.so.1", "zlib1g",
+                        "reading gzip streams")
 /// libvhdi's functions.
 DIRSURVEY_LIBRARY_TABLE(VhdiLibrary, DIRSURVEY_VHDI_FUNCTIONS, "libvhdi.so.1", "libvhdi1",
                         "reading VHD images")
@@ -136,6 +148,9 @@ DIRSURVEY_LIBRARY_TABLE(DskLibrary, DIRSURVEY_DSK_FUNCTIONS, "libdsk.so.4", "lib
 
 inline const ArchiveLibrary& Archive() {
   return LibraryTable<ArchiveLibrary>();
+}
+inline const InflateLibrary& Inflate() {
+  return LibraryTable<InflateLibrary>();
 }
 inline const VhdiLibrary& Vhdi() {
   return LibraryTable<VhdiLibrary>();
