@@ -1,6 +1,8 @@
 // Disk images in every format the sources read, made by the real tools from one FAT image:
 // qemu-img for the virtual machine disks, dsktrans for the floppy archives, the compressors
-// and archivers for the rest.
+// and archivers for the rest. No tool writes two of them: a differencing VHD is made from
+// qemu-img's dynamic one and an ApriDisk image from the raw sectors, each by the published
+// layout.
 #pragma once
 
 #include <string>
