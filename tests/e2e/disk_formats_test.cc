@@ -254,6 +254,16 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
     EXPECT_FALSE(fs::exists(report));
     EXPECT_TRUE(Contents(temporary.path()).empty());
   }
+  // Past the memory budget the bomb goes on into the temporary file; where that cannot grow
+  // (here past the file size limit, above the budget) it is one line, and the file goes too.
+  std::string output;
+  EXPECT_EQ(2, RunCommand("prlimit --fsize=72000000 " + ShellQuote(DIRSURVEY_BINARY) +
+                              " --headless --keys q " + ShellQuote(d + "/bomb.zip:bomb") + " 2>&1",
+                          &output));
+  EXPECT_NE(std::string::npos, output.find("member bomb: cannot hold the expanded image in " +
+                                           temporary.path().string() + ": File too large"))
+      << output;
+  EXPECT_TRUE(Contents(temporary.path()).empty());
   EXPECT_EQ(before, Contents(dir.path()));
   // The chosen member of two mounts.
   HeadlessRun chosen = RunHeadless({d + "/two.zip:other.img"}, "q");
