@@ -135,6 +135,8 @@ const loaded = Promise.all([
 ]);
 loaded.then(() => postMessage({type: 'ready'}), () => {});
 
+// (Not named `run`: the Emscripten runtime that loadProgram imports defines a global of that
+// name, and it is imported before the page asks for the run.)
 async function runSurvey(message) {
   let listing = null;
   let imageSize = 0;
