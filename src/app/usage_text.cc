@@ -93,7 +93,10 @@ Section TerminalSection() {
            "full blocks are blanks in the block's colour and other characters the nearest "
            "ASCII. With NO_COLOR set, and on the monochrome adapters, the screen looks as on a "
            "monochrome monitor. A terminal that cannot move its cursor (TERM=dumb), and a "
-           "missing TERM, are refused in one line: use --window or --headless there. Ctrl-Z is "
+           "missing TERM, are refused in one line: use --window or --headless there. A terminal "
+           "without a second screen for full-screen programs (the Linux console, a vt100) keeps "
+           "the program's last screen above the shell's next lines, which start on a cleared last "
+           "line. Ctrl-Z is "
            "a key like any other (the terminal is raw); a stop sent from outside (kill -TSTP) "
            "gives the shell its terminal while the program is stopped; going on after any stop "
            "(after a kill -STOP too) sets the terminal up again and redraws the whole screen."}};

@@ -106,4 +106,12 @@ std::string CaptureLine(const std::string& screen, int number) {
   return screen.substr(start, screen.find('\n', start) - start);
 }
 
+std::string LineHolding(const std::string& screen, const std::string& text) {
+  size_t at = screen.find(text);
+  if (at == std::string::npos) return "";
+  size_t start = screen.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return screen.substr(start, screen.find('\n', at) - start);
+}
+
 }  // namespace testing_support

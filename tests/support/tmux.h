@@ -56,4 +56,7 @@ class Tmux {
 /// Line `number` (from 1) of a capture, without its newline.
 std::string CaptureLine(const std::string& screen, int number);
 
+/// The first line of a capture that holds `text`, whole and without its newline, or "".
+std::string LineHolding(const std::string& screen, const std::string& text);
+
 }  // namespace testing_support

@@ -96,7 +96,10 @@ TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string
       terminal_(terminal),
       input_(traits.keys),
       restore_bytes_(traits.restore_bytes),
-      enter_bytes_(traits.enter_bytes) {
+      enter_bytes_(traits.enter_bytes),
+      alternate_screen_(traits.alternate_screen),
+      cursor_to_(traits.cursor_to),
+      clear_line_(traits.clear_line) {
   auto has = [&traits](const char* name) { return traits.keys.count(name) != 0; };
   scroll_means_ = {traits.mouse, has("kri") && has("kind"), has("kPRV") && has("kNXT"),
                    has("kf11") && has("kf12")};
@@ -117,6 +120,7 @@ TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string
   }
   erase();
   refresh();
+  UpdateRestoreBytes();
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -127,6 +131,7 @@ void TerminalDisplay::Close() {
   if (terminal_ == nullptr) return;
   SetMouse(false);
   endwin();
+  WriteToTerminal(LeaveBytes());
   if (size_before_) WriteToTerminal(WindowSizeRequest(size_before_->first, size_before_->second));
   delscreen(terminal_);
   terminal_ = nullptr;
@@ -211,6 +216,7 @@ void TerminalDisplay::Resize() {
   clearok(curscr, TRUE);
   drawn_.reset();
   follow_again_ = true;
+  UpdateRestoreBytes();  // the last line has moved
 }
 
 void TerminalDisplay::Resume() {
@@ -407,8 +413,14 @@ void TerminalDisplay::SetMouse(bool on) {
   WriteToTerminal(on ? kMouseReportingOn : kMouseReportingOff);
 }
 
+std::string TerminalDisplay::LeaveBytes() const {
+  if (alternate_screen_ || cursor_to_.empty() || LINES <= 0) return "";
+  const char* move = tiparm(cursor_to_.c_str(), LINES - 1, 0);
+  return move != nullptr ? move + clear_line_ : "";
+}
+
 void TerminalDisplay::UpdateRestoreBytes() {
-  std::string bytes = restore_bytes_;
+  std::string bytes = restore_bytes_ + LeaveBytes();
   if (mouse_used_) bytes += kMouseReportingOff;
   if (size_before_) bytes += WindowSizeRequest(size_before_->first, size_before_->second);
   SetRestoreBytes(bytes);

@@ -79,6 +79,10 @@ class TerminalDisplay : public Display {
   /// Asks the terminal to grow to fit a screen of `rows` x `columns`.
   void RequestSize(int rows, int columns);
   void SetMouse(bool on);
+  /// What leaves the shell a blank last line to go on from, where the display drew on the
+  /// shell's own screen (the terminal has no alternate screen): the cursor there, the line
+  /// cleared. Empty elsewhere.
+  std::string LeaveBytes() const;
   void UpdateRestoreBytes();
   void ShowAndWait(const pc::Machine& machine) override;
   void Ring() override;
@@ -108,6 +112,8 @@ class TerminalDisplay : public Display {
   std::optional<std::pair<int, int>> size_before_;  // the window's size before the request
   std::string restore_bytes_;  // what undoes the terminal's set-up (from its terminfo)
   std::string enter_bytes_;    // what does it again
+  bool alternate_screen_ = false;
+  std::string cursor_to_, clear_line_;
 };
 
 }  // namespace app

@@ -61,6 +61,9 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
     if (!sequence.empty()) traits->keys[name] = sequence;
   }
   traits->mouse = !Capability("kmous").empty();
+  traits->alternate_screen = !Capability("rmcup").empty();
+  traits->cursor_to = Capability("cup");
+  traits->clear_line = Capability("el");
   del_curterm(cur_term);
   if (!addressable) {
     *error = "terminal '" + pc::PrintableText(traits->name) +

@@ -15,6 +15,9 @@ struct TerminalTraits {
                               // own codes, the cursor hidden
   std::map<std::string, std::string> keys;  // the sequences of the keys of KeyCapabilityNames
   bool mouse = false;                       // the terminal reports the mouse (it has kmous)
+  bool alternate_screen = false;  // it keeps the shell's screen aside for the display (rmcup)
+  std::string cursor_to;          // cup, for tiparm
+  std::string clear_line;         // el: clears from the cursor to the end of its line
 };
 
 /// Reads the description of the terminal that TERM names. Returns false with a one-line

@@ -24,6 +24,7 @@
 namespace {
 
 using testing_support::CaptureLine;
+using testing_support::LineHolding;
 using testing_support::MakeSmallTree;
 using testing_support::PtySession;
 using testing_support::RunCommand;
@@ -190,7 +191,8 @@ TEST(TerminalSignalsTest, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
     if (term_of(i).program_modes[0] == '1') {
       EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
     }
-    EXPECT_NE(std::string::npos, screen.find("status=" + std::to_string(128 + signals[i])))
+    // On a line of its own: nothing of the bar is left where the shell goes on.
+    EXPECT_EQ("status=" + std::to_string(128 + signals[i]), LineHolding(screen, "status="))
         << screen;
     EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
     EXPECT_NE(std::string::npos, screen.find(" echo ")) << screen;

@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::CaptureLine;
+using testing_support::LineHolding;
 using testing_support::MakeSmallTree;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
@@ -119,7 +120,8 @@ TEST(TerminalSizeTest, EveryTerminalTypeTakesMouseReportsWholeAndNamesItsScrollK
   each([](const Case&, Tmux& tmux) { tmux.Keys("q"); });
   for (size_t i = 0; i < terminals.size(); ++i) {
     SCOPED_TRACE(cases[i].term);
-    EXPECT_NE(std::string::npos, terminals[i]->WaitFor("status=").find("status=0"));
+    // On a line of its own, also where the display drew on the shell's screen (linux, vt100).
+    EXPECT_EQ("status=0", LineHolding(terminals[i]->WaitFor("status="), "status="));
     // The terminal as the shell had it: main screen, no mouse reporting, keypad, cursor shown.
     EXPECT_EQ("0 0 0 0 0 1", terminals[i]->Modes());
     // The program was handed one key, the q, and rang no bell.
