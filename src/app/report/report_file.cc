@@ -4,6 +4,7 @@
 // without a name, signals are held from the temporary file's making to its rename.
 #include "app/report/report_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -292,14 +293,17 @@ int ReplaceFile(const std::string& target, const std::string& text) {
 
 std::vector<int> OpenDescriptors() {
   std::vector<int> open;
-  std::error_code failure;
-  for (fs::directory_iterator entry("/proc/self/fd", failure), end; !failure && entry != end;
-       entry.increment(failure)) {
-    const std::string name = entry->path().filename().string();
-    if (name.find_first_not_of("0123456789") == std::string::npos) {
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return open;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    // Not the listing's own descriptor, which the next file opened would take.
+    if (name.find_first_not_of("0123456789") == std::string::npos &&
+        std::atoi(name.c_str()) != dirfd(folder)) {
       open.push_back(std::atoi(name.c_str()));
     }
   }
+  closedir(folder);
   std::sort(open.begin(), open.end());
   return open;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -490,6 +491,21 @@ TEST(ReportFile, StreamsAreWrittenInto) {
 
   EXPECT_FALSE(WriteReportFile("/dev/full", "{}\n", &error));
   EXPECT_EQ("cannot write the report /dev/full: No space left on device", error);
+}
+
+// What the drives hold open is told by the descriptors opened meanwhile: exactly those, the
+// listing's own descriptor never one of them.
+TEST(ReportFile, TheDescriptorsOpenedMeanwhileAreFound) {
+  TempDir dir;
+  const std::string file = dir.File("parent.vhd", 512).string();
+  const std::vector<int> before = OpenDescriptors();
+  const int first = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int second = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<int> opened;
+  std::ranges::set_difference(OpenDescriptors(), before, std::back_inserter(opened));
+  EXPECT_EQ((std::vector<int>{first, second}), opened);
+  close(first);
+  close(second);
 }
 
 TEST(ReportFile, WhatCannotBeWrittenIsOneLine) {
