@@ -56,6 +56,11 @@ const std::string kEmpty;
 constexpr int16_t kPromptAttribute = 13;  // light magenta on black
 constexpr int16_t kArrowAttribute = 140;  // blinking light red on black
 
+// The block that each prompt writes into the top left cell.
+constexpr int16_t kCursorBlockRow = 1;
+constexpr int16_t kCursorBlockColumn = 1;
+constexpr int16_t kCursorBlockAttribute = 8;  // dark grey on black
+
 }  // namespace
 
 void Analyser::ShowListing() {
@@ -127,7 +132,7 @@ void Analyser::DrawPrompt() {
   writer_.PrintAt(kPromptBottom, 0, kPromptTopRow + 2, kPromptColumn, kPromptAttribute);
   DrawArrow();
   keyText_.clear();
-  writer_.PrintAt(kCursorBlock, 0, 1, 1, 8);
+  writer_.PrintAt(kCursorBlock, 0, kCursorBlockRow, kCursorBlockColumn, kCursorBlockAttribute);
 }
 
 void Analyser::DrawArrow() {

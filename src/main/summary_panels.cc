@@ -16,9 +16,23 @@ constexpr int16_t kPanelColumn = 46;
 constexpr int16_t kFillCode0 = 0;
 const std::string kPanelRule(32, '\xC4');
 
-// The caption of row 48: the product and its version, centred in 31 characters.
+// The panels' attributes: SPACE ANALYSIS on cyan, AVERAGES and FILE STATISTICS on green.
+constexpr int16_t kSpaceTextAttribute = 48;     // black on cyan
+constexpr int16_t kSpaceFigureAttribute = 63;   // white on cyan: free and used space
+constexpr int16_t kTotalSpaceAttribute = 59;    // light cyan on cyan
+constexpr int16_t kDriveTypeAttribute = 49;     // blue on cyan
+constexpr int16_t kAveragesTextAttribute = 32;  // black on green
+constexpr int16_t kAverageAttribute = 46;       // yellow on green
+constexpr int16_t kStatisticAttribute = 47;     // white on green
+
+// The caption at the foot of the screen, under the panels: a blank row, the caption, a blank
+// row, in light blue on black.
+constexpr Area kCaptionArea{47, 49, 47, 31};
+constexpr int16_t kCaptionAttribute = 9;
+
+// The caption's text: the product and its version, centred in the caption's width.
 std::string Caption() {
-  constexpr size_t kWidth = 31;
+  constexpr size_t kWidth = kCaptionArea.width;
   std::string text = "dirsurvey " DIRSURVEY_VERSION " drive survey";
   if (text.size() > kWidth) text.resize(kWidth);
   size_t left = (kWidth - text.size()) / 2;
@@ -39,20 +53,25 @@ void Analyser::ShowSpaceAnalysis() {
   DrawBox(writer_, kSpaceAnalysisBox);
   const PanelFigures figures = ComputePanelFigures(run_);
 
-  PanelLine(5, 48, "         SPACE ANALYSIS:");
-  PanelLine(6, 48, kPanelRule);
-  PanelLine(7, 48, "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
-  PanelLine(8, 48, "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
-  PanelLine(10, 63, "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
-  PanelLine(11, 63,
+  PanelLine(5, kSpaceTextAttribute, "         SPACE ANALYSIS:");
+  PanelLine(6, kSpaceTextAttribute, kPanelRule);
+  PanelLine(7, kSpaceTextAttribute,
+            "       TOTAL DIRECTORIES: " + Masked(int64_t{run_.entryCount}, "#####"));
+  PanelLine(8, kSpaceTextAttribute,
+            "   TOTAL NUMBER OF FILES: " + Masked(int64_t{run_.totalFiles}, "#####"));
+  PanelLine(10, kSpaceFigureAttribute,
+            "  FREE DRIVE SPACE: " + Masked(int64_t{run_.freeBytes}, "###,###,###"));
+  PanelLine(11, kSpaceFigureAttribute,
             "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.freeShown) + "% (free)");
-  PanelLine(13, 63, "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
-  PanelLine(14, 63,
+  PanelLine(13, kSpaceFigureAttribute,
+            "  USED DRIVE SPACE: " + Masked(int64_t{run_.usedBytes}, "###,###,###"));
+  PanelLine(14, kSpaceFigureAttribute,
             "  % OF TOTAL SPACE: " + screen::SingleNumberText(figures.usedShown) + "% (used)");
-  PanelLine(16, 59, "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
+  PanelLine(16, kTotalSpaceAttribute,
+            "  TOTAL DISK SPACE: " + Masked(int64_t{run_.totalBytes}, "###,###,###"));
 
   dos::DriveInfo(library_, run_.driveSpec, removable_, remote_, run_.errorCode);
-  PanelLine(18, 49,
+  PanelLine(18, kDriveTypeAttribute,
             remote_ != 0 ? " TYPE: REMOTE, NETWORK DRIVE" : " TYPE: LOCAL, NON-NETWORK DRIVE");
 }
 
@@ -60,22 +79,25 @@ void Analyser::ShowAveragesAndStatistics() {
   const PanelFigures figures = ComputePanelFigures(run_);
 
   DrawBox(writer_, kAveragesBox);
-  PanelLine(24, 32, "           AVERAGES:            ");
-  PanelLine(25, 32, kPanelRule);
-  PanelLine(26, 46, "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));
-  PanelLine(27, 46, "    AVERAGE FILE SIZE: " + Masked(figures.averageFileSize, "######"));
-  PanelLine(30, 32, "       FILE STATISTICS:         ");
-  PanelLine(31, 32, kPanelRule);
+  PanelLine(24, kAveragesTextAttribute, "           AVERAGES:            ");
+  PanelLine(25, kAveragesTextAttribute, kPanelRule);
+  PanelLine(26, kAverageAttribute,
+            "  FILES PER DIRECTORY: " + Masked(figures.filesPerDirectory, "######"));
+  PanelLine(27, kAverageAttribute,
+            "    AVERAGE FILE SIZE: " + Masked(figures.averageFileSize, "######"));
+  PanelLine(30, kAveragesTextAttribute, "       FILE STATISTICS:         ");
+  PanelLine(31, kAveragesTextAttribute, kPanelRule);
   int16_t row = 32;
   for (const StatisticsRow& statistic : kStatisticsRows) {
     int64_t count = run_.categoryCount[static_cast<size_t>(statistic.category)];
-    PanelLine(row++, 47, statistic.caption + Masked(count, "#####"));
+    PanelLine(row++, kStatisticAttribute, statistic.caption + Masked(count, "#####"));
   }
 
-  const std::string blank(31, ' ');
-  writer_.PrintAt(blank, 0, 47, 47, 9);
-  writer_.PrintAt(Caption(), 0, 48, 47, 9);
-  writer_.PrintAt(blank, 0, 49, 47, 9);
+  const std::string blank(kCaptionArea.width, ' ');
+  const Area& caption = kCaptionArea;
+  writer_.PrintAt(blank, 0, caption.top, caption.left, kCaptionAttribute);
+  writer_.PrintAt(Caption(), 0, caption.top + 1, caption.left, kCaptionAttribute);
+  writer_.PrintAt(blank, 0, caption.bottom, caption.left, kCaptionAttribute);
 }
 
 void Analyser::PanelLine(int16_t row, int16_t attribute, const std::string& text) {
