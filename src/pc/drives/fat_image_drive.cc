@@ -78,24 +78,56 @@ size_t ExtensionLength(const uint8_t* slot) {
 }
 
 /// One slot of a directory that a read position can stop at, decoded once when the directory
-/// is read: a live entry, or a run of end-of-directory markers.
+/// is read: a live entry, or a run of end-of-directory markers. 32 bytes, so that the listings
+/// of a large volume take little memory: the shown name and the template are made from the
+/// stored name when an entry is read.
 struct ListedSlot {
-  uint32_t slot = 0;        // the slot's number, the read position it stands at
-  uint32_t marker_run = 0;  // for end markers: how many follow each other from `slot`; else 0
-  char name[12] = {};       // "NAME.EXT" as DOS shows it
-  uint8_t name_length = 0;
-  NameTemplate name_template{};
+  uint32_t slot = 0;  // the slot's number, the read position it stands at
+  // A live entry's size; for end markers, how many follow each other from `slot`.
+  uint32_t size_or_run = 0;
+  char stored[11] = {};  // the name's two fields as stored, a first 05h as the E5h it stands for
   uint8_t attributes = 0;
   uint16_t time = 0;
   uint16_t date = 0;
-  uint32_t size = 0;
   DirectoryId child = 0;
-  bool enterable = false;
+  uint8_t base_length : 4 = 0;       // the name field without its trailing blanks
+  uint8_t extension_length : 2 = 0;  // the extension field without its trailing blanks
+  bool enterable : 1 = false;
+  bool dotted : 1 =
+      false;  // a dot among the stored bytes: the template is made from the shown name
+  bool marker = false;
 
-  bool end_marker() const { return marker_run > 0; }
-  uint32_t last_slot() const { return slot + (end_marker() ? marker_run - 1 : 0); }
-  std::string_view shown_name() const { return {name, name_length}; }
+  bool end_marker() const { return marker; }
+  uint32_t last_slot() const { return slot + (marker ? size_or_run - 1 : 0); }
+  // "NAME.EXT" as DOS shows it, into `out`; its length.
+  size_t ShownName(char (&out)[12]) const {
+    std::memcpy(out, stored, 8);
+    if (extension_length == 0) return base_length;
+    out[base_length] = '.';
+    std::memcpy(out + base_length + 1, stored + 8, 3);
+    return base_length + 1u + extension_length;
+  }
+  std::string ShownName() const {
+    char name[12];
+    return std::string(name, ShownName(name));
+  }
+  NameTemplate Template() const {
+    if (dotted) return TemplateOfName(ShownName());
+    NameTemplate name_template;
+    std::memcpy(name_template.data(), stored, name_template.size());
+    return name_template;
+  }
+  bool HasTemplate(const NameTemplate& name_template) const {
+    if (dotted) return Template() == name_template;
+    return std::memcmp(stored, name_template.data(), name_template.size()) == 0;
+  }
+  // Whether the entry is "." or "..".
+  bool dots() const {
+    return extension_length == 0 && stored[0] == '.' &&
+           (base_length == 1 || (base_length == 2 && stored[1] == '.'));
+  }
 };
+static_assert(sizeof(ListedSlot) == 32);
 
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
@@ -113,12 +145,18 @@ struct DirectoryListing {
 
 // The entry a listed slot stands for, into `entry`.
 void Show(const ListedSlot& listed, DirEntry& entry) {
-  entry.name.assign(listed.name, listed.name_length);
-  entry.name_template = listed.name_template;
+  char name[12];
+  const size_t length = listed.ShownName(name);
+  entry.name.assign(name, length);
+  if (listed.dotted) {
+    entry.name_template = TemplateOfName(entry.name);
+  } else {
+    std::memcpy(entry.name_template.data(), listed.stored, entry.name_template.size());
+  }
   entry.attributes = listed.attributes;
   entry.time = listed.time;
   entry.date = listed.date;
-  entry.size = listed.size;
+  entry.size = listed.size_or_run;
   entry.child = listed.child;
   entry.enterable = listed.enterable;
 }
@@ -172,7 +210,13 @@ class FatImageDrive : public Drive {
   const Chain& ChainOf(DirectoryId dir);
   // Reads the slots of `dir` into `slots_read_` and sets the listing's slot counts and errors.
   void ReadSlots(DirectoryId dir, DirectoryListing& listing);
-  DirectoryListing& ListingOf(DirectoryId dir);
+  // The listing of `dir`: the one read last without a call, any other through ReadListing.
+  DirectoryListing& ListingOf(DirectoryId dir) {
+    if (last_ == nullptr || last_->id != dir) return ReadListing(dir);
+    last_->used = ++clock_;
+    return *last_;
+  }
+  DirectoryListing& ReadListing(DirectoryId dir);
   void ForgetListing(DirectoryId dir);
   void Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
@@ -292,11 +336,9 @@ void FatImageDrive::ReadSlots(DirectoryId dir, DirectoryListing& listing) {
 }
 
 // The listing of `dir`, read and decoded on its first use.
-DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
-  if (last_ == nullptr || last_->id != dir) {
-    auto held = directories_.find(dir);
-    last_ = held == directories_.end() ? nullptr : &held->second;
-  }
+DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
+  auto held = directories_.find(dir);
+  last_ = held == directories_.end() ? nullptr : &held->second;
   if (last_ != nullptr) {
     last_->used = ++clock_;
     return *last_;
@@ -323,17 +365,18 @@ DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
     if (bytes[0] == kEndOfDirectory) {
       if (!read.listed.empty() && read.listed.back().end_marker() &&
           read.listed.back().last_slot() + 1 == slot) {
-        ++read.listed.back().marker_run;
+        ++read.listed.back().size_or_run;
       } else {
-        read.listed.push_back({.slot = static_cast<uint32_t>(slot), .marker_run = 1});
+        read.listed.push_back(
+            {.slot = static_cast<uint32_t>(slot), .size_or_run = 1, .marker = true});
       }
       continue;
     }
     if (passed_over(bytes)) continue;
     ListedSlot& decoded = read.listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (decoded.enterable && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
-      parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
+    if (decoded.enterable && decoded.child != kNoDirectory && !decoded.dots()) {
+      parents_.try_emplace(decoded.child, Parent{dir, decoded.ShownName()});
     }
   }
   // Room for it: the least recently used directories go.
@@ -432,8 +475,8 @@ DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_t
   DirectoryListing& listing = ListingOf(dir);
   for (const ListedSlot& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
-    if (listed.name_template != name_template || listed.attributes == attr::kVolumeLabel ||
-        IsDotsName(listed.shown_name())) {
+    if (!listed.HasTemplate(name_template) || listed.attributes == attr::kVolumeLabel ||
+        listed.dots()) {
       continue;
     }
     Show(listed, entry);
@@ -482,30 +525,17 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
 
 void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
   listed.slot = number;
-  // Whole fields are copied, the bytes past the name's length left over.
-  size_t base = BaseLength(slot);
-  size_t extension = ExtensionLength(slot);
-  std::memcpy(listed.name, slot, 8);
+  std::memcpy(listed.stored, slot, sizeof listed.stored);
   // 05h stands for a first byte E5h.
-  if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
-  size_t length = base;
-  if (extension > 0) {
-    listed.name[base] = '.';
-    std::memcpy(listed.name + base + 1, slot + 8, 3);
-    length = base + 1 + extension;
-  }
-  listed.name_length = static_cast<uint8_t>(length);
+  if (slot[0] == kStandsForE5) listed.stored[0] = '\xE5';
+  listed.base_length = static_cast<uint8_t>(BaseLength(slot));
+  listed.extension_length = static_cast<uint8_t>(ExtensionLength(slot));
   // A name without a dot anywhere is its own template, as stored.
-  if (!HasDot(slot)) {
-    std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
-    if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
-  } else {
-    listed.name_template = TemplateOfName(listed.shown_name());
-  }
+  listed.dotted = HasDot(slot);
   listed.attributes = slot[11];
   listed.time = static_cast<uint16_t>(U16(slot + 0x16));
   listed.date = static_cast<uint16_t>(U16(slot + 0x18));
-  listed.size = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
+  listed.size_or_run = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
   if (listed.attributes & attr::kVolumeLabel) {
     listed.attributes = attr::kVolumeLabel;
     return;
@@ -513,7 +543,7 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& lis
   if (listed.attributes & attr::kDirectory) {
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
+    listed.child = DirectoryAt(cluster, listed.dots());
     listed.enterable = true;
   }
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +44,19 @@ void NameOfTemplate(const NameTemplate& name_template, std::string& name);
 bool MakeTemplate(std::string_view component, bool wildcards, NameTemplate& out);
 
 /// True when the entry template `name` matches `pattern` ('?' matches any character, a blank
-/// included).
+/// included). Eight bytes at a time: bytes 0 to 7, then 3 to 10.
 inline bool Matches(const NameTemplate& pattern, const NameTemplate& name) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  }
-  return true;
+  auto matches = [](const char* p, const char* n) {
+    uint64_t want = 0, have = 0;
+    std::memcpy(&want, p, sizeof want);
+    std::memcpy(&have, n, sizeof have);
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t x = want ^ 0x3F3F3F3F3F3F3F3Fu;  // a '?' byte becomes 0
+    // The top bit of each byte of the pattern that is not '?', spread over its byte.
+    const uint64_t fixed = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    return ((want ^ have) & (fixed * 0xFF)) == 0;
+  };
+  return matches(pattern.data(), name.data()) && matches(pattern.data() + 3, name.data() + 3);
 }
 
 /// True for "." and "..", the entries of a subdirectory that are not names.
