@@ -70,10 +70,6 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
   CountTextWrite(at);
 }
 
-uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
-  return InConventional(segment, offset, size) ? bytes_.get() + Linear(segment, offset) : nullptr;
-}
-
 void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
   if (InConventional(segment, offset, out.size())) {
     std::memcpy(out.data(), bytes_.get() + Linear(segment, offset), out.size());

@@ -78,56 +78,28 @@ size_t ExtensionLength(const uint8_t* slot) {
 }
 
 /// One slot of a directory that a read position can stop at, decoded once when the directory
-/// is read: a live entry, or a run of end-of-directory markers. 32 bytes, so that the listings
-/// of a large volume take little memory: the shown name and the template are made from the
-/// stored name when an entry is read.
+/// is read: a live entry, or a run of end-of-directory markers. 40 bytes, so that the listings
+/// of a large volume take little memory.
 struct ListedSlot {
-  uint32_t slot = 0;  // the slot's number, the read position it stands at
   // A live entry's size; for end markers, how many follow each other from `slot`.
   uint32_t size_or_run = 0;
-  char stored[11] = {};  // the name's two fields as stored, a first 05h as the E5h it stands for
-  uint8_t attributes = 0;
+  DirectoryId child = 0;
+  uint16_t slot = 0;  // the slot's number (below 65,536), the read position it stands at
   uint16_t time = 0;
   uint16_t date = 0;
-  DirectoryId child = 0;
-  uint8_t base_length : 4 = 0;       // the name field without its trailing blanks
-  uint8_t extension_length : 2 = 0;  // the extension field without its trailing blanks
-  bool enterable : 1 = false;
-  bool dotted : 1 =
-      false;  // a dot among the stored bytes: the template is made from the shown name
+  char name[12] = {};  // "NAME.EXT" as DOS shows it
+  NameTemplate name_template{};
+  uint8_t name_length = 0;
+  uint8_t attributes = 0;  // a volume label's as the label bit alone
   bool marker = false;
 
   bool end_marker() const { return marker; }
+  // Every directory but a volume label's entry can be entered.
+  bool enterable() const { return (attributes & attr::kDirectory) != 0; }
   uint32_t last_slot() const { return slot + (marker ? size_or_run - 1 : 0); }
-  // "NAME.EXT" as DOS shows it, into `out`; its length.
-  size_t ShownName(char (&out)[12]) const {
-    std::memcpy(out, stored, 8);
-    if (extension_length == 0) return base_length;
-    out[base_length] = '.';
-    std::memcpy(out + base_length + 1, stored + 8, 3);
-    return base_length + 1u + extension_length;
-  }
-  std::string ShownName() const {
-    char name[12];
-    return std::string(name, ShownName(name));
-  }
-  NameTemplate Template() const {
-    if (dotted) return TemplateOfName(ShownName());
-    NameTemplate name_template;
-    std::memcpy(name_template.data(), stored, name_template.size());
-    return name_template;
-  }
-  bool HasTemplate(const NameTemplate& name_template) const {
-    if (dotted) return Template() == name_template;
-    return std::memcmp(stored, name_template.data(), name_template.size()) == 0;
-  }
-  // Whether the entry is "." or "..".
-  bool dots() const {
-    return extension_length == 0 && stored[0] == '.' &&
-           (base_length == 1 || (base_length == 2 && stored[1] == '.'));
-  }
+  std::string_view shown_name() const { return {name, name_length}; }
 };
-static_assert(sizeof(ListedSlot) == 32);
+static_assert(sizeof(ListedSlot) == 40);
 
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
@@ -145,20 +117,16 @@ struct DirectoryListing {
 
 // The entry a listed slot stands for, into `entry`.
 void Show(const ListedSlot& listed, DirEntry& entry) {
-  char name[12];
-  const size_t length = listed.ShownName(name);
-  entry.name.assign(name, length);
-  if (listed.dotted) {
-    entry.name_template = TemplateOfName(entry.name);
-  } else {
-    std::memcpy(entry.name_template.data(), listed.stored, entry.name_template.size());
-  }
+  // Sized, then copied into: the string's own room holds any DOS name.
+  entry.name.resize(listed.name_length);
+  std::memcpy(entry.name.data(), listed.name, listed.name_length);
+  entry.name_template = listed.name_template;
   entry.attributes = listed.attributes;
   entry.time = listed.time;
   entry.date = listed.date;
   entry.size = listed.size_or_run;
   entry.child = listed.child;
-  entry.enterable = listed.enterable;
+  entry.enterable = listed.enterable();
 }
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
@@ -368,15 +336,15 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
         ++read.listed.back().size_or_run;
       } else {
         read.listed.push_back(
-            {.slot = static_cast<uint32_t>(slot), .size_or_run = 1, .marker = true});
+            {.size_or_run = 1, .slot = static_cast<uint16_t>(slot), .marker = true});
       }
       continue;
     }
     if (passed_over(bytes)) continue;
     ListedSlot& decoded = read.listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (decoded.enterable && decoded.child != kNoDirectory && !decoded.dots()) {
-      parents_.try_emplace(decoded.child, Parent{dir, decoded.ShownName()});
+    if (decoded.enterable() && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
+      parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
     }
   }
   // Room for it: the least recently used directories go.
@@ -416,7 +384,7 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   if (at == listed.size()) return EndOf(listing, position);
   const ListedSlot& found = listed[at];
   if (found.end_marker()) {
-    position = std::max(position, found.slot);
+    position = std::max<uint32_t>(position, found.slot);
     listing.next = at;
     return DriveStatus::Error(dos_error::kNoMoreFiles);
   }
@@ -475,8 +443,8 @@ DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_t
   DirectoryListing& listing = ListingOf(dir);
   for (const ListedSlot& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
-    if (!listed.HasTemplate(name_template) || listed.attributes == attr::kVolumeLabel ||
-        listed.dots()) {
+    if (!SameTemplate(listed.name_template, name_template) ||
+        listed.attributes == attr::kVolumeLabel || IsDotsName(listed.shown_name())) {
       continue;
     }
     Show(listed, entry);
@@ -524,14 +492,27 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
 }
 
 void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
-  listed.slot = number;
-  std::memcpy(listed.stored, slot, sizeof listed.stored);
+  listed.slot = static_cast<uint16_t>(number);
+  // Whole fields are copied, the bytes past the name's length left over.
+  size_t base = BaseLength(slot);
+  size_t extension = ExtensionLength(slot);
+  std::memcpy(listed.name, slot, 8);
   // 05h stands for a first byte E5h.
-  if (slot[0] == kStandsForE5) listed.stored[0] = '\xE5';
-  listed.base_length = static_cast<uint8_t>(BaseLength(slot));
-  listed.extension_length = static_cast<uint8_t>(ExtensionLength(slot));
+  if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
+  size_t length = base;
+  if (extension > 0) {
+    listed.name[base] = '.';
+    std::memcpy(listed.name + base + 1, slot + 8, 3);
+    length = base + 1 + extension;
+  }
+  listed.name_length = static_cast<uint8_t>(length);
   // A name without a dot anywhere is its own template, as stored.
-  listed.dotted = HasDot(slot);
+  if (!HasDot(slot)) {
+    std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
+    if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
+  } else {
+    listed.name_template = TemplateOfName(listed.shown_name());
+  }
   listed.attributes = slot[11];
   listed.time = static_cast<uint16_t>(U16(slot + 0x16));
   listed.date = static_cast<uint16_t>(U16(slot + 0x18));
@@ -543,8 +524,7 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& lis
   if (listed.attributes & attr::kDirectory) {
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child = DirectoryAt(cluster, listed.dots());
-    listed.enterable = true;
+    listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
   }
 }
 

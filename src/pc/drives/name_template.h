@@ -52,11 +52,22 @@ inline bool Matches(const NameTemplate& pattern, const NameTemplate& name) {
     std::memcpy(&have, n, sizeof have);
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
     const uint64_t x = want ^ 0x3F3F3F3F3F3F3F3Fu;  // a '?' byte becomes 0
+    if (x == 0) return true;                        // "*.*" and the like
     // The top bit of each byte of the pattern that is not '?', spread over its byte.
     const uint64_t fixed = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
     return ((want ^ have) & (fixed * 0xFF)) == 0;
   };
   return matches(pattern.data(), name.data()) && matches(pattern.data() + 3, name.data() + 3);
+}
+
+/// Whether two templates are the same, eight bytes at a time.
+inline bool SameTemplate(const NameTemplate& a, const NameTemplate& b) {
+  uint64_t a_low = 0, b_low = 0, a_high = 0, b_high = 0;
+  std::memcpy(&a_low, a.data(), sizeof a_low);
+  std::memcpy(&b_low, b.data(), sizeof b_low);
+  std::memcpy(&a_high, a.data() + 3, sizeof a_high);
+  std::memcpy(&b_high, b.data() + 3, sizeof b_high);
+  return ((a_low ^ b_low) | (a_high ^ b_high)) == 0;
 }
 
 /// True for "." and "..", the entries of a subdirectory that are not names.
