@@ -89,6 +89,8 @@ class Memory {
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   // Notes a write at `at` in `bytes_`, when that is text memory.
   void CountTextWrite(int64_t at);
+  // CountTextWrite for `run` bytes from `at`, all in text memory.
+  void CountTextRun(int64_t at, uint32_t run);
   uint64_t text_writes_ = 0;
   struct FreeCounts {
     void operator()(uint64_t* counts) const { std::free(counts); }
