@@ -119,7 +119,7 @@ Section ReportSection() {
 }
 
 const std::vector<Entry>& Environment() {
-  static const std::vector<Entry> variables = {
+  static const std::vector<Entry> kVariables = {
       {"TERM",
        "the terminal's type, which says what it can draw and which keys it sends; unset, or a "
        "terminal that cannot move its cursor (dumb), is refused: use --window or --headless"},
@@ -131,7 +131,7 @@ const std::vector<Entry>& Environment() {
        "the desktop that --window opens its window on: the X server that DISPLAY names, or "
        "where it is not set, the Wayland compositor"},
   };
-  return variables;
+  return kVariables;
 }
 
 const std::vector<Entry>& Keys() {
@@ -153,14 +153,14 @@ constexpr char kViewport[] =
     "centred.";
 
 const std::vector<Entry>& ViewKeys() {
-  static const std::vector<Entry> keys = {
+  static const std::vector<Entry> kViewKeys = {
       {"mouse wheel", "scroll 3 rows (with Shift, or the horizontal wheel: 8 columns sideways)"},
       {"Shift+Up, Shift+Down", "scroll a row"},
       {"Shift+Left, Shift+Right", "scroll 8 columns sideways"},
       {"Shift+PgUp, Shift+PgDn", "scroll the view's height"},
       {"F11, F12", "the same, for terminals that send no Shift with those keys"},
   };
-  return keys;
+  return kViewKeys;
 }
 
 const std::vector<Entry>& Examples() {
