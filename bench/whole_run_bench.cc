@@ -1,8 +1,9 @@
 // The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
 // The whole run of dirsurvey beside the tools a user would compare it with: `du -s` on host
 // folders, `mdir -/ -a` on FAT images, dirsurvey itself on the raw image for the same image in
-// a container (a dynamic VHD, qcow2, gzip), and on host folders the floor walker
-// (floor_walker.cc, the least work that reads the tree). Makes its trees once (kept in a cache
+// a container (a dynamic VHD, qcow2, gzip), and the floor: on host folders the floor walker
+// (floor_walker.cc, the least work that reads the tree), on raw images the FAT floor
+// (fat_floor.cc). Makes its trees once (kept in a cache
 // folder), then times the commands in turn, several times, and prints the medians, dirsurvey's
 // ratios to the others and its peak memory.
 //
@@ -286,12 +287,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--binary" && value) {
       binary = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--trees DIR] [--runs N] [--only NAME] [--binary PATH]\n"
-                   "Times dirsurvey --headless --keys q against du -s and mdir -/ -a, and on host\n"
-                   "folders the floor walker, on trees it\n"
-                   "makes once in DIR (default %s).\n",
-                   argv[0], DefaultCache().c_str());
+      std::fprintf(
+          stderr,
+          "usage: %s [--trees DIR] [--runs N] [--only NAME] [--binary PATH]\n"
+          "Times dirsurvey --headless --keys q against du -s and mdir -/ -a, and the floor\n"
+          "walker or the FAT floor, on trees it\n"
+          "makes once in DIR (default %s).\n",
+          argv[0], DefaultCache().c_str());
       return 2;
     }
   }
@@ -302,6 +304,7 @@ int main(int argc, char** argv) {
   const Shape k100k{10, 259, 370}, k1m{10, 259, 3700}, wide{36, 0, 27000};
   const Shape worst{10, 259, 10000, false, true};
   std::vector<Case> cases = {
+      {"version", "--version, beside du --version", {0, 0, 0}},
       {"empty", "an empty folder", {0, 0, 0}},
       {"ten", "a folder of 10 files", {0, 0, 10}},
       {"100k", "270 dirs x 370 files, warm", k100k},
@@ -331,18 +334,24 @@ int main(int argc, char** argv) {
                   c.title.c_str());
       continue;
     }
-    std::optional<fs::path> source = Prepare(c, cache);
+    // The start-up alone: no tree, both programs asked for their version.
+    const bool version = c.name == "version";
+    std::optional<fs::path> source = version ? std::optional<fs::path>(cache) : Prepare(c, cache);
     if (!source) {
       std::printf("%-36s (could not be made)\n", c.title.c_str());
       continue;
     }
     std::vector<std::string> ours = {binary, "--headless", "--keys", "q", source->string()};
+    if (version) ours = {binary, "--version"};
     std::vector<std::string> theirs =
-        !c.container.empty() ? std::vector<std::string>{binary, "--headless", "--keys", "q",
-                                                        (cache / (c.base + ".img")).string()}
+        version                ? std::vector<std::string>{"du", "--version"}
+        : !c.container.empty() ? std::vector<std::string>{binary, "--headless", "--keys", "q",
+                                                          (cache / (c.base + ".img")).string()}
         : c.image ? std::vector<std::string>{"mdir", "-/", "-a", "-i", source->string(), "::"}
                   : std::vector<std::string>{"du", "-s", source->string()};
-    std::vector<std::string> least = {floor, source->string()};
+    // The floor: the walker on a host folder, the FAT floor on a raw image; a container has none.
+    std::vector<std::string> least = {c.image ? FAT_FLOOR : floor, source->string()};
+    bool has_floor = c.container.empty() && !version;
     if (c.cpus != nullptr) {
       for (std::vector<std::string>* command : {&ours, &theirs, &least}) {
         command->insert(command->begin(), {"taskset", "-c", c.cpus});
@@ -355,7 +364,7 @@ int main(int argc, char** argv) {
     Run(theirs, false);
     for (int r = 0; r < (c.runs > 0 ? std::min(c.runs, runs) : runs); ++r) {
       Timing reference = Run(theirs, c.cold);
-      if (!c.image) {
+      if (has_floor) {
         Timing bare = Run(least, c.cold);
         ok = ok && bare.ok;
         floor_times.push_back(bare.seconds);
@@ -376,14 +385,15 @@ int main(int argc, char** argv) {
     }
     char floor_text[32] = "-", floor_ratio[16] = "-";
     if (bare > 0) {
-      std::snprintf(floor_text, sizeof floor_text, "%7.1f ms", bare * 1000);
+      std::snprintf(floor_text, sizeof floor_text, "%7.2f ms", bare * 1000);
       std::snprintf(floor_ratio, sizeof floor_ratio, "%.2f", mine / bare);
     }
-    std::printf("%-40s %11s  %-11s %7.1f ms %10s %7.1f ms %6.2f %6s %10s%s\n", c.title.c_str(),
+    std::printf("%-40s %11s  %-11s %7.2f ms %10s %7.2f ms %6.2f %6s %10s%s\n", c.title.c_str(),
                 Grouped(c.shape.total_files()).c_str(),
-                !c.container.empty() ? "raw image"
-                : c.image            ? "mdir -/ -a"
-                                     : "du -s",
+                version                ? "du"
+                : !c.container.empty() ? "raw image"
+                : c.image              ? "mdir -/ -a"
+                                       : "du -s",
                 reference * 1000, floor_text, mine * 1000, reference > 0 ? mine / reference : 0,
                 floor_ratio, rss.c_str(), ok ? "" : "  (a command failed)");
     std::fflush(stdout);

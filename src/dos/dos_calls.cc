@@ -119,6 +119,12 @@ Found ReadFound(Library& library) {
   return found;
 }
 
+uint8_t ReadFoundAttribute(Library& library) {
+  const pc::FarPointer dta = library.dta();
+  return library.platform().Read8(dta.segment,
+                                  static_cast<uint16_t>(dta.offset + pc::dta::kAttribute));
+}
+
 DosResult DiskFreeSpace(Library& library, uint8_t drive, FreeSpace& space) {
   pc::Registers r;
   r.set_ah(0x36);

@@ -45,6 +45,8 @@ struct Found {
   std::string Name() const;
 };
 Found ReadFound(Library& library);
+/// The attribute byte alone of what a find left there.
+uint8_t ReadFoundAttribute(Library& library);
 
 /// The answer of function 36h. Sectors per cluster FFFFh means the drive is invalid.
 struct FreeSpace {

@@ -52,14 +52,28 @@ bool Machine::Call(FarPointer target, Registers& r) {
   return true;
 }
 
+// The vector table lies at the start of conventional memory: four bytes a vector, the
+// offset's two first.
 FarPointer Machine::Vector(uint8_t number) const {
-  return {memory_.Read16(0, static_cast<uint16_t>(number * 4 + 2)),
-          memory_.Read16(0, static_cast<uint16_t>(number * 4))};
+  const uint16_t at = static_cast<uint16_t>(number * 4);
+  if (const uint8_t* bytes = memory_.Plain(0, at, 4)) {
+    return {static_cast<uint16_t>(bytes[2] | bytes[3] << 8),
+            static_cast<uint16_t>(bytes[0] | bytes[1] << 8)};
+  }
+  return {memory_.Read16(0, static_cast<uint16_t>(at + 2)), memory_.Read16(0, at)};
 }
 
 void Machine::SetVector(uint8_t number, FarPointer target) {
-  memory_.Write16(0, static_cast<uint16_t>(number * 4), target.offset);
-  memory_.Write16(0, static_cast<uint16_t>(number * 4 + 2), target.segment);
+  const uint16_t at = static_cast<uint16_t>(number * 4);
+  if (uint8_t* bytes = memory_.Plain(0, at, 4)) {
+    bytes[0] = static_cast<uint8_t>(target.offset);
+    bytes[1] = static_cast<uint8_t>(target.offset >> 8);
+    bytes[2] = static_cast<uint8_t>(target.segment);
+    bytes[3] = static_cast<uint8_t>(target.segment >> 8);
+    return;
+  }
+  memory_.Write16(0, at, target.offset);
+  memory_.Write16(0, static_cast<uint16_t>(at + 2), target.segment);
 }
 
 int Machine::Run(const std::function<void(Machine&)>& program) {

@@ -34,6 +34,21 @@ void Memory::CountTextWrite(int64_t at) {
   if (at >= kMonoStart && at < kTextEnd) cell_writes_[(at - kMonoStart) / 2] = ++text_writes_;
 }
 
+void Memory::CountTextRun(int64_t at, uint32_t run) {
+  // As CountTextWrite for each byte in turn: a cell keeps the count of the last of its bytes.
+  // A page of text memory never runs past its end.
+  const uint64_t first = text_writes_ + 1;  // the count of byte i is first + i
+  uint64_t* cells = cell_writes_.get() + (at - kMonoStart) / 2;
+  uint32_t i = 0;
+  if ((at - kMonoStart) % 2 == 1) *cells++ = first + i++;
+  const uint32_t pairs = (run - i) / 2;
+  for (uint32_t k = 0; k < pairs; ++k) cells[k] = first + i + 1 + 2 * uint64_t{k};
+  cells += pairs;
+  i += 2 * pairs;
+  if (i < run) *cells = first + i;
+  text_writes_ += run;
+}
+
 uint64_t Memory::CellWriteCount(uint16_t segment, uint16_t offset) const {
   int64_t at = Resolve(Linear(segment, offset));
   return at >= kMonoStart && at < kTextEnd ? cell_writes_[(at - kMonoStart) / 2] : 0;
@@ -70,10 +85,6 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
   CountTextWrite(at);
 }
 
-uint8_t* Memory::Plain(uint16_t segment, uint16_t offset, size_t size) {
-  return InConventional(segment, offset, size) ? bytes_.get() + Linear(segment, offset) : nullptr;
-}
-
 void Memory::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
   if (InConventional(segment, offset, out.size())) {
     std::memcpy(out.data(), bytes_.get() + Linear(segment, offset), out.size());
@@ -107,10 +118,13 @@ void Memory::FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16
     const int64_t at = Resolve(address);
     if (at >= 0) {
       uint8_t* bytes = bytes_.get() + at;
-      for (uint32_t i = 0; i < run; ++i) {
-        bytes[i] = halves[(done + i) % 2];
-        CountTextWrite(at + i);
-      }
+      // Eight bytes at a time, the pattern starting with the half that byte `done` takes.
+      const uint8_t even = halves[done % 2], odd = halves[(done + 1) % 2];
+      const uint8_t pattern[8] = {even, odd, even, odd, even, odd, even, odd};
+      uint32_t i = 0;
+      for (; i + 8 <= run; i += 8) std::memcpy(bytes + i, pattern, sizeof pattern);
+      for (; i < run; ++i) bytes[i] = halves[(done + i) % 2];
+      if (at >= kMonoStart && at < kTextEnd) CountTextRun(at, run);
     }
     done += run;
   }

@@ -41,7 +41,15 @@ class Memory {
 
   /// The bytes of a block wholly in conventional memory, its offset not wrapping within the
   /// segment, for reading or writing in place; nullptr for any other block.
-  uint8_t* Plain(uint16_t segment, uint16_t offset, size_t size);
+  uint8_t* Plain(uint16_t segment, uint16_t offset, size_t size) {
+    // The linear address, wrapping at 1 MiB as on an 8086.
+    const uint32_t address = ((uint32_t{segment} << 4) + offset) & 0xFFFFF;
+    return offset + size <= 0x10000 && address + size <= kConventionalEnd ? &bytes_[address]
+                                                                          : nullptr;
+  }
+  const uint8_t* Plain(uint16_t segment, uint16_t offset, size_t size) const {
+    return const_cast<Memory*>(this)->Plain(segment, offset, size);
+  }
 
   /// Copies bytes out of or into memory through the memory map, the offset wrapping within
   /// the segment; a block wholly in conventional memory is copied at once.
@@ -81,6 +89,8 @@ class Memory {
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   // Notes a write at `at` in `bytes_`, when that is text memory.
   void CountTextWrite(int64_t at);
+  // CountTextWrite for `run` bytes from `at`, all in text memory.
+  void CountTextRun(int64_t at, uint32_t run);
   uint64_t text_writes_ = 0;
   struct FreeCounts {
     void operator()(uint64_t* counts) const { std::free(counts); }

@@ -61,8 +61,9 @@ int16_t Walk(dos::Library& library, const std::string& path, int16_t maxRecords,
     const std::string everything("*.*\0", 4);
     for (int16_t found = Mapped(library, calls::FindFirst(library, everything, kDirectoryBit));
          found == error_code::kSuccess; found = Mapped(library, calls::FindNext(library))) {
+      // A file: neither its name nor its other figures are needed.
+      if ((calls::ReadFoundAttribute(library) & kDirectoryBit) == 0) continue;
       const calls::Found entry = calls::ReadFound(library);
-      if ((entry.attribute & kDirectoryBit) == 0) continue;  // a file: its name is not needed
       const std::string name = entry.Name();
       if (name.empty() || name[0] == '.') continue;
       if (skip > 0) {

@@ -78,24 +78,28 @@ size_t ExtensionLength(const uint8_t* slot) {
 }
 
 /// One slot of a directory that a read position can stop at, decoded once when the directory
-/// is read: a live entry, or a run of end-of-directory markers.
+/// is read: a live entry, or a run of end-of-directory markers. 40 bytes, so that the listings
+/// of a large volume take little memory.
 struct ListedSlot {
-  uint32_t slot = 0;        // the slot's number, the read position it stands at
-  uint32_t marker_run = 0;  // for end markers: how many follow each other from `slot`; else 0
-  char name[12] = {};       // "NAME.EXT" as DOS shows it
-  uint8_t name_length = 0;
-  NameTemplate name_template{};
-  uint8_t attributes = 0;
+  // A live entry's size; for end markers, how many follow each other from `slot`.
+  uint32_t size_or_run = 0;
+  DirectoryId child = 0;
+  uint16_t slot = 0;  // the slot's number (below 65,536), the read position it stands at
   uint16_t time = 0;
   uint16_t date = 0;
-  uint32_t size = 0;
-  DirectoryId child = 0;
-  bool enterable = false;
+  char name[12] = {};  // "NAME.EXT" as DOS shows it
+  NameTemplate name_template{};
+  uint8_t name_length = 0;
+  uint8_t attributes = 0;  // a volume label's as the label bit alone
+  bool marker = false;
 
-  bool end_marker() const { return marker_run > 0; }
-  uint32_t last_slot() const { return slot + (end_marker() ? marker_run - 1 : 0); }
+  bool end_marker() const { return marker; }
+  // Every directory but a volume label's entry can be entered.
+  bool enterable() const { return (attributes & attr::kDirectory) != 0; }
+  uint32_t last_slot() const { return slot + (marker ? size_or_run - 1 : 0); }
   std::string_view shown_name() const { return {name, name_length}; }
 };
+static_assert(sizeof(ListedSlot) == 40);
 
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
@@ -113,14 +117,16 @@ struct DirectoryListing {
 
 // The entry a listed slot stands for, into `entry`.
 void Show(const ListedSlot& listed, DirEntry& entry) {
-  entry.name.assign(listed.name, listed.name_length);
+  // Sized, then copied into: the string's own room holds any DOS name.
+  entry.name.resize(listed.name_length);
+  std::memcpy(entry.name.data(), listed.name, listed.name_length);
   entry.name_template = listed.name_template;
   entry.attributes = listed.attributes;
   entry.time = listed.time;
   entry.date = listed.date;
-  entry.size = listed.size;
+  entry.size = listed.size_or_run;
   entry.child = listed.child;
-  entry.enterable = listed.enterable;
+  entry.enterable = listed.enterable();
 }
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
@@ -172,7 +178,13 @@ class FatImageDrive : public Drive {
   const Chain& ChainOf(DirectoryId dir);
   // Reads the slots of `dir` into `slots_read_` and sets the listing's slot counts and errors.
   void ReadSlots(DirectoryId dir, DirectoryListing& listing);
-  DirectoryListing& ListingOf(DirectoryId dir);
+  // The listing of `dir`: the one read last without a call, any other through ReadListing.
+  DirectoryListing& ListingOf(DirectoryId dir) {
+    if (last_ == nullptr || last_->id != dir) return ReadListing(dir);
+    last_->used = ++clock_;
+    return *last_;
+  }
+  DirectoryListing& ReadListing(DirectoryId dir);
   void ForgetListing(DirectoryId dir);
   void Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
@@ -292,11 +304,9 @@ void FatImageDrive::ReadSlots(DirectoryId dir, DirectoryListing& listing) {
 }
 
 // The listing of `dir`, read and decoded on its first use.
-DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
-  if (last_ == nullptr || last_->id != dir) {
-    auto held = directories_.find(dir);
-    last_ = held == directories_.end() ? nullptr : &held->second;
-  }
+DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
+  auto held = directories_.find(dir);
+  last_ = held == directories_.end() ? nullptr : &held->second;
   if (last_ != nullptr) {
     last_->used = ++clock_;
     return *last_;
@@ -323,16 +333,17 @@ DirectoryListing& FatImageDrive::ListingOf(DirectoryId dir) {
     if (bytes[0] == kEndOfDirectory) {
       if (!read.listed.empty() && read.listed.back().end_marker() &&
           read.listed.back().last_slot() + 1 == slot) {
-        ++read.listed.back().marker_run;
+        ++read.listed.back().size_or_run;
       } else {
-        read.listed.push_back({.slot = static_cast<uint32_t>(slot), .marker_run = 1});
+        read.listed.push_back(
+            {.size_or_run = 1, .slot = static_cast<uint16_t>(slot), .marker = true});
       }
       continue;
     }
     if (passed_over(bytes)) continue;
     ListedSlot& decoded = read.listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (decoded.enterable && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
+    if (decoded.enterable() && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
       parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
     }
   }
@@ -373,7 +384,7 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   if (at == listed.size()) return EndOf(listing, position);
   const ListedSlot& found = listed[at];
   if (found.end_marker()) {
-    position = std::max(position, found.slot);
+    position = std::max<uint32_t>(position, found.slot);
     listing.next = at;
     return DriveStatus::Error(dos_error::kNoMoreFiles);
   }
@@ -432,8 +443,8 @@ DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_t
   DirectoryListing& listing = ListingOf(dir);
   for (const ListedSlot& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
-    if (listed.name_template != name_template || listed.attributes == attr::kVolumeLabel ||
-        IsDotsName(listed.shown_name())) {
+    if (!SameTemplate(listed.name_template, name_template) ||
+        listed.attributes == attr::kVolumeLabel || IsDotsName(listed.shown_name())) {
       continue;
     }
     Show(listed, entry);
@@ -481,7 +492,7 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
 }
 
 void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
-  listed.slot = number;
+  listed.slot = static_cast<uint16_t>(number);
   // Whole fields are copied, the bytes past the name's length left over.
   size_t base = BaseLength(slot);
   size_t extension = ExtensionLength(slot);
@@ -505,7 +516,7 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& lis
   listed.attributes = slot[11];
   listed.time = static_cast<uint16_t>(U16(slot + 0x16));
   listed.date = static_cast<uint16_t>(U16(slot + 0x18));
-  listed.size = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
+  listed.size_or_run = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
   if (listed.attributes & attr::kVolumeLabel) {
     listed.attributes = attr::kVolumeLabel;
     return;
@@ -514,7 +525,6 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& lis
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
     listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
-    listed.enterable = true;
   }
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +44,30 @@ void NameOfTemplate(const NameTemplate& name_template, std::string& name);
 bool MakeTemplate(std::string_view component, bool wildcards, NameTemplate& out);
 
 /// True when the entry template `name` matches `pattern` ('?' matches any character, a blank
-/// included).
+/// included). Eight bytes at a time: bytes 0 to 7, then 3 to 10.
 inline bool Matches(const NameTemplate& pattern, const NameTemplate& name) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  }
-  return true;
+  auto matches = [](const char* p, const char* n) {
+    uint64_t want = 0, have = 0;
+    std::memcpy(&want, p, sizeof want);
+    std::memcpy(&have, n, sizeof have);
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t x = want ^ 0x3F3F3F3F3F3F3F3Fu;  // a '?' byte becomes 0
+    if (x == 0) return true;                        // "*.*" and the like
+    // The top bit of each byte of the pattern that is not '?', spread over its byte.
+    const uint64_t fixed = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    return ((want ^ have) & (fixed * 0xFF)) == 0;
+  };
+  return matches(pattern.data(), name.data()) && matches(pattern.data() + 3, name.data() + 3);
+}
+
+/// Whether two templates are the same, eight bytes at a time.
+inline bool SameTemplate(const NameTemplate& a, const NameTemplate& b) {
+  uint64_t a_low = 0, b_low = 0, a_high = 0, b_high = 0;
+  std::memcpy(&a_low, a.data(), sizeof a_low);
+  std::memcpy(&b_low, b.data(), sizeof b_low);
+  std::memcpy(&a_high, a.data() + 3, sizeof a_high);
+  std::memcpy(&b_high, b.data() + 3, sizeof b_high);
+  return ((a_low ^ b_low) | (a_high ^ b_high)) == 0;
 }
 
 /// True for "." and "..", the entries of a subdirectory that are not names.

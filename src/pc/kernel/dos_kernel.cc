@@ -275,6 +275,7 @@ void DosKernel::FindNext(Registers& r) {
   // The search state, read in place where it lies in conventional memory.
   uint8_t buffer[dta::kAttribute];
   const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
+  const bool state_in_place = state != nullptr;
   if (state == nullptr) {
     machine_.memory().ReadBlock(dta_.segment, dta_.offset, buffer);
     state = buffer;
@@ -282,7 +283,7 @@ void DosKernel::FindNext(Registers& r) {
   Search search;
   search.drive = state[dta::kDrive] - 1;
   if (!Valid(search.drive)) return Fail(r, dos_error::kNoMoreFiles);
-  std::copy_n(state + dta::kTemplate, search.name_template.size(), search.name_template.begin());
+  std::memcpy(search.name_template.data(), state + dta::kTemplate, search.name_template.size());
   search.attributes = state[dta::kSearchAttribute];
   search.position = Word(state + dta::kPositionLow) | Word(state + dta::kPositionHigh) << 16;
   search.dir = Word(state + dta::kDirectory) | Word(state + dta::kDirectory + 2) << 16;
@@ -295,7 +296,7 @@ void DosKernel::FindNext(Registers& r) {
     memory.Write16(dta_.segment, dta_.offset + dta::kPositionHigh, search.position >> 16);
     return Fail(r, status.dos_error);
   }
-  WriteSearch(search, found);
+  WriteSearch(search, found, state_in_place);
   r.ax = 0;
 }
 
@@ -437,19 +438,22 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
 }
 
 // The DTA as one block, written in place where it lies in conventional memory: the search
-// state, the entry found, its name and NUL. The bytes after the NUL stay as they were.
-void DosKernel::WriteSearch(const Search& search, const DirEntry& found) {
+// state, the entry found, its name and NUL. The bytes after the NUL stay as they were. A find
+// next read the state from where it lies, so in place only its position changes.
+void DosKernel::WriteSearch(const Search& search, const DirEntry& found, bool state_in_place) {
   size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
   size_t size = dta::kName + length + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
-  bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
-  std::memcpy(bytes + dta::kTemplate, search.name_template.data(), search.name_template.size());
-  bytes[dta::kSearchAttribute] = search.attributes;
+  if (in_place == nullptr || !state_in_place) {
+    bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
+    std::memcpy(bytes + dta::kTemplate, search.name_template.data(), search.name_template.size());
+    bytes[dta::kSearchAttribute] = search.attributes;
+    PutWord(bytes + dta::kDirectory, search.dir & 0xFFFF);
+    PutWord(bytes + dta::kDirectory + 2, search.dir >> 16);
+  }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
-  PutWord(bytes + dta::kDirectory, search.dir & 0xFFFF);
-  PutWord(bytes + dta::kDirectory + 2, search.dir >> 16);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
   bytes[dta::kAttribute] = found.attributes;
   PutWord(bytes + dta::kTime, found.time);

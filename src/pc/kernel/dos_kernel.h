@@ -125,7 +125,9 @@ class DosKernel {
   };
   // Reads on from `search` to the next entry that the search admits.
   DriveStatus Continue(Search& search, DirEntry& found);
-  void WriteSearch(const Search& search, const DirEntry& found);
+  // Writes the search and the entry found into the DTA; with `state_in_place`, the search state
+  // lies there already (read in place by a find next) but for its position.
+  void WriteSearch(const Search& search, const DirEntry& found, bool state_in_place = false);
   void EndSearch();
 
   // Runs a drive operation; a critical error goes to the interrupt 24h handler, whose answer
