@@ -154,7 +154,7 @@ Section ReportSection() {
 }
 
 const std::vector<Entry>& Environment() {
-  static const std::vector<Entry> variables = {
+  static const std::vector<Entry> kVariables = {
       {"TERM",
        "the terminal's type, which says what it can draw and which keys it sends; unset, or a "
        "terminal that cannot move its cursor (dumb), is refused: use --window or --headless"},
@@ -169,7 +169,7 @@ const std::vector<Entry>& Environment() {
        "where a compressed image larger than 64 MiB is expanded, in an unlinked file (default "
        "/tmp)"},
   };
-  return variables;
+  return kVariables;
 }
 
 const std::vector<Entry>& Keys() {
@@ -191,14 +191,14 @@ constexpr char kViewport[] =
     "centred.";
 
 const std::vector<Entry>& ViewKeys() {
-  static const std::vector<Entry> keys = {
+  static const std::vector<Entry> kViewKeys = {
       {"mouse wheel", "scroll 3 rows (with Shift, or the horizontal wheel: 8 columns sideways)"},
       {"Shift+Up, Shift+Down", "scroll a row"},
       {"Shift+Left, Shift+Right", "scroll 8 columns sideways"},
       {"Shift+PgUp, Shift+PgDn", "scroll the view's height"},
       {"F11, F12", "the same, for terminals that send no Shift with those keys"},
   };
-  return keys;
+  return kViewKeys;
 }
 
 const std::vector<Entry>& Examples() {

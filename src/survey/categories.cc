@@ -92,16 +92,15 @@ constexpr bool FillTable(uint32_t multiplier, ExtensionTable& table) {
   return true;
 }
 
-// 0 when none is found among the first few thousand odd numbers from the golden ratio's:
-// a test string that is not a dot and three characters, or one given twice.
-constexpr uint32_t kMultiplier = [] {
+// The first odd number from the golden ratio's (0x9E3779B1) for which no two keys share a
+// slot, found once by a search over the next 4,096; checked here, so that a test string
+// added or changed that breaks it stops the build. (The search itself is too long for some
+// compilers' constant evaluation.)
+constexpr uint32_t kMultiplier = 0x9E378A79u;
+static_assert([] {
   ExtensionTable table{};
-  for (uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
-    if (FillTable(multiplier, table)) return multiplier;
-  }
-  return 0u;
-}();
-static_assert(kMultiplier != 0);
+  return FillTable(kMultiplier, table);
+}());
 
 constexpr ExtensionTable kExtensionTable = [] {
   ExtensionTable table{};
