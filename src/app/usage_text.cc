@@ -60,7 +60,7 @@ struct Section {
 
 // Said in the manual page after the formats' list.
 const std::vector<std::string>& FormatParagraphs() {
-  static const std::vector<std::string> paragraphs = {
+  static const std::vector<std::string> kParagraphs = {
       "Each format's library is loaded only when a source in that format is opened, so that "
       "directories and raw images start without them; where it is missing, the source is refused "
       "in one line that names the Debian package to install. A parent or backing file is opened "
@@ -69,7 +69,7 @@ const std::vector<std::string>& FormatParagraphs() {
       "the run however it ends. An image past 2 TiB is refused.",
       "A source that is none of these, or a damaged, encrypted or unsupported one, is one line "
       "that says what was found and why it cannot be used, and nothing is written."};
-  return paragraphs;
+  return kParagraphs;
 }
 
 // What is surveyed and shown, and where it stops.
@@ -132,7 +132,8 @@ Section WindowSection() {
            "window can be resized, up to 8192 pixels a side. Alt+Enter switches fullscreen; "
            "every other key is the program's, as in the terminal. Closing the window, or Ctrl-C "
            "in it, ends the run as Ctrl-C does (status 130); the X server going away ends it as "
-           "a lost terminal does (status 129). SDL2 is loaded only for the window: without it, "
+           "a lost terminal does (status 129); a signal ends it as it ends any run (128 + its "
+           "number). SDL2 is loaded only for the window: without it, "
            "--window is refused in one line."}};
 }
 

@@ -39,8 +39,8 @@ void KeepRunning(Display*, void*) {
 // libX11, loaded for the rest of the process: the handlers set in it must outlast SDL's own
 // reference, which SDL drops as it quits.
 void* Xlib() {
-  static void* const xlib = dlopen(kXlibFile, RTLD_NOW);
-  return xlib;
+  static void* const kLoaded = dlopen(kXlibFile, RTLD_NOW);
+  return kLoaded;
 }
 
 }  // namespace
