@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-900}
 runs=${2:-10000000}
 source tools/setup.sh
-dirsurvey_install_missing "${DIRSURVEY_PACKAGES[@]}" clang libclang-rt-14-dev
+dirsurvey_install_missing "${DIRSURVEY_PACKAGES[@]}" "${DIRSURVEY_TEST_PACKAGES[@]}"
 dirsurvey_build fuzz
 
 # The longest input each target is given: room beyond its seeds.

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-dirsurvey_install_missing "${DIRSURVEY_PACKAGES[@]}"
+dirsurvey_install_missing "${DIRSURVEY_PACKAGES[@]}" dpkg-dev
 dirsurvey_build release
 (cd build/release && cpack -G DEB)
 ls build/release/dirsurvey_*.deb

@@ -1,13 +1,20 @@
 # Shared set-up of ./run and ./test: installs what a fresh Debian machine lacks.
 # Sourced, not run.
 
-# Debian packages the build, the program and the tests need.
+# Debian packages that building and running the program need (./run): the compiler and CMake,
+# the libraries' headers, the console fonts of the pictures and the window, and GoogleTest and
+# libX11's headers, without which the dev preset does not configure.
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
-  libgtest-dev clang-format clang-tidy console-setup-linux tmux mtools dosfstools nlohmann-json3-dev jq
-  groff-base
-  libsdl2-dev libx11-dev xvfb xdotool imagemagick lintian dpkg-dev
-  libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev
-  libdsk-utils qemu-utils xorriso genisoimage zstd p7zip-full zip bzip2 xz-utils lzip parallel)
+  libgtest-dev libx11-dev nlohmann-json3-dev console-setup-linux libsdl2-dev
+  libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev)
+
+# What the tests, the benchmarks and the package add (./test): the format and lint tools, the
+# terminal, the X server and the tools that drive and read the window, the tools that make
+# images, the package's tools, and clang with libFuzzer for the fuzz targets.
+DIRSURVEY_TEST_PACKAGES=(clang-format clang-tidy tmux mtools dosfstools jq groff-base
+  xvfb xdotool imagemagick lintian dpkg-dev
+  libdsk-utils qemu-utils xorriso genisoimage zstd p7zip-full zip bzip2 xz-utils lzip parallel
+  clang libclang-rt-dev)
 
 # What the browser edition's build (Emscripten, which needs acorn) and its tests (headless
 # Chromium driven by Selenium from Debian's own python3) add.

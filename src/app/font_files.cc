@@ -83,8 +83,12 @@ std::optional<CellFont> LoadCellFont(int height, std::string* error, const std::
       return std::nullopt;
     }
   }
-  std::vector<uint8_t> bytes;
   std::string reason;
+  if (!LoadLibraryTable<ZlibLibrary>(&reason)) {  // the fonts are not at fault
+    *error = reason;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
   std::optional<CellFont> font;
   if (ReadFontFile(path, &bytes, &reason)) font = CellFont::FromPsf(height, bytes, &reason);
   if (!font) {

@@ -66,6 +66,20 @@ struct Section {
   std::vector<std::string> paragraphs;
 };
 
+// Said in the manual page after the formats' list.
+const std::vector<std::string>& FormatParagraphs() {
+  static const std::vector<std::string> kParagraphs = {
+      "Each format's library is loaded only when a source in that format is opened, so that "
+      "directories and raw images start without them; where it is missing, the source is refused "
+      "in one line that names the Debian package to install. A parent or backing file is opened "
+      "only in its child's folder. A compressed image is expanded before the run: into memory up "
+      "to 64 MiB of data, past that into an unlinked temporary file in TMPDIR, which goes with "
+      "the run however it ends. An image past 2 TiB is refused.",
+      "A source that is none of these, or a damaged, encrypted or unsupported one, is one line "
+      "that says what was found and why it cannot be used, and nothing is written."};
+  return kParagraphs;
+}
+
 // What is surveyed and shown, and where it stops.
 Section SurveySection() {
   return {"THE SURVEY",
@@ -74,6 +88,10 @@ Section SurveySection() {
            "and system files are not counted: in a directory given as SOURCE, names that begin "
            "with a dot are hidden, and symbolic links (never followed), devices, FIFOs, sockets "
            "and mount points are system entries.",
+           "DOS sees at most the first 65,536 entries of a directory given as SOURCE, in byte "
+           "order of their names. A read that the host fails is a DOS critical error for that "
+           "directory or entry, as a bad sector is on a disk: nothing is made up in its place, "
+           "and a run that met one ends with status 1 and a line that says how many reads failed.",
            "At most 270 directories below the root and 10,000 files a directory are taken into "
            "account, and a directory whose DOS path would be longer than 63 characters is "
            "passed over. The report says where the survey met each limit.",
@@ -102,6 +120,23 @@ Section TerminalSection() {
            "(after a kill -STOP too) sets the terminal up again and redraws the whole screen."}};
 }
 
+Section SnapshotSection() {
+  return {"SNAPSHOTS AND PICTURES",
+          {"--snapshots DIR writes snap-001.txt, snap-002.txt and so on: the screen as it stood "
+           "each time the program was handed a key, and once more at the end. Each holds the "
+           "characters (code page 437 shown as Unicode), an empty line, the attributes (two hex "
+           "digits a cell), an empty line, and bells: N, the bells rung since the one before. "
+           "The folder is made when it is missing and checked before the run; the snap-NNN files "
+           "of an earlier run are removed first, and each file is written under a temporary name "
+           "and renamed into place.",
+           "--png DIR writes snap-001.png and so on at the same moments: the frame the adapter "
+           "shows, with the glyphs of the console fonts Uni2-VGA8, Uni2-VGA14 and Uni2-VGA16 "
+           "(Debian package console-setup-linux). A VGA draws 9x8 cells at 80x50 and 9x16 at "
+           "80x25 (720x400), the EGA 8x14 (640x350) and the CGA 8x8 (640x200); a monochrome "
+           "display is drawn in one phosphor colour (--phosphor) in 9x14 cells (720x350), 9x16 "
+           "on a VGA."}};
+}
+
 Section WindowSection() {
   return {"THE WINDOW",
           {"--window shows the screen in a desktop window, titled with what the drives hold: "
@@ -109,7 +144,8 @@ Section WindowSection() {
            "window can be resized, up to 8192 pixels a side. Alt+Enter switches fullscreen; "
            "every other key is the program's, as in the terminal. Closing the window, or Ctrl-C "
            "in it, ends the run as Ctrl-C does (status 130); the X server going away ends it as "
-           "a lost terminal does (status 129). SDL2 is loaded only for the window: without it, "
+           "a lost terminal does (status 129); a signal ends it as it ends any run (128 + its "
+           "number). SDL2 is loaded only for the window: without it, "
            "--window is refused in one line."}};
 }
 
@@ -146,6 +182,9 @@ const std::vector<Entry>& Environment() {
       {"DISPLAY, WAYLAND_DISPLAY",
        "the desktop that --window opens its window on: the X server that DISPLAY names, or "
        "where it is not set, the Wayland compositor"},
+      {"TMPDIR",
+       "where a compressed image larger than 64 MiB is expanded, in an unlinked file (default "
+       "/tmp)"},
   };
   return kVariables;
 }
@@ -337,10 +376,11 @@ std::string ManualPage() {
   std::string other_keys = Roff(kOtherKeys);
   other_keys[0] = pc::AsciiUpper(other_keys[0]);
   page += ".SH SOURCE FORMATS\n" + RoffList(Formats(), 18);
+  for (const std::string& paragraph : FormatParagraphs()) page += ".PP\n" + Roff(paragraph) + "\n";
   page += ".SH KEYS\n" + RoffList(Keys(), 10) + ".PP\n" + other_keys + ".\n";
   page += ".SH VIEWPORT\n" + Roff(kViewport) + "\n" + RoffList(ViewKeys(), 10);
   for (const Section& section :
-       {SurveySection(), TerminalSection(), WindowSection(), ReportSection()}) {
+       {SurveySection(), TerminalSection(), SnapshotSection(), WindowSection(), ReportSection()}) {
     page += RoffSection(section);
   }
   page += ".SH EXIT STATUS\n" + RoffList(ExitStatuses(), 7);

@@ -109,9 +109,9 @@ TEST(InstallTest, ManualPageSaysWhatTheHelpSays) {
   TempDir dir;
   std::filesystem::path page = dir.File("dirsurvey.1", ManualPage());
   std::string shown = Words(Rendered(page, dir));
-  for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "THE SURVEY", "THE TERMINAL",
-        "THE WINDOW", "THE REPORT", "EXIT STATUS", "ENVIRONMENT", "EXAMPLES"}) {
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "THE SURVEY",
+                              "THE TERMINAL", "SNAPSHOTS AND PICTURES", "THE WINDOW", "THE REPORT",
+                              "EXIT STATUS", "ENVIRONMENT", "EXAMPLES"}) {
     EXPECT_NE(std::string::npos, shown.find(std::string(" ") + heading + " ")) << heading;
   }
   // What a user of the program meets and the help has no room for.
@@ -120,7 +120,9 @@ TEST(InstallTest, ManualPageSaysWhatTheHelpSays) {
         "DISPLAY, WAYLAND_DISPLAY", "Alt+Enter switches fullscreen", "status 130", "status 129",
         "270 directories below the root and 10,000 files a directory",
         "names that begin with a dot are hidden, and symbolic links", "fewer than 38 directories",
-        "--report gives the totals of any drive", "128+N the run was ended by signal N"}) {
+        "--report gives the totals of any drive", "128+N the run was ended by signal N",
+        "names the Debian package to install", "TMPDIR where a compressed image",
+        "first 65,536 entries", "bells: N", "the CGA 8x8 (640x200)"}) {
     EXPECT_NE(std::string::npos, shown.find(said)) << said;
   }
   for (const OptionHelp& option : OptionHelpTable()) {

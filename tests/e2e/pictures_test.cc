@@ -2,6 +2,9 @@
 // monochrome display is drawn in one phosphor colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +146,46 @@ TEST(Pictures, VgaMonoListsItsFirst25RowsInMonochrome) {
   EXPECT_NE(0, listing.Attribute(row, 4) & 0x70) << "written in colour";
   EXPECT_EQ((std::set<uint32_t>{0, 0xAAAAAA, 0xFFFFFF}), Colours(picture));
   EXPECT_GT(Colours(picture, (row - 1) * 16, row * 16).size(), 1u) << "the header is drawn";
+}
+
+// Without the libraries that the pictures are drawn with: one line naming the library that is
+// missing and its package (not the fonts' package), status 2, and no picture.
+TEST(Pictures, AMissingLibraryIsOneLineNamingItsPackage) {
+  TempDir work;
+  const std::string nothing = (work.path() / "nothing").string();
+  const std::string zlib_only = (work.path() / "zlib-only").string();
+  // The zlib this test runs with (libpng, which the test reads pictures with, loads it).
+  std::string zlib;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; zlib.empty() && std::getline(maps, line);) {
+    if (line.find("/libz.so.1") != std::string::npos) zlib = line.substr(line.find('/'));
+  }
+  ASSERT_FALSE(zlib.empty());
+  std::filesystem::create_directory(nothing);
+  std::filesystem::create_directory(zlib_only);
+  std::filesystem::create_symlink(zlib, zlib_only + "/libz.so.1");
+  const struct {
+    const std::string& folder;
+    const char* said;
+  } cases[] = {
+      {nothing, "reading the console fonts needs the library libz.so.1 (Debian package zlib1g)"},
+      {zlib_only,
+       "writing PNG pictures needs the library libpng16.so.16 (Debian package "
+       "libpng16-16)"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = (work.path() / "out").string();
+    std::string errors;
+    EXPECT_EQ(2, RunCommand("DIRSURVEY_LIBRARY_FOLDER=" + ShellQuote(c.folder) + " " +
+                                ShellQuote(DIRSURVEY_BINARY) + " --headless --png " +
+                                ShellQuote(out) + " " + ShellQuote(nothing) + " 2>&1 >/dev/null",
+                            &errors))
+        << c.said;
+    EXPECT_NE(std::string::npos, errors.find(c.said)) << errors;
+    EXPECT_EQ(std::string::npos, errors.find("console-setup-linux")) << errors;
+    EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+    EXPECT_FALSE(std::filesystem::exists(out + "/snap-001.png")) << c.said;
+  }
 }
 
 }  // namespace

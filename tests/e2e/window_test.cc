@@ -2,6 +2,7 @@
 // xdotool, the window read back with ImageMagick's import and checked pixel by pixel against
 // the PNG pictures of the same moments. Skipped, with a message, only where Xvfb cannot start.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -160,11 +161,12 @@ class WindowTest : public ::testing::Test {
     }
   }
 
-  // The run's exit status, once it has ended.
-  int ExitStatus() {
+  // The run's exit status, once it has ended; its standard error is shown with a status
+  // other than `expected`.
+  void ExpectExitStatus(int expected) {
     std::optional<int> status = run_->Wait(kDeadlineMs);
-    EXPECT_TRUE(status) << "the run did not end";
-    return status.value_or(-1);
+    ASSERT_TRUE(status) << "the run did not end";
+    EXPECT_EQ(expected, *status) << "standard error: " << ReadText(Path("stderr.txt"));
   }
 
   // The snapshots (text and picture) of the window run are those of the headless run.
@@ -198,7 +200,7 @@ TEST_F(WindowTest, RefusalScreenIsItsPicture) {
   StartWindow(args);
   ExpectShown("snap-001.png");
   Xdotool("key x");
-  EXPECT_EQ(0, ExitStatus());
+  ExpectExitStatus(0);
   EXPECT_EQ("", ReadText(Path("stderr.txt")));
   ExpectSnapshotsAsHeadless(2);
 }
@@ -213,7 +215,7 @@ TEST_F(WindowTest, KeysPageTheListingAndQEndsIt) {
   Xdotool("key m");
   ExpectShown("snap-002.png");
   Xdotool("key x q");
-  EXPECT_EQ(0, ExitStatus());
+  ExpectExitStatus(0);
   EXPECT_EQ("", ReadText(Path("stderr.txt")));
   ExpectSnapshotsAsHeadless(4);
   EXPECT_NE(std::string::npos, ReadText(Path("window/snap-003.txt")).find("bells: 1"));
@@ -244,7 +246,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunAsCtrlCDoes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(xvfb_.CloseWindow(std::stoul(window_)));
-  EXPECT_EQ(130, ExitStatus());
+  ExpectExitStatus(130);
   EXPECT_EQ("", ReadText(Path("stderr.txt")));
 }
 
@@ -256,7 +258,7 @@ TEST_F(WindowTest, OpensAtTheAdaptersOwnFrame) {
   StartWindow(args);
   ExpectShown("snap-001.png", {0, 0, 640, 480});
   Xdotool("key x");
-  EXPECT_EQ(0, ExitStatus());
+  ExpectExitStatus(0);
 }
 
 // The title says what C: and D: hold, as absolute paths, their bytes escaped as in messages.
@@ -271,7 +273,7 @@ TEST_F(WindowTest, TitleNamesWhatTheDrivesHold) {
                 "/c\\x0Aline\\x1B[31m, D: = " + Path("d") + "\n",
             title);
   Xdotool("key x");
-  EXPECT_EQ(0, ExitStatus());
+  ExpectExitStatus(0);
 }
 
 TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
@@ -285,7 +287,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheFrameCentredAtFourByThree) {
   Xdotool("windowsize " + window_ + " 1600 1200");
   ExpectShown("snap-001.png", {80, 60, 1440, 1080});  // scale 2
   Xdotool("key ctrl+c");                              // in the window as in the terminal
-  EXPECT_EQ(130, ExitStatus());
+  ExpectExitStatus(130);
 }
 
 // A window made far larger than anything drawn (32767 pixels a side aborted in the X library
@@ -311,7 +313,7 @@ TEST_F(WindowTest, AnExtremeSizeIsSizedBackAndTheRunGoesOn) {
   Xdotool("windowsize " + window_ + " 1000 600");
   ExpectShown("snap-001.png", {140, 30, 720, 540});
   Xdotool("key x");
-  EXPECT_EQ(0, ExitStatus());
+  ExpectExitStatus(0);
   EXPECT_EQ("", ReadText(Path("stderr.txt")));
 }
 
@@ -323,10 +325,23 @@ TEST_F(WindowTest, TheXServerGoingAwayEndsTheRunAsALostTerminal) {
   StartWindow({"--report", Path("report.json"), volume});
   ExpectShown("snap-001.png");  // waiting for a key
   xvfb_.Stop();
-  EXPECT_EQ(129, ExitStatus());
+  ExpectExitStatus(129);
   const std::string errors = ReadText(Path("stderr.txt"));
   EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
   EXPECT_EQ(0u, errors.find("dirsurvey: no report written: ")) << errors;
+  EXPECT_FALSE(std::filesystem::exists(Path("report.json")));
+}
+
+// A signal ends the run as it ends a run in the terminal: 128 + its number, and no report.
+TEST_F(WindowTest, ASignalEndsTheRunWithItsOwnStatus) {
+  const std::string volume = Volume(work_, 3);
+  RunHeadless({volume}, "q");
+  StartWindow({"--report", Path("report.json"), volume});
+  ExpectShown("snap-001.png");
+  ASSERT_EQ(0, kill(run_->pid(), SIGTERM));
+  ExpectExitStatus(128 + SIGTERM);
+  EXPECT_EQ("dirsurvey: no report written: the run was ended by a signal\n",
+            ReadText(Path("stderr.txt")));
   EXPECT_FALSE(std::filesystem::exists(Path("report.json")));
 }
 

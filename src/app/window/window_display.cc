@@ -108,6 +108,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A signal ends the run as it ends any other (128 + its number), not as closing the window
+  // does, which is what SDL's own handlers of SIGINT and SIGTERM would make of it.
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL's software renderer into the window's own framebuffer: the picture it puts up is
   // never larger than the window size that this thread has seen (Show keeps that within
   // kLargestSide), whereas a GL driver puts up the window as the X server has it at the time,
@@ -115,6 +118,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const Options& options,
   // most, and no GL driver is loaded.
   Sdl().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
   Sdl().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  if (x11) PrepareForXServer();
   int failed;
   {
     QuietStandardError quiet;  // Xlib and libwayland say it their way; we say it in one line

@@ -1,5 +1,5 @@
-// The X connection's loss, through Xlib's I/O error handler and its exit handler. SDL loads
-// libX11 itself; the two functions are looked up in the copy it loaded.
+// The X connection's refusals and its loss, through Xlib's error handlers and its exit
+// handler, looked up in the libX11 that SDL uses (the same file, loaded once).
 #include "app/window/x_server_watch.h"
 
 #include <SDL_syswm.h>
@@ -24,8 +24,8 @@ int OnConnectionLost(Display*) {
 }
 
 // Xlib's handler of a request the server refused: the default prints several lines and exits.
-// What such a request did was the window's picture, and the run goes on without it; the
-// server going away shows first as refused requests.
+// What such a request did was the window's picture or a wake-up message, and the run goes on
+// without it; the server going away shows first as refused requests.
 int IgnoreRefusedRequest(Display*, XErrorEvent*) {
   return 0;
 }
@@ -36,7 +36,26 @@ void KeepRunning(Display*, void*) {
   gone = true;
 }
 
+// libX11, loaded for the rest of the process: the handlers set in it must outlast SDL's own
+// reference, which SDL drops as it quits.
+void* Xlib() {
+  static void* const kLoaded = dlopen(kXlibFile, RTLD_NOW);
+  return kLoaded;
+}
+
 }  // namespace
+
+void PrepareForXServer() {
+  void* xlib = Xlib();
+  if (xlib == nullptr) return;
+  const auto set_error_handler =
+      reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  const auto set_io_handler =
+      reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set_error_handler == nullptr || set_io_handler == nullptr) return;
+  set_error_handler(IgnoreRefusedRequest);
+  set_io_handler(OnConnectionLost);
+}
 
 void WatchXServer(SDL_Window* window) {
   const auto get_info =
@@ -44,23 +63,12 @@ void WatchXServer(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (get_info == nullptr || get_info(window, &info) != SDL_TRUE ||
-      info.subsystem != SDL_SYSWM_X11) {
+      info.subsystem != SDL_SYSWM_X11 || Xlib() == nullptr) {
     return;
   }
-  void* xlib = dlopen(kXlibFile, RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  const auto set_error_handler =
-      reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
-  const auto set_io_handler =
-      reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
   const auto set_exit_handler =
-      reinterpret_cast<decltype(&XSetIOErrorExitHandler)>(dlsym(xlib, "XSetIOErrorExitHandler"));
-  if (set_error_handler != nullptr && set_io_handler != nullptr && set_exit_handler != nullptr) {
-    set_error_handler(IgnoreRefusedRequest);
-    set_io_handler(OnConnectionLost);
-    set_exit_handler(info.info.x11.display, KeepRunning, nullptr);
-  }
-  dlclose(xlib);  // SDL's own reference keeps the library loaded
+      reinterpret_cast<decltype(&XSetIOErrorExitHandler)>(dlsym(Xlib(), "XSetIOErrorExitHandler"));
+  if (set_exit_handler != nullptr) set_exit_handler(info.info.x11.display, KeepRunning, nullptr);
 }
 
 bool XServerGone() {
