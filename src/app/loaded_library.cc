@@ -10,13 +10,13 @@
 
 namespace app {
 
-void* OpenLibrary(const char* file, std::string* reason) {
+void* OpenLibrary(const char* file, std::string* reason, bool global) {
   const char* folder = std::getenv("DIRSURVEY_LIBRARY_FOLDER");
   const std::string path =
       folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + file : file;
-  // RTLD_LOCAL: the container libraries each carry their own copies of the same helper
-  // libraries under the same names, and each must call its own.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_LOCAL for the others: the container libraries each carry their own copies of the same
+  // helper libraries under the same names, and each must call its own.
+  void* library = dlopen(path.c_str(), RTLD_NOW | (global ? RTLD_GLOBAL : RTLD_LOCAL));
   if (library == nullptr) {
     const char* said = dlerror();
     *reason = pc::PrintableText(said != nullptr ? said : "it cannot be loaded");

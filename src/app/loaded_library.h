@@ -19,8 +19,9 @@ namespace app {
 
 /// Opens `file` with dlopen, or the file of that name in the folder DIRSURVEY_LIBRARY_FOLDER
 /// names when it is set (for tests only: a test points it at an empty folder to see what a
-/// machine without the library is told). Returns nullptr with the loader's reason.
-void* OpenLibrary(const char* file, std::string* reason);
+/// machine without the library is told). Returns nullptr with the loader's reason. A `global`
+/// library's names join the process's own, as a library linked at start would.
+void* OpenLibrary(const char* file, std::string* reason, bool global = false);
 
 /// dlsym's answer for `name` in `library`.
 void* LibrarySymbol(void* library, const char* name);

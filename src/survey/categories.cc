@@ -115,25 +115,21 @@ std::size_t RankOfExtension(char a, char b, char c) {
   return slot.key == key ? slot.rank : kTests.size();
 }
 
-// Bit i set for each byte i (from the lowest address) of the eight in `word` that is `c`.
-unsigned BytesEqual(uint64_t word, unsigned char c) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  const uint64_t x = word ^ (0x0101010101010101u * c);  // the bytes that are `c` become 0
-  const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-  // The top bit of byte i, moved to bit 56 + i by the one term of the multiplier that can.
-  return static_cast<unsigned>(((zero >> 7) * 0x0102040810204080u) >> 56);
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+
+// The top bit of each byte of `word` that is 0, and no other bit.
+constexpr uint64_t ZeroBytes(uint64_t word) {
+  return ~(((word & kLow7) + kLow7) | word) & ~kLow7;
 }
 
-// Bit i set for each byte i of the 16 at `bytes` that is `c`.
-unsigned BytesEqual(const char* bytes, unsigned char c) {
-  uint64_t low, high;
-  std::memcpy(&low, bytes, sizeof low);
-  std::memcpy(&high, bytes + 8, sizeof high);
-  if constexpr (std::endian::native == std::endian::big) {
-    low = __builtin_bswap64(low);
-    high = __builtin_bswap64(high);
-  }
-  return BytesEqual(low, c) | BytesEqual(high, c) << 8;
+// The top bit of each byte of `word` that is `c`.
+constexpr uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  return ZeroBytes(word ^ (0x0101010101010101u * c));
+}
+
+// The bytes below byte `n` (0 to 8) of a word.
+constexpr uint64_t Below(unsigned n) {
+  return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
 }
 
 }  // namespace
@@ -147,21 +143,42 @@ FileCategory CategoryOf(std::string_view fileName) {
   // The first test string in kTests order that occurs anywhere in the name is the one found
   // with the lowest rank: every dot with three characters after it, and every run of four
   // blanks, found a word at a time. The name is what comes before the field's zero byte, at
-  // most 12 characters: the field's first 12 bytes in 16, zeros after them.
+  // most 12 characters: the field's first 12 bytes in 16, zeros after them, as two words, the
+  // first byte the lowest.
   char bytes[16] = {};
   if (fileName.size() >= 12) {
     std::memcpy(bytes, fileName.data(), 12);
   } else {
     std::memcpy(bytes, fileName.data(), fileName.size());
   }
-  const unsigned length = static_cast<unsigned>(std::countr_zero(BytesEqual(bytes, '\0')));
-  const unsigned inName = (1u << length) - 1;
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 8, sizeof high);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  const uint64_t lowZeros = ZeroBytes(low);
+  const unsigned length = lowZeros != 0
+                              ? static_cast<unsigned>(std::countr_zero(lowZeros)) / 8
+                              : 8 + static_cast<unsigned>(std::countr_zero(ZeroBytes(high))) / 8;
+  const uint64_t lowIn = Below(length), highIn = length > 8 ? Below(length - 8) : 0;
   std::size_t best = kTests.size();
-  const unsigned blanks = BytesEqual(bytes, ' ') & inName;
-  if ((blanks & blanks >> 1 & blanks >> 2 & blanks >> 3) != 0) best = kBlanksRank;
-  for (unsigned dots = BytesEqual(bytes, '.') & inName; dots != 0; dots &= dots - 1) {
-    const unsigned i = static_cast<unsigned>(std::countr_zero(dots));
-    if (i + 3 < length) {
+  // Four blanks in a row: byte i and the three after it, across the two words.
+  const uint64_t lowBlanks = BytesEqual(low, ' ') & lowIn;
+  const uint64_t highBlanks = BytesEqual(high, ' ') & highIn;
+  const uint64_t lowRun = lowBlanks & (lowBlanks >> 8 | highBlanks << 56) &
+                          (lowBlanks >> 16 | highBlanks << 48) &
+                          (lowBlanks >> 24 | highBlanks << 40);
+  const uint64_t highRun = highBlanks & highBlanks >> 8 & highBlanks >> 16 & highBlanks >> 24;
+  if ((lowRun | highRun) != 0) best = kBlanksRank;
+  // Dots with three characters of the name after them: at bytes below length - 3.
+  const unsigned last = length > 3 ? length - 3 : 0;
+  uint64_t dots[2] = {BytesEqual(low, '.') & Below(last),
+                      last > 8 ? BytesEqual(high, '.') & Below(last - 8) : 0};
+  for (unsigned word = 0; word < 2; ++word) {
+    for (uint64_t found = dots[word]; found != 0; found &= found - 1) {
+      const unsigned i = 8 * word + static_cast<unsigned>(std::countr_zero(found)) / 8;
       best = std::min(best, RankOfExtension(bytes[i + 1], bytes[i + 2], bytes[i + 3]));
     }
   }

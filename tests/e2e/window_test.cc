@@ -378,7 +378,8 @@ TEST(WindowWithoutDisplay, IsOneLineAndStatusTwo) {
   }
 }
 
-// libSDL2 is loaded only for --window: the binary does not need it to start.
+// libSDL2 is loaded only for --window, ncursesw and its terminfo library only for the
+// terminal display: the binary does not need them to start.
 TEST(WindowLibrary, IsNotAmongTheLibrariesTheBinaryNeeds) {
   std::string dynamic;
   ASSERT_EQ(0, RunCommand("readelf -d " + ShellQuote(DIRSURVEY_BINARY), &dynamic));
@@ -390,7 +391,11 @@ TEST(WindowLibrary, IsNotAmongTheLibrariesTheBinaryNeeds) {
   ASSERT_TRUE(std::any_of(needed.begin(), needed.end(), [](const std::string& line) {
     return line.find("[libc.so.6]") != std::string::npos;
   })) << dynamic;
-  for (const std::string& line : needed) EXPECT_EQ(std::string::npos, line.find("SDL")) << line;
+  for (const std::string& line : needed) {
+    for (const char* library : {"SDL", "ncurses", "tinfo"}) {
+      EXPECT_EQ(std::string::npos, line.find(library)) << line;
+    }
+  }
 }
 
 // Without libSDL2, or with a library that lacks its functions: one line naming what is missing

@@ -1,4 +1,4 @@
-// The terminal display through ncursesw.
+// The terminal display through ncursesw, loaded when the display is opened.
 #include "app/terminal/terminal_display.h"
 
 #include <langinfo.h>
@@ -13,13 +13,11 @@
 #include <cstring>
 #include <new>
 
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-
 #include "app/exit_status.h"
 #include "app/render/cp437_unicode.h"
 #include "app/render/monochrome.h"
 #include "app/render/vga_colours.h"
+#include "app/terminal/curses_library.h"
 #include "app/terminal/terminal_charset.h"
 #include "app/terminal/terminal_guard.h"
 #include "app/terminal/terminal_mouse.h"
@@ -71,6 +69,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
     *error = "no terminal to show the screen on; use --headless (with --keys and --snapshots)";
     return nullptr;
   }
+  if (!LoadCursesLibrary(error)) return nullptr;
   // The terminal's description first: one that cannot move the cursor is no display.
   TerminalTraits traits;
   if (!ProbeTerminal(&traits, error)) return nullptr;
@@ -79,7 +78,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(const std::vector<std::st
   InstallTerminalGuards();
   GuardTerminal(traits.restore_bytes);
   errno = 0;
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  SCREEN* terminal = Curses().newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     ReleaseTerminal();
     if (errno == ENOMEM) throw std::bad_alloc();  // ends the run as any allocation failure
@@ -105,21 +104,21 @@ TerminalDisplay::TerminalDisplay(SCREEN* terminal, const std::vector<std::string
                    has("kf11") && has("kf12")};
   utf8_ = Utf8Locale();
   no_colour_ = NoColourWanted();
-  raw();  // Ctrl-C arrives as a key, so the run ends where we choose
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);  // the keys send what the description says
-  typeahead(-1);         // the display reads the input itself; an update is never cut short
-  curs_set(0);
-  leaveok(stdscr, TRUE);
-  if (!no_colour_ && has_colors() && start_color() == OK) {
-    colour_mode_ = COLORS >= 256 && COLOR_PAIRS > 128 ? ColourMode::k256
-                   : COLORS >= 16                     ? ColourMode::kSixteen
-                   : COLORS >= 8                      ? ColourMode::kEight
-                                                      : ColourMode::kNone;
+  Curses().raw();  // Ctrl-C arrives as a key, so the run ends where we choose
+  Curses().noecho();
+  Curses().nonl();
+  Curses().keypad(*Curses().stdscr, TRUE);  // the keys send what the description says
+  Curses().typeahead(-1);  // the display reads the input itself; an update is never cut short
+  Curses().curs_set(0);
+  Curses().leaveok(*Curses().stdscr, TRUE);
+  if (!no_colour_ && Curses().has_colors() && Curses().start_color() == OK) {
+    colour_mode_ = *Curses().COLORS >= 256 && *Curses().COLOR_PAIRS > 128 ? ColourMode::k256
+                   : *Curses().COLORS >= 16                               ? ColourMode::kSixteen
+                   : *Curses().COLORS >= 8                                ? ColourMode::kEight
+                                                                          : ColourMode::kNone;
   }
-  erase();
-  refresh();
+  Curses().erase();
+  Curses().refresh();
   UpdateRestoreBytes();
 }
 
@@ -130,10 +129,10 @@ TerminalDisplay::~TerminalDisplay() {
 void TerminalDisplay::Close() {
   if (terminal_ == nullptr) return;
   SetMouse(false);
-  endwin();
+  Curses().endwin();
   WriteToTerminal(LeaveBytes());
   if (size_before_) WriteToTerminal(WindowSizeRequest(size_before_->first, size_before_->second));
-  delscreen(terminal_);
+  Curses().delscreen(terminal_);
   terminal_ = nullptr;
   ReleaseTerminal();
 }
@@ -211,20 +210,20 @@ void TerminalDisplay::Move(ViewMove move) {
 void TerminalDisplay::Resize() {
   winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
+    Curses().resizeterm(size.ws_row, size.ws_col);
   }
-  clearok(curscr, TRUE);
+  Curses().clearok(*Curses().curscr, TRUE);
   drawn_.reset();
   follow_again_ = true;
   UpdateRestoreBytes();  // the last line has moved
 }
 
 void TerminalDisplay::Resume() {
-  reset_prog_mode();  // raw, no echo
+  Curses().reset_prog_mode();  // raw, no echo
   WriteToTerminal(enter_bytes_);
   if (mouse_on_) WriteToTerminal(kMouseReportingOn);
   size_requested_ = {0, 0};  // the size was put back too: asked for again at the next draw
-  clearok(curscr, TRUE);
+  Curses().clearok(*Curses().curscr, TRUE);
   drawn_.reset();
 }
 
@@ -235,9 +234,9 @@ short TerminalDisplay::Pair(short foreground, short background) {
   }
   auto found = pairs_.find({foreground, background});
   if (found != pairs_.end()) return found->second;
-  if (next_pair_ >= COLOR_PAIRS) return 0;
+  if (next_pair_ >= *Curses().COLOR_PAIRS) return 0;
   short pair = next_pair_++;
-  init_pair(pair, foreground, background);
+  Curses().init_pair(pair, foreground, background);
   pairs_[{foreground, background}] = pair;
   return pair;
 }
@@ -323,34 +322,42 @@ void TerminalDisplay::DrawRow(const pc::ScreenImage& image, int row) {
       if (glyph.acs != 0) {
         attr_t acs_attrs = 0;
         short acs_pair = 0;
-        getcchar(NCURSES_WACS(glyph.acs), text, &acs_attrs, &acs_pair, nullptr);
+        Curses().getcchar(&(*Curses()._nc_wacs)[static_cast<unsigned char>(glyph.acs)], text,
+                          &acs_attrs, &acs_pair, nullptr);
         attrs |= acs_attrs;
       }
     }
-    setcchar(&cells[i], text, attrs, style.pair, nullptr);
+    Curses().setcchar(&cells[i], text, attrs, style.pair, nullptr);
   }
-  mvadd_wchnstr(viewport_.window_top() + row - viewport_.first_row(), viewport_.window_left(),
-                cells.data(), count);
+  WINDOW* screen = *Curses().stdscr;
+  if (Curses().wmove(screen, viewport_.window_top() + row - viewport_.first_row(),
+                     viewport_.window_left()) != ERR) {
+    Curses().wadd_wchnstr(screen, cells.data(), count);
+  }
 }
 
 void TerminalDisplay::Fill(int row, int column, int count, short pair) {
   if (count <= 0) return;
   cchar_t blank;
   wchar_t text[2] = {L' ', L'\0'};
-  setcchar(&blank, text, A_NORMAL, pair, nullptr);
-  mvhline_set(row, column, &blank, count);
+  Curses().setcchar(&blank, text, A_NORMAL, pair, nullptr);
+  WINDOW* screen = *Curses().stdscr;
+  if (Curses().wmove(screen, row, column) != ERR) Curses().whline_set(screen, &blank, count);
 }
 
 void TerminalDisplay::DrawBar() {
   std::string text = viewport_.BarText(scroll_means_);
-  text.resize(static_cast<size_t>(COLS), ' ');
-  attrset(A_REVERSE);
-  mvaddnstr(viewport_.bar_row(), 0, text.c_str(), COLS);
-  attrset(A_NORMAL);
+  text.resize(static_cast<size_t>(*Curses().COLS), ' ');
+  WINDOW* screen = *Curses().stdscr;
+  Curses().wattrset(screen, A_REVERSE);
+  if (Curses().wmove(screen, viewport_.bar_row(), 0) != ERR) {
+    Curses().waddnstr(screen, text.c_str(), *Curses().COLS);
+  }
+  Curses().wattrset(screen, A_NORMAL);
 }
 
 void TerminalDisplay::Draw(const pc::ScreenImage& image) {
-  viewport_.Fit(LINES, COLS, image.rows, image.columns);
+  viewport_.Fit(*Curses().LINES, *Curses().COLS, image.rows, image.columns);
   if (!viewport_.whole()) RequestSize(image.rows, image.columns);
   SetMouse(!viewport_.whole() && scroll_means_.wheel);
   bool full = !drawn_ || drawn_->rows != image.rows || drawn_->columns != image.columns ||
@@ -359,8 +366,8 @@ void TerminalDisplay::Draw(const pc::ScreenImage& image) {
   if (full) {
     // Around the screen the window is black (in the terminal's own colours when monochrome).
     short surround = Style(0x00, image.monochrome).pair;
-    int rows = viewport_.whole() ? LINES : viewport_.bar_row();
-    for (int row = 0; row < rows; ++row) Fill(row, 0, COLS, surround);
+    int rows = viewport_.whole() ? *Curses().LINES : viewport_.bar_row();
+    for (int row = 0; row < rows; ++row) Fill(row, 0, *Curses().COLS, surround);
     if (!viewport_.whole()) DrawBar();
   }
   int last = viewport_.first_row() + viewport_.shown_rows();
@@ -374,13 +381,13 @@ void TerminalDisplay::Draw(const pc::ScreenImage& image) {
       changed = true;
     }
   }
-  if (changed) refresh();
+  if (changed) Curses().refresh();
   drawn_ = image;
   drawn_viewport_ = viewport_;
 }
 
 void TerminalDisplay::FollowWrites(const pc::Machine& machine, const pc::ScreenImage& image) {
-  viewport_.Fit(LINES, COLS, image.rows, image.columns);
+  viewport_.Fit(*Curses().LINES, *Curses().COLS, image.rows, image.columns);
   uint64_t writes = machine.memory().text_writes();
   if (writes == writes_followed_ && !follow_again_) return;
   writes_followed_ = writes;
@@ -392,10 +399,10 @@ void TerminalDisplay::FollowWrites(const pc::Machine& machine, const pc::ScreenI
 void TerminalDisplay::RequestSize(int rows, int columns) {
   // Only ever larger: at least the screen in each dimension, never below the window's size or
   // what was asked before.
-  int want_rows = std::max({LINES, rows, size_requested_.first});
-  int want_columns = std::max({COLS, columns, size_requested_.second});
+  int want_rows = std::max({*Curses().LINES, rows, size_requested_.first});
+  int want_columns = std::max({*Curses().COLS, columns, size_requested_.second});
   if (want_rows == size_requested_.first && want_columns == size_requested_.second) return;
-  if (!size_before_) size_before_ = {LINES, COLS};
+  if (!size_before_) size_before_ = {*Curses().LINES, *Curses().COLS};
   size_requested_ = {want_rows, want_columns};
   UpdateRestoreBytes();
   WriteToTerminal(WindowSizeRequest(want_rows, want_columns));
@@ -437,7 +444,7 @@ void TerminalDisplay::ShowAndWait(const pc::Machine& machine) {
 }
 
 void TerminalDisplay::Ring() {
-  beep();
+  Curses().beep();
 }
 
 void TerminalDisplay::Refresh(const pc::Machine& machine) {

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <new>
 
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
-
+#include "app/terminal/curses_library.h"
 #include "app/terminal/terminal_input.h"
 #include "pc/printable_text.h"
 
@@ -21,7 +18,7 @@ namespace {
 
 // A string capability of the current terminal without its padding ("$<5>"), or "".
 std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
+  const char* value = Curses().tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
   std::string text;
   for (const char* at = value; *at != '\0'; ++at) {
@@ -46,13 +43,13 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
   }
   int status = 0;
   errno = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+  if (Curses().setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
     if (errno == ENOMEM) throw std::bad_alloc();  // ends the run as any allocation failure
     *error = "cannot use the terminal '" + pc::PrintableText(traits->name) +
              "'; use --window or --headless";
     return false;
   }
-  bool addressable = !Capability("cup").empty() && tigetflag("hc") <= 0;
+  bool addressable = !Capability("cup").empty() && Curses().tigetflag("hc") <= 0;
   traits->restore_bytes =
       Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
   traits->enter_bytes = Capability("smcup") + Capability("smkx") + Capability("civis");
@@ -64,7 +61,7 @@ bool ProbeTerminal(TerminalTraits* traits, std::string* error) {
   traits->alternate_screen = !Capability("rmcup").empty();
   traits->cursor_to = Capability("cup");
   traits->clear_line = Capability("el");
-  del_curterm(cur_term);
+  Curses().del_curterm(*Curses().cur_term);
   if (!addressable) {
     *error = "terminal '" + pc::PrintableText(traits->name) +
              "' cannot move its cursor; use --window or --headless";

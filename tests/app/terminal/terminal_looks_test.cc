@@ -187,4 +187,18 @@ TEST(TerminalLooksTest, TerminalThatCannotMoveItsCursorIsRefusedInOneLine) {
   }
 }
 
+// ncursesw is loaded when the display opens: without it, one line naming the package.
+TEST(TerminalLooksTest, WithoutTheTerminalLibraryItNamesThePackageInOneLine) {
+  TempDir dir;
+  PtySession pty({DIRSURVEY_BINARY, dir.path().string()},
+                 {"TERM=xterm", "DIRSURVEY_LIBRARY_FOLDER=" + (dir.path() / "none").string()});
+  EXPECT_EQ(2, pty.Wait());
+  const std::string out = pty.output();
+  EXPECT_EQ(0u, out.rfind("dirsurvey: the terminal display needs the library libncursesw.so.6 "
+                          "(Debian package libncursesw6): ",
+                          0))
+      << out;
+  EXPECT_EQ(out.size() - 2, out.find("\r\n")) << out;  // one line, nothing drawn
+}
+
 }  // namespace
