@@ -59,6 +59,7 @@ struct CursesLibrary {
   // term.h's, which is not included here: it defines a macro for every capability name.
   int (*setupterm)(const char*, int, int*) = nullptr;
   int (*del_curterm)(struct term*) = nullptr;
+  char* (*tiparm)(const char*, ...) = nullptr;
   struct term** cur_term = nullptr;
 };
 

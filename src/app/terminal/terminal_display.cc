@@ -421,8 +421,8 @@ void TerminalDisplay::SetMouse(bool on) {
 }
 
 std::string TerminalDisplay::LeaveBytes() const {
-  if (alternate_screen_ || cursor_to_.empty() || LINES <= 0) return "";
-  const char* move = tiparm(cursor_to_.c_str(), LINES - 1, 0);
+  if (alternate_screen_ || cursor_to_.empty() || *Curses().LINES <= 0) return "";
+  const char* move = Curses().tiparm(cursor_to_.c_str(), *Curses().LINES - 1, 0);
   return move != nullptr ? move + clear_line_ : "";
 }
 
