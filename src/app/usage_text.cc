@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/options.h"
+#include "app/source/image_store.h"
 #include "pc/ascii_case.h"
 
 namespace app {
@@ -43,8 +44,15 @@ const std::vector<Entry>& Formats() {
        "EDSK"},
       {"virtual disks",
        "VHD (fixed, dynamic, differencing) and VHDX, VMDK, qcow and qcow2; a "
-       "parent or backing file is looked for beside its child"},
-      {"compressed", "gzip, xz, bzip2, zstd, lzip and compress streams of any of these"},
+       "parent or backing file is looked for beside its child, under the last name its "
+       "header gives"},
+      {"compressed",
+       "gzip, xz, bzip2, zstd, lzip and compress streams of any of these, expanded into "
+       "memory up to " +
+           SizeText(StoreLimits{}.memory_bytes) +
+           " of data, past that into an unlinked temporary file in $TMPDIR (else /tmp); at "
+           "most " +
+           SizeText(StoreLimits{}.largest_image)},
       {"archives",
        "zip, 7z, rar and tar (compressed too) holding one disk image, or "
        "ARCHIVE:NAME"},
@@ -87,7 +95,8 @@ Section TerminalSection() {
            "monochrome monitor. A terminal that cannot move its cursor (TERM=dumb), and a "
            "missing TERM, are refused in one line: use --window or --headless there. Ctrl-Z is "
            "a key like any other (the terminal is raw); a stop sent from outside (kill -TSTP) "
-           "gives the shell its terminal while the program is stopped, and fg redraws it."}};
+           "gives the shell its terminal while the program is stopped; going on after any stop "
+           "(after a kill -STOP too) sets the terminal up again and redraws the whole screen."}};
 }
 
 Section WindowSection() {

@@ -21,6 +21,7 @@
 
 #include "app/report/signal_notice.h"
 #include "app/snapshot_recorder.h"
+#include "app/write_all.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -178,19 +179,6 @@ bool CheckDescriptor(int fd, const std::string& target, const std::vector<struct
     return Refuse(target, "no descriptor " + std::to_string(fd) + " is open", error);
   }
   if (IsASource(st, sources)) return Refuse(target, "it holds a source of the run", error);
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
   return true;
 }
 
