@@ -47,35 +47,35 @@ Function Next(const char* name) {
 }  // namespace
 
 extern "C" int statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx* out) {
-  static const auto next = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+  static const auto kNext = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
   if (Fails("statx")) return FailWith();
-  return next(dir_fd, path, flags, mask, out);
+  return kNext(dir_fd, path, flags, mask, out);
 }
 
 extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) {
-  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("getdents64");
+  static const auto kNext = Next<ssize_t (*)(int, void*, size_t)>("getdents64");
   if (Fails("getdents64")) return FailWith();
-  return next(fd, buffer, size);
+  return kNext(fd, buffer, size);
 }
 
 extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
-  static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+  static const auto kNext = Next<int (*)(int, const char*, int, ...)>("openat");
   va_list args;
   va_start(args, flags);
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
   va_end(args);
   if (Fails("openat")) return FailWith();
-  return next(dir_fd, path, flags, mode);
+  return kNext(dir_fd, path, flags, mode);
 }
 
 // openat2 has no C library function of its own: it is made through syscall().
 extern "C" long syscall(long number, ...) {
-  static const auto next = Next<long (*)(long, ...)>("syscall");
+  static const auto kNext = Next<long (*)(long, ...)>("syscall");
   va_list args;
   va_start(args, number);
   long a[6];
   for (long& argument : a) argument = va_arg(args, long);
   va_end(args);
   if (number == SYS_openat2 && Fails("openat")) return FailWith();
-  return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  return kNext(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }

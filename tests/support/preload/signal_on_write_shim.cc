@@ -33,11 +33,11 @@ bool InFolder(int fd, const char* folder) {
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
   using Write = ssize_t (*)(int, const void*, size_t);
-  static const Write next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+  static const Write kNext = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
   const char* folder = std::getenv("SIGNAL_ON_WRITE_IN");
   if (!sent && folder != nullptr && InFolder(fd, folder)) {
     sent = true;
     raise(SIGTERM);
   }
-  return next(fd, buffer, size);
+  return kNext(fd, buffer, size);
 }
