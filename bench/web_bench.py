@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """The browser edition beside the native binary: what the page transfers (each file as a
-server that compresses with gzip sends it), the time from picking an image to the first frame
-and to the first key read on localhost, and the survey's time in the page beside the native
-run on the same FAT images (those of whole_run_bench's cache, made by it when missing).
+server that compresses with gzip sends it), the time from opening the page until its worker
+has loaded the program, from picking an image to the first frame and to the first key read on
+localhost, and the survey's time in the page beside the native run on the same FAT images
+(those of whole_run_bench's cache, made by it when missing).
 
     bench/web_bench.py [--runs N] [--site build/web/site] [--binary build/dev/dirsurvey]
 
 The survey in the page is timed from the worker's call into the program to the first key read
 (the drive opened, the tree walked, the listing drawn, the fonts parsed); the native run is
-`dirsurvey --headless --keys q IMAGE` whole, process start included. Run it from Debian's own
-python3 (it needs python3-selenium) after a build of the web and dev presets."""
+`dirsurvey --headless --keys q IMAGE` whole, process start included, each native run paired
+with a page run. Run it from Debian's own python3 (it needs python3-selenium) after a build of
+the web and dev presets."""
 
 import argparse
 import gzip
@@ -48,16 +50,22 @@ def native_ms(binary, image):
 
 
 def page_timings(browser, url, image):
-    """One run in a freshly loaded page: (to the first frame, to the first key read, survey,
-    the image's reads, their milliseconds)."""
+    """One run in a freshly loaded page, the image picked once the page's waiting worker has
+    loaded the program: (to the first frame, to the first key read, survey, the image's reads,
+    their milliseconds, and from opening the page to that worker's program loaded)."""
     page = Page(browser, url)
+    page.wait_for(lambda: browser.driver.execute_script("return window.dirsurveyPage.spareReady"),
+                  "the waiting worker")
     page.pick_image(image)
     page.wait_for_key_read(1)
     timings = browser.driver.execute_script("return window.dirsurveyPage.timings")
     return (timings["firstFrame"] - timings["started"],
             timings["firstKeyRead"] - timings["started"],
             timings["firstKeyRead"] - timings["programStarted"], timings["reads"],
-            timings["readMs"])
+            timings["readMs"],
+            browser.driver.execute_script(
+                "const timings = window.dirsurveyPage.timings;"
+                "return timings.workerReady - performance.timeOrigin"))
 
 
 def main():
@@ -75,21 +83,30 @@ def main():
     browser = Browser(downloads)
     try:
         print("| image | native | page: survey | ratio | of it, reading the image | "
-              "page: first frame | page: first key read |")
-        print("|---|---:|---:|---:|---:|---:|---:|")
+              "page: first frame | page: pick to first key read | ratio |")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|")
+        ready_times = []
         for name, title in IMAGES:
             image = os.path.join(CACHE, f"{name}.img")
             if not os.path.exists(image):
                 subprocess.run([os.path.join(ROOT, "build/dev/whole_run_bench"), "--only", name,
                                 "--runs", "1"], check=True, stdout=subprocess.DEVNULL)
-            native = [native_ms(args.binary, image) for _ in range(args.runs)]
-            runs = [page_timings(browser, server.url, image) for _ in range(args.runs)]
-            native_median = statistics.median(native)
-            frame, key, survey, reads, read_ms = (statistics.median(run[i] for run in runs)
-                                                  for i in range(5))
-            print(f"| {title} | {native_median:,.1f} ms | {survey:,.1f} ms | "
-                  f"{survey / native_median:.2f} | {read_ms:,.1f} ms in {reads:.0f} reads | "
-                  f"{frame:,.0f} ms | {key:,.0f} ms |")
+            # Paired runs, native then page, so that both meet the same load of the machine;
+            # the ratios are the medians of each pair's.
+            native, runs = [], []
+            for _ in range(args.runs):
+                native.append(native_ms(args.binary, image))
+                runs.append(page_timings(browser, server.url, image))
+            frame, key, survey, reads, read_ms, ready = (
+                statistics.median(run[i] for run in runs) for i in range(6))
+            survey_ratio = statistics.median(run[2] / ms for run, ms in zip(runs, native))
+            key_ratio = statistics.median(run[1] / ms for run, ms in zip(runs, native))
+            print(f"| {title} | {statistics.median(native):,.1f} ms | {survey:,.1f} ms | "
+                  f"{survey_ratio:.1f} | {read_ms:,.1f} ms in {reads:.0f} reads | "
+                  f"{frame:,.0f} ms | {key:,.0f} ms | {key_ratio:.1f} |")
+            ready_times.append(ready)
+        print(f"opening the page to its worker's program and fonts loaded: "
+              f"{statistics.median(ready_times):,.0f} ms")
     finally:
         browser.quit()
         server.stop()

@@ -70,9 +70,9 @@ std::string Load() {
 /// answer. False with a one-line `error` naming the library, its package and what failed.
 template <typename Table>
 bool LoadLibraryTable(std::string* error) {
-  static const std::string failure = loaded_library::Load<Table>();
-  if (!failure.empty()) *error = failure;
-  return failure.empty();
+  static const std::string kFailure = loaded_library::Load<Table>();
+  if (!kFailure.empty()) *error = kFailure;
+  return kFailure.empty();
 }
 
 /// The table that LoadLibraryTable filled: only for use after it returned true.

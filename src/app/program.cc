@@ -1,8 +1,11 @@
 // The host run.
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "app/display.h"
 #include "app/exit_status.h"
@@ -27,10 +30,11 @@ int Fail(const std::string& message) {
   return kUsageError;
 }
 
-// What the report of a run must leave as it is.
-ReportSurroundings ReportSurroundingsOf(const Options& options) {
+// What the report of a run must leave as it is; `held` the descriptors the drives opened.
+ReportSurroundings ReportSurroundingsOf(const Options& options, std::vector<int> held) {
   ReportSurroundings around;
   around.sources.push_back(options.source);
+  around.source_descriptors = std::move(held);
   if (options.second_source) around.sources.push_back(*options.second_source);
   for (const auto& folder : {options.snapshots_dir, options.png_dir}) {
     if (folder) around.snapshot_folders.push_back(*folder);
@@ -81,10 +85,15 @@ int RunDirsurvey(const std::vector<std::string>& args) {
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
   Source drive_c, drive_d;
+  const std::vector<int> open_before = OpenDescriptors();
   if (!OpenDrives(options, &drive_c, &drive_d, &error)) return Fail(error);
-  if (options.report_file &&
-      !CheckReportTarget(*options.report_file, ReportSurroundingsOf(options), &error)) {
-    return Fail(error);
+  if (options.report_file) {
+    std::vector<int> held;
+    std::ranges::set_difference(OpenDescriptors(), open_before, std::back_inserter(held));
+    if (!CheckReportTarget(*options.report_file, ReportSurroundingsOf(options, std::move(held)),
+                           &error)) {
+      return Fail(error);
+    }
   }
   // The window before the snapshot folders, whose earlier files Prepare removes: a run refused
   // for want of a display leaves them as they were.

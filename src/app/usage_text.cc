@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/options.h"
+#include "app/source/image_store.h"
 #include "pc/ascii_case.h"
 
 namespace app {
@@ -43,8 +44,15 @@ const std::vector<Entry>& Formats() {
        "EDSK"},
       {"virtual disks",
        "VHD (fixed, dynamic, differencing) and VHDX, VMDK, qcow and qcow2; a "
-       "parent or backing file is looked for beside its child"},
-      {"compressed", "gzip, xz, bzip2, zstd, lzip and compress streams of any of these"},
+       "parent or backing file is looked for beside its child, under the last name its "
+       "header gives"},
+      {"compressed",
+       "gzip, xz, bzip2, zstd, lzip and compress streams of any of these, expanded into "
+       "memory up to " +
+           SizeText(StoreLimits{}.memory_bytes) +
+           " of data, past that into an unlinked temporary file in $TMPDIR (else /tmp); at "
+           "most " +
+           SizeText(StoreLimits{}.largest_image)},
       {"archives",
        "zip, 7z, rar and tar (compressed too) holding one disk image, or "
        "ARCHIVE:NAME"},
@@ -87,7 +95,8 @@ Section TerminalSection() {
            "monochrome monitor. A terminal that cannot move its cursor (TERM=dumb), and a "
            "missing TERM, are refused in one line: use --window or --headless there. Ctrl-Z is "
            "a key like any other (the terminal is raw); a stop sent from outside (kill -TSTP) "
-           "gives the shell its terminal while the program is stopped, and fg redraws it."}};
+           "gives the shell its terminal while the program is stopped; going on after any stop "
+           "(after a kill -STOP too) sets the terminal up again and redraws the whole screen."}};
 }
 
 Section WindowSection() {
@@ -109,17 +118,21 @@ Section ReportSection() {
            "and the volume's free, used and total bytes (and, for a directory, its file "
            "system's own figures); for each directory its DOS path, the real path behind it, "
            "its files and bytes and those of its subtree, whether it met the 10,000-file limit, "
-           "and the read errors met there; the totals: directories, files, the files' true "
-           "bytes and average beside the screen's figures, the nine category counts and the "
-           "percentages; and whether the walk met its limits.",
+           "the read errors met there and, for one the survey could not read whole, the DOS "
+           "error that cut it short; the totals: directories, files, the files' true bytes and "
+           "average beside the screen's figures, the nine category counts and the percentages; "
+           "whether the walk met its limits; and every read that failed, with its host path, "
+           "call and error.",
            "A run that ends any other way writes no report and says so in one line on standard "
            "error. A file appears whole or not at all; a character device, a FIFO or a "
-           "descriptor is written into as it stands. A target that is what C: or D: holds, or "
-           "lies inside a source folder or a snapshot folder, is refused before the run."}};
+           "descriptor is written into as it stands. A target that is a file the run reads "
+           "(what C: or D: holds, the archive it is taken from, a virtual disk's parent), lies "
+           "inside a source folder, or is a snapshot folder or a snapshot's name, is refused "
+           "before the run."}};
 }
 
 const std::vector<Entry>& Environment() {
-  static const std::vector<Entry> variables = {
+  static const std::vector<Entry> kVariables = {
       {"TERM",
        "the terminal's type, which says what it can draw and which keys it sends; unset, or a "
        "terminal that cannot move its cursor (dumb), is refused: use --window or --headless"},
@@ -131,7 +144,7 @@ const std::vector<Entry>& Environment() {
        "the desktop that --window opens its window on: the X server that DISPLAY names, or "
        "where it is not set, the Wayland compositor"},
   };
-  return variables;
+  return kVariables;
 }
 
 const std::vector<Entry>& Keys() {
@@ -153,14 +166,14 @@ constexpr char kViewport[] =
     "centred.";
 
 const std::vector<Entry>& ViewKeys() {
-  static const std::vector<Entry> keys = {
+  static const std::vector<Entry> kViewKeys = {
       {"mouse wheel", "scroll 3 rows (with Shift, or the horizontal wheel: 8 columns sideways)"},
       {"Shift+Up, Shift+Down", "scroll a row"},
       {"Shift+Left, Shift+Right", "scroll 8 columns sideways"},
       {"Shift+PgUp, Shift+PgDn", "scroll the view's height"},
       {"F11, F12", "the same, for terminals that send no Shift with those keys"},
   };
-  return keys;
+  return kViewKeys;
 }
 
 const std::vector<Entry>& Examples() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace app {
@@ -17,5 +18,8 @@ bool WriteAll(int fd, const void* data, size_t size);
 inline bool WriteAll(int fd, std::string_view bytes) {
   return WriteAll(fd, bytes.data(), bytes.size());
 }
+
+/// The same at `offset` in a file (pwrite), the descriptor's own position left as it is.
+bool WriteAllAt(int fd, const void* data, size_t size, uint64_t offset);
 
 }  // namespace app

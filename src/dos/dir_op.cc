@@ -6,7 +6,7 @@
 
 namespace dos {
 
-void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int16_t& errorCode) {
+void DirOp(Library& library, int16_t op, int16_t& drive, std::string& path, int16_t& errorCode) {
   CriticalErrorTrap& trap = library.dir_op_trap();
   trap.Install();
   const uint8_t driveNumber = static_cast<uint8_t>(drive & 0xFF);

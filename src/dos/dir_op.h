@@ -21,6 +21,6 @@ inline constexpr int16_t kRemoveDirectory = 4;
 /// 0 and change to `path`, 3 make `path`, 4 remove `path`); `drive` always receives the
 /// current drive afterwards (1 = A:), `errorCode` 0, a critical-error code or 256 + the DOS
 /// error. Any other op reads the current directory as op 1 does.
-void DirOp(Library& library, int16_t& op, int16_t& drive, std::string& path, int16_t& errorCode);
+void DirOp(Library& library, int16_t op, int16_t& drive, std::string& path, int16_t& errorCode);
 
 }  // namespace dos

@@ -37,8 +37,8 @@ Analyser::Analyser(pc::Platform& platform, std::optional<SurveyResult>* result)
 void Analyser::Run() {
   // Adapter check.
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
-  screen::VideoInfo(platform_, mode, columns, rows, memory, AdapterFlags);
-  if (AdapterFlags != 32 && AdapterFlags != 144 && AdapterFlags != 146) {
+  screen::VideoInfo(platform_, mode, columns, rows, memory, adapterFlags_);
+  if (adapterFlags_ != 32 && adapterFlags_ != 144 && adapterFlags_ != 146) {
     RefuseToRun(kVgaMessage, 12);
   }
 
@@ -47,9 +47,8 @@ void Analyser::Run() {
   dirOpPath_.assign(65, ' ');
 
   // Drive check.
-  int16_t op = dos::dir_op::kChangeDirectory;
   driveNumber_ = 0;
-  dos::DirOp(library_, op, driveNumber_, dirOpPath_, run_.errorCode);
+  dos::DirOp(library_, dos::dir_op::kChangeDirectory, driveNumber_, dirOpPath_, run_.errorCode);
   if (driveNumber_ != 3) RefuseToRun(kDriveMessage, 10);
 
   // Drive texts.

@@ -61,7 +61,7 @@ class Analyser {
   survey::Survey survey_;
   std::optional<SurveyResult>* result_;
 
-  int16_t AdapterFlags = 0;
+  int16_t adapterFlags_ = 0;
   int16_t driveNumber_ = 0;
   std::string currentDirectory_;
   std::string dirOpPath_;

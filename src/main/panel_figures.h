@@ -27,15 +27,15 @@ struct StatisticsRow {
 
 /// The rows of the FILE STATISTICS panel, in the panel's order.
 inline constexpr std::array<StatisticsRow, survey::kCategoryCount> kStatisticsRows = {{
-    {" BATCH/EXECUTABLE FILES:", survey::FileCategory::BatchExecutable},
-    {"   TEXT/DOC/ASCII FILES:", survey::FileCategory::TextDocAscii},
-    {"  ZIP/ARC/ARJ/etc FILES:", survey::FileCategory::ArchiveFiles},
-    {"    LOTUS 123 WK* FILES:", survey::FileCategory::Lotus123},
-    {"     LIB/OBJ CODE FILES:", survey::FileCategory::LibObjCode},
-    {"      SOURCE CODE FILES:", survey::FileCategory::SourceCode},
-    {"    BACKUP (.bak) FILES:", survey::FileCategory::BackupFiles},
-    {"          GRAPHIC FILES:", survey::FileCategory::GraphicFiles},
-    {"    MISC/ASSORTED FILES:", survey::FileCategory::MiscAssorted},
+    {" BATCH/EXECUTABLE FILES:", survey::FileCategory::kBatchExecutable},
+    {"   TEXT/DOC/ASCII FILES:", survey::FileCategory::kTextDocAscii},
+    {"  ZIP/ARC/ARJ/etc FILES:", survey::FileCategory::kArchiveFiles},
+    {"    LOTUS 123 WK* FILES:", survey::FileCategory::kLotus123},
+    {"     LIB/OBJ CODE FILES:", survey::FileCategory::kLibObjCode},
+    {"      SOURCE CODE FILES:", survey::FileCategory::kSourceCode},
+    {"    BACKUP (.bak) FILES:", survey::FileCategory::kBackupFiles},
+    {"          GRAPHIC FILES:", survey::FileCategory::kGraphicFiles},
+    {"    MISC/ASSORTED FILES:", survey::FileCategory::kMiscAssorted},
 }};
 
 }  // namespace main_program

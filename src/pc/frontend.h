@@ -13,7 +13,7 @@ class Machine;
 /// calls it on the thread that runs the program, and holds no lock or thread-bound state
 /// across a call: PollKey and Refresh may block (a terminal's poll(), a window's event
 /// wait) or suspend the program's stack and give the caller's event loop its turn (a browser
-/// page built with Emscripten, through Asyncify or JSPI), and come back later.
+/// page built with Emscripten, through Asyncify), and come back later.
 class Frontend {
  public:
   virtual ~Frontend() = default;
@@ -35,9 +35,10 @@ class Frontend {
 };
 
 /// Thrown by the console's "end the program" (and by a front-end that must stop the run); the
-/// machine's run loop catches it. The one exception-like path of the program: a build whose
-/// front-end suspends the stack must let it unwind through a resumed one (Emscripten's
-/// JavaScript exceptions under Asyncify, or WebAssembly exceptions under JSPI).
+/// machine's run loop catches it. The one exception-like path of the program. The browser
+/// edition is built without C++ exceptions: there the throw is a JavaScript throw that leaves
+/// the whole run's stack, frames resumed after a key wait included, uncaught by the run loop;
+/// the worker that called the run reads the exit code from it (web/src/page_run.cc).
 struct ProgramEnd {
   int exit_code = 0;
   bool by_host = false;  // the host stopped the run (key script used up, Ctrl-C)

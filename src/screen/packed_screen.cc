@@ -149,7 +149,7 @@ void PackedScreenRenderer::ShowPackedScreen(std::span<const uint8_t> image, int1
 }
 
 void ShowPleaseWaitScreen(PackedScreenRenderer& renderer, int16_t row, int16_t column) {
-  renderer.ShowPackedScreen(PleaseWaitScreen, row, column);
+  renderer.ShowPackedScreen(kPleaseWaitScreen, row, column);
 }
 
 }  // namespace screen

@@ -22,19 +22,19 @@ using C = FileCategory;
 // The order matters only where two strings could both occur in one name; ".BAS" comes
 // before the object-code strings.
 constexpr std::array<CategoryTest, 37> kTests = {{
-    {".EXE", C::BatchExecutable}, {".COM", C::BatchExecutable}, {".BAT", C::BatchExecutable},
-    {".DOC", C::TextDocAscii},    {".TXT", C::TextDocAscii},    {".HLP", C::TextDocAscii},
-    {".SEQ", C::TextDocAscii},    {".LOG", C::TextDocAscii},    {".DAT", C::TextDocAscii},
-    {"    ", C::TextDocAscii},    {".ARC", C::ArchiveFiles},    {".ZIP", C::ArchiveFiles},
-    {".ARJ", C::ArchiveFiles},    {".LZH", C::ArchiveFiles},    {".LBM", C::ArchiveFiles},
-    {".WK1", C::Lotus123},        {".WKS", C::Lotus123},        {".PRN", C::Lotus123},
-    {".DRV", C::Lotus123},        {".FNT", C::Lotus123},        {".BAS", C::SourceCode},
-    {".LIB", C::LibObjCode},      {".OBJ", C::LibObjCode},      {".INC", C::LibObjCode},
-    {".BAK", C::BackupFiles},     {".PCX", C::GraphicFiles},    {".MAC", C::GraphicFiles},
-    {".WPG", C::GraphicFiles},    {".CGM", C::GraphicFiles},    {".TIF", C::GraphicFiles},
-    {".CDR", C::GraphicFiles},    {".BMP", C::GraphicFiles},    {".IMG", C::GraphicFiles},
-    {".GIF", C::GraphicFiles},    {".DRW", C::GraphicFiles},    {".DBX", C::GraphicFiles},
-    {".PIC", C::GraphicFiles},
+    {".EXE", C::kBatchExecutable}, {".COM", C::kBatchExecutable}, {".BAT", C::kBatchExecutable},
+    {".DOC", C::kTextDocAscii},    {".TXT", C::kTextDocAscii},    {".HLP", C::kTextDocAscii},
+    {".SEQ", C::kTextDocAscii},    {".LOG", C::kTextDocAscii},    {".DAT", C::kTextDocAscii},
+    {"    ", C::kTextDocAscii},    {".ARC", C::kArchiveFiles},    {".ZIP", C::kArchiveFiles},
+    {".ARJ", C::kArchiveFiles},    {".LZH", C::kArchiveFiles},    {".LBM", C::kArchiveFiles},
+    {".WK1", C::kLotus123},        {".WKS", C::kLotus123},        {".PRN", C::kLotus123},
+    {".DRV", C::kLotus123},        {".FNT", C::kLotus123},        {".BAS", C::kSourceCode},
+    {".LIB", C::kLibObjCode},      {".OBJ", C::kLibObjCode},      {".INC", C::kLibObjCode},
+    {".BAK", C::kBackupFiles},     {".PCX", C::kGraphicFiles},    {".MAC", C::kGraphicFiles},
+    {".WPG", C::kGraphicFiles},    {".CGM", C::kGraphicFiles},    {".TIF", C::kGraphicFiles},
+    {".CDR", C::kGraphicFiles},    {".BMP", C::kGraphicFiles},    {".IMG", C::kGraphicFiles},
+    {".GIF", C::kGraphicFiles},    {".DRW", C::kGraphicFiles},    {".DBX", C::kGraphicFiles},
+    {".PIC", C::kGraphicFiles},
 }};
 
 // The names of the categories, in the order of FileCategory.
@@ -92,16 +92,15 @@ constexpr bool FillTable(uint32_t multiplier, ExtensionTable& table) {
   return true;
 }
 
-// 0 when none is found among the first few thousand odd numbers from the golden ratio's:
-// a test string that is not a dot and three characters, or one given twice.
-constexpr uint32_t kMultiplier = [] {
+// The first odd number from the golden ratio's (0x9E3779B1) for which no two keys share a
+// slot, found once by a search over the next 4,096; checked here, so that a test string
+// added or changed that breaks it stops the build. (The search itself is too long for some
+// compilers' constant evaluation.)
+constexpr uint32_t kMultiplier = 0x9E378A79u;
+static_assert([] {
   ExtensionTable table{};
-  for (uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
-    if (FillTable(multiplier, table)) return multiplier;
-  }
-  return 0u;
-}();
-static_assert(kMultiplier != 0);
+  return FillTable(kMultiplier, table);
+}());
 
 constexpr ExtensionTable kExtensionTable = [] {
   ExtensionTable table{};
@@ -166,7 +165,7 @@ FileCategory CategoryOf(std::string_view fileName) {
       best = std::min(best, RankOfExtension(bytes[i + 1], bytes[i + 2], bytes[i + 3]));
     }
   }
-  return best < kTests.size() ? kTests[best].category : FileCategory::MiscAssorted;
+  return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
 }
 
 }  // namespace survey

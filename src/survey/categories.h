@@ -13,7 +13,7 @@ std::string_view CategoryName(FileCategory category);
 
 /// The category of the file named by `fileName`, read up to its first zero byte (at most 12
 /// characters): the first of the 37 test strings found in the name decides, else
-/// MiscAssorted. Case counts.
+/// kMiscAssorted. Case counts.
 FileCategory CategoryOf(std::string_view fileName);
 
 }  // namespace survey

@@ -24,15 +24,15 @@ inline constexpr int16_t kMaxRecords = kTableSize - 1;
 
 /// The nine file categories, in the order of the FILE STATISTICS panel.
 enum class FileCategory : int {
-  BatchExecutable,
-  TextDocAscii,
-  ArchiveFiles,
-  Lotus123,
-  LibObjCode,
-  SourceCode,
-  BackupFiles,
-  GraphicFiles,
-  MiscAssorted,
+  kBatchExecutable,
+  kTextDocAscii,
+  kArchiveFiles,
+  kLotus123,
+  kLibObjCode,
+  kSourceCode,
+  kBackupFiles,
+  kGraphicFiles,
+  kMiscAssorted,
 };
 inline constexpr std::size_t kCategoryCount = 9;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,37 @@ TEST(WriteAllTest, AFailedWriteKeepsItsErrno) {
   close(fds[1]);
 
   EXPECT_TRUE(WriteAll(-1, ""));  // nothing to write: no call at all
+}
+
+// At an offset: the bytes land there, the file's own position stays, and a failure keeps its
+// errno (a descriptor that cannot seek, a full device).
+TEST(WriteAllTest, AtAnOffsetTheBytesLandThereAndThePositionStays) {
+  char name[] = "/tmp/write-all-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  ASSERT_TRUE(WriteAll(fd, "abc"));
+  ASSERT_TRUE(WriteAllAt(fd, "XY", 2, 8));
+  ASSERT_TRUE(WriteAllAt(fd, "Z", 1, 1));
+  EXPECT_EQ(3, lseek(fd, 0, SEEK_CUR));
+  char back[10] = {};
+  ASSERT_EQ(10, pread(fd, back, sizeof back, 0));
+  EXPECT_EQ(std::string("aZc\0\0\0\0\0XY", 10), std::string(back, 10));
+  close(fd);
+
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  errno = 0;
+  EXPECT_FALSE(WriteAllAt(fds[1], "x", 1, 0));
+  EXPECT_EQ(ESPIPE, errno);
+  close(fds[0]);
+  close(fds[1]);
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  errno = 0;
+  EXPECT_FALSE(WriteAllAt(full, "x", 1, 0));
+  EXPECT_EQ(ENOSPC, errno);
+  close(full);
 }
 
 }  // namespace

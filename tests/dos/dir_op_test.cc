@@ -7,7 +7,7 @@
 namespace dos {
 namespace {
 
-using testing_support::kDriveC;
+using pc::kDriveC;
 
 class DirOpTest : public testing_support::MemoryDriveTest {
  protected:

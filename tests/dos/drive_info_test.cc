@@ -7,7 +7,7 @@
 namespace dos {
 namespace {
 
-using testing_support::kDriveC;
+using pc::kDriveC;
 
 class DriveInfoTest : public testing_support::MemoryDriveTest {
  protected:

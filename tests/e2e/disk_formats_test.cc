@@ -180,11 +180,25 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
         << command;
   };
   sh("qemu-img convert -O qcow2 fat16.img base.qcow2 && qemu-img create -q -f qcow2 -b "
-     "base.qcow2 -F qcow2 child.qcow2 && mkdir lone && mv child.qcow2 lone/");
+     "base.qcow2 -F qcow2 child.qcow2 && mkdir lone && mv child.qcow2 lone/ && cd lone && "
+     "qemu-img create -q -f qcow2 -b ../base.qcow2 -F qcow2 up.qcow2");
+  // A differencing VHD without its parent, and beside a base.vhd of another disk.
+  ASSERT_FALSE(testing_support::MakeImage(raw, raw, {"vhd-child", "vhd"}, d).empty());
+  sh("mv disk.vhd-child lone/child.vhd && mkdir strange && cp lone/child.vhd strange/ && "
+     "qemu-img convert -O vpc fat16.img strange/base.vhd");
   sh("qemu-img convert -O vpc fat16.img dynamic.vhd && head -c 300000 dynamic.vhd > cut.vhd");
   sh("cp dynamic.vhd flipped.vhd && printf '\\377\\377\\377\\377\\377\\377\\377\\377' | "
      "dd of=flipped.vhd bs=1 seek=1536 conv=notrunc");
+  sh("qemu-img convert -O vmdk fat16.img whole.vmdk && head -c 70000 whole.vmdk > cut.vmdk");
+  sh("qemu-img convert -O qcow2 fat16.img whole.qcow2 && head -c 200000 whole.qcow2 > cut.qcow2");
+  sh("cp whole.qcow2 flipped.qcow2 && printf '\\377\\377\\377\\377' | "
+     "dd of=flipped.qcow2 bs=1 seek=40 conv=notrunc");
   sh("gzip -c fat16.img > whole.gz && head -c 20000 whole.gz > cut.gz");
+  sh("cp whole.gz flipped.gz && printf '\\125\\125' | dd of=flipped.gz bs=1 seek=3000 "
+     "conv=notrunc && cp whole.gz header.gz && printf '\\377' | dd of=header.gz bs=1 seek=3 "
+     "conv=notrunc && cp whole.gz crc.gz && printf '\\125' | dd of=crc.gz bs=1 "
+     "seek=$(($(stat -c %s whole.gz) - 7)) conv=notrunc");
+  sh("zip -q -P secret locked.zip fat16.img && 7z a -bd -bso0 -psecret locked.7z fat16.img");
   sh("cp fat16.img other.img && zip -q two.zip fat16.img other.img");
   sh("truncate -s 1474560 floppy.img && mkfs.fat -F 12 floppy.img && dsktrans -itype raw "
      "-otype imd floppy.img disk.imd && head -c 4000 disk.imd > cut.imd");
@@ -201,9 +215,20 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
     std::string says;
   } cases[] = {
       {"lone/child.qcow2", "parent base.qcow2 is not beside it"},
+      {"lone/up.qcow2", "parent base.qcow2 is not beside it"},
+      {"lone/child.vhd", "parent base.vhd is not beside it"},
+      {"strange/child.vhd", "parent base.vhd is another disk than the one it was made over"},
       {"cut.vhd", "VHD image is damaged"},
       {"flipped.vhd", "vhd"},
-      {"cut.gz", "gzip stream: "},
+      {"cut.vmdk", "VMDK image is damaged"},
+      {"cut.qcow2", "qcow2 image is damaged"},
+      {"flipped.qcow2", "qcow2 image is damaged"},
+      {"cut.gz", "gzip stream is truncated or damaged"},
+      {"flipped.gz", "gzip stream is "},
+      {"crc.gz", "gzip stream is damaged: incorrect data check"},
+      {"header.gz", "gzip cannot be read: its header is damaged"},
+      {"locked.zip", "zip archive member fat16.img is encrypted"},
+      {"locked.7z", "7z archive member fat16.img is encrypted"},
       {"two.zip", "holds 2 disk images: fat16.img, other.img; choose one as ARCHIVE:NAME"},
       {"two.zip:missing.img", "holds no member missing.img (it holds fat16.img, other.img)"},
       {"cut.imd", "imd floppy image cannot be used"},
@@ -229,6 +254,16 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
     EXPECT_FALSE(fs::exists(report));
     EXPECT_TRUE(Contents(temporary.path()).empty());
   }
+  // Past the memory budget the bomb goes on into the temporary file; where that cannot grow
+  // (here past the file size limit, above the budget) it is one line, and the file goes too.
+  std::string output;
+  EXPECT_EQ(2, RunCommand("prlimit --fsize=72000000 " + ShellQuote(DIRSURVEY_BINARY) +
+                              " --headless --keys q " + ShellQuote(d + "/bomb.zip:bomb") + " 2>&1",
+                          &output));
+  EXPECT_NE(std::string::npos, output.find("member bomb: cannot hold the expanded image in " +
+                                           temporary.path().string() + ": File too large"))
+      << output;
+  EXPECT_TRUE(Contents(temporary.path()).empty());
   EXPECT_EQ(before, Contents(dir.path()));
   // The chosen member of two mounts.
   HeadlessRun chosen = RunHeadless({d + "/two.zip:other.img"}, "q");

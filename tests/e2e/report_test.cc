@@ -321,6 +321,13 @@ TEST(Report, OnlyARunThatEndsAsAUserEndsItWritesOne) {
     EXPECT_EQ(c.written, ending.report_written) << c.args;
     EXPECT_EQ(c.errors, ending.errors) << c.args;
   }
+  // Into the folder that the run makes for its snapshots.
+  const std::filesystem::path made = dir.path() / "made";
+  Ending beside =
+      RunBinary(dir, "--keys q --snapshots " + ShellQuote(made.string()) + " --report " +
+                         ShellQuote((made / "r.json").string()) + " " + source);
+  EXPECT_EQ(0, beside.status) << beside.errors;
+  EXPECT_TRUE(std::filesystem::exists(made / "r.json"));
   // A report that cannot be written at the end: one line and status 2.
   Ending full = RunBinary(dir, "--keys q --report - " + source, "/dev/full");
   EXPECT_EQ(2, full.status);
@@ -335,6 +342,17 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
   FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
   image.Copy("COMMAND.COM", 100);
   const std::string before = ReadFile(image.path());
+  // An archive that holds it, and a child disk over it as its backing file: files the run
+  // reads that the command line names only in part, or not at all.
+  const std::string at = ShellQuote(dir.path().string());
+  ASSERT_EQ(0, RunCommand("cd " + at + " && cp " + ShellQuote(image.path()) +
+                          " inner.img && zip -q held.zip inner.img && qemu-img convert -q -f raw"
+                          " -O qcow2 inner.img base.qcow2 && qemu-img create -q -f qcow2 -b "
+                          "base.qcow2 -F qcow2 child.qcow2"));
+  const std::string archive = (dir.path() / "held.zip").string();
+  const std::string base = (dir.path() / "base.qcow2").string();
+  const std::string archive_before = ReadFile(archive);
+  const std::string base_before = ReadFile(base);
   const std::string folder = dir.Folder("folder").string();
   const std::string snaps = (dir.path() / "snaps").string();
   const std::string q = " --keys q ";
@@ -351,6 +369,10 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
       {q + "--report " + ShellQuote(image.path()) + " --d " + ShellQuote(image.path()) + " " +
            ShellQuote(folder),
        "cannot write the report " + image.path() + ": it is a source of the run"},
+      {q + "--report " + ShellQuote(archive) + " " + ShellQuote(archive + ":inner.img"),
+       "cannot write the report " + archive + ": it is a source of the run"},
+      {q + "--report " + ShellQuote(base) + " " + ShellQuote((dir.path() / "child.qcow2").string()),
+       "cannot write the report " + base + ": it is a source of the run"},
   };
   for (const Case& c : cases) {
     Ending ending = RunBinary(dir, c.args);
@@ -359,6 +381,8 @@ TEST(Report, WhatTheRunReadsOrWritesIsRefusedBeforeTheRun) {
     EXPECT_FALSE(std::filesystem::exists(snaps)) << c.args;
   }
   EXPECT_EQ(before, ReadFile(image.path()));
+  EXPECT_EQ(archive_before, ReadFile(archive));
+  EXPECT_EQ(base_before, ReadFile(base));
 }
 
 // Into a pipe as the shell gives it: "--report >(command)".
@@ -375,23 +399,43 @@ TEST(Report, GoesStraightIntoAProcessSubstitution) {
   EXPECT_EQ("dirsurvey-report", json::parse(ReadFile(copy), nullptr, false).value("format", ""));
 }
 
-// An ending signal while the report is written leaves no temporary file behind.
+// An ending signal while the report is written leaves no temporary file behind: written as a
+// file without a name, nothing is left; where the file system makes none, the signal waits
+// until the report is in place.
 TEST(Report, ASignalDuringItsWriteLeavesNothingBehind) {
-  TempDir dir;
-  const std::string source = dir.Folder("source").string();
-  dir.File("source/AUTOEXEC.BAT", 10);
-  const std::string out = dir.Folder("out").string();
-  const std::string errors = (dir.path() / "errors.txt").string();
-  const int status = RunCommand(
-      "LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) + " SIGNAL_ON_WRITE_IN=" + ShellQuote(out) +
-      " ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
-      " --headless --report " + ShellQuote(out + "/report.json") + " " + ShellQuote(source) +
-      " </dev/null >/dev/null 2>" + ShellQuote(errors));
-  EXPECT_EQ(128 + SIGTERM, status);
-  std::string said = ReadFile(errors);
-  if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
-  EXPECT_EQ("dirsurvey: no report written: the run was ended by a signal\n", said);
-  EXPECT_TRUE(std::filesystem::is_empty(out));
+  struct Case {
+    std::string environment;
+    std::vector<std::string> left;
+    std::string errors;
+  } cases[] = {
+      {"", {}, "dirsurvey: no report written: the run was ended by a signal\n"},
+      {"SIGNAL_ON_WRITE_NO_TMPFILE=1 ", {"report.json"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string source = dir.Folder("source").string();
+    dir.File("source/AUTOEXEC.BAT", 10);
+    const std::filesystem::path out = dir.Folder("out");
+    const std::string errors = (dir.path() / "errors.txt").string();
+    const int status =
+        RunCommand("LD_PRELOAD=" + ShellQuote(SIGNAL_ON_WRITE_SHIM) +
+                   " SIGNAL_ON_WRITE_IN=" + ShellQuote(out.string()) + " " + c.environment +
+                   "ASAN_OPTIONS=verify_asan_link_order=0 " + ShellQuote(DIRSURVEY_BINARY) +
+                   " --headless --report " + ShellQuote((out / "report.json").string()) + " " +
+                   ShellQuote(source) + " </dev/null >/dev/null 2>" + ShellQuote(errors));
+    EXPECT_EQ(128 + SIGTERM, status) << c.environment;
+    std::string said = ReadFile(errors);
+    if (said.ends_with("Terminated\n")) said.resize(said.size() - 11);  // the shell's own word
+    EXPECT_EQ(c.errors, said) << c.environment;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(c.left, left) << c.environment;
+    if (!c.left.empty()) {
+      EXPECT_FALSE(json::parse(ReadFile(out / "report.json"), nullptr, false).is_discarded());
+    }
+  }
 }
 
 // A read that the host fails: the survey says it is incomplete and ends with status 1, and the
@@ -437,6 +481,44 @@ TEST(Report, AFailedHostReadMakesTheSurveyIncomplete) {
   }
   EXPECT_LT(files, 180);
   EXPECT_EQ(1, written["totals"]["read_errors"]);
+}
+
+// A FAT image whose reads fail one at a time, each run the next: every run that surveys either
+// counts every file or ends with status 1 and lists the failed read.
+TEST(Report, AFailedImageReadIsNeverSilent) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);
+  for (int d = 0; d < 6; ++d) {
+    image.Mkdir("D" + std::to_string(d));
+    image.CopyMany("D" + std::to_string(d), {"A.TXT", "B.TXT", "C.TXT"}, 700);
+  }
+  const std::string report = (dir.path() / "report.json").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  int incomplete = 0;
+  for (int at = 1; at <= 40; ++at) {
+    std::filesystem::remove(report);
+    const int status = RunCommand("LD_PRELOAD=" + ShellQuote(HOST_FAULTS_SHIM) +
+                                  " HOST_FAULT_CALL=pread HOST_FAULT_AT=" + std::to_string(at) +
+                                  " HOST_FAULT_ERRNO=5 ASAN_OPTIONS=verify_asan_link_order=0 " +
+                                  ShellQuote(DIRSURVEY_BINARY) + " --headless --report " +
+                                  ShellQuote(report) + " " + ShellQuote(image.path()) +
+                                  " </dev/null >/dev/null 2>" + ShellQuote(errors));
+    if (status == 2) continue;  // the image could not be mounted: nothing surveyed
+    const json written = json::parse(ReadFile(report), nullptr, false);
+    ASSERT_FALSE(written.is_discarded()) << at << ": " << ReadFile(errors);
+    if (status == 0) {
+      EXPECT_EQ(18, written["totals"]["files"]) << at;
+      EXPECT_EQ(json::array(), written["errors"]) << at;
+      continue;
+    }
+    ASSERT_EQ(1, status) << at << ": " << ReadFile(errors);
+    ++incomplete;
+    EXPECT_EQ("dirsurvey: the survey is incomplete: 1 read error\n", ReadFile(errors)) << at;
+    ASSERT_EQ(1u, written["errors"].size()) << at;
+    EXPECT_EQ("pread", written["errors"][0]["call"]) << at;
+    EXPECT_EQ(5, written["errors"][0]["errno"]) << at;
+  }
+  EXPECT_GT(incomplete, 0);
 }
 
 // A directory that cannot be read (mode 000) is flagged and counted, the screen as it was.

@@ -44,7 +44,7 @@ MachineWithC::MachineWithC(std::unique_ptr<pc::Drive> drive, const pc::MachineCo
 
 void MachineWithC::MountC(std::unique_ptr<pc::Drive> drive) {
   ASSERT_NE(nullptr, drive);
-  machine_.dos().Mount(kDriveC, std::move(drive));
+  machine_.dos().Mount(pc::kDriveC, std::move(drive));
 }
 
 int MachineWithC::CurrentDrive() const {

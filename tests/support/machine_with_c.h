@@ -14,9 +14,6 @@
 
 namespace testing_support {
 
-/// Drive numbers as the kernel counts them (0 = A:).
-inline constexpr int kDriveC = 2;
-
 /// A host folder or a FAT image as a drive; a test failure (and null) when it cannot be opened.
 std::unique_ptr<pc::Drive> HostDrive(const std::string& folder,
                                      const pc::HostFolderOptions& options = {});
@@ -27,7 +24,7 @@ std::unique_ptr<pc::Drive> FatDrive(const std::string& image);
 class MachineWithC {
  public:
   explicit MachineWithC(std::unique_ptr<pc::Drive> drive = nullptr,
-                        const pc::MachineConfig& config = {}, int start_drive = kDriveC);
+                        const pc::MachineConfig& config = {}, int start_drive = pc::kDriveC);
   MachineWithC(const MachineWithC&) = delete;
   MachineWithC& operator=(const MachineWithC&) = delete;
 

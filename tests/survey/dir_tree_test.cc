@@ -268,9 +268,9 @@ TEST(ReadDirTreeTest, PassesOverDirectoriesTooDeepForDos) {
 TEST(ReadDirTreeTest, AWayBackThatFailsIsReported) {
   // The walk itself is whole; what fails is putting back the directory it started from,
   // which was removed behind DOS's back, or whose drive no longer answers.
-  using testing_support::kDriveC;
+  using pc::kDriveC;
+  using pc::kDriveD;
   using testing_support::MemoryDrive;
-  constexpr int kDriveD = 3;
   struct Case {
     const char* what;
     int start_drive;     // the walk starts in \START of this drive (0 = A:)

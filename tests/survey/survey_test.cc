@@ -76,7 +76,7 @@ TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
   }
   image.Copy("COMMAND.COM", 100);
   image.Copy("AUTOEXEC.BAT", 20);
-  image.Copy("README", 7);  // found after AUTOEXEC.BAT: still MiscAssorted
+  image.Copy("README", 7);  // found after AUTOEXEC.BAT: still kMiscAssorted
   image.Copy("UTIL\\BIN\\TOOL.EXE", 2000);
   image.Copy("UTIL\\BIN\\OLD\\TOOL.BAK", 1500);
   image.Copy("UTIL\\SRC\\TOOL.BAS", 300);
@@ -111,12 +111,12 @@ TEST(SurveyTest, TheExampleTreeFromWalkToLabels) {
   EXPECT_EQ("  GAMES" + Lines(15), s.label[6]);
   EXPECT_EQ(8, s.totalFiles);
   EXPECT_EQ(s.totalFiles, run.CategorySum());
-  EXPECT_EQ(3, run.Count(FileCategory::BatchExecutable));
-  EXPECT_EQ(1, run.Count(FileCategory::MiscAssorted));
-  EXPECT_EQ(1, run.Count(FileCategory::BackupFiles));
-  EXPECT_EQ(1, run.Count(FileCategory::SourceCode));
-  EXPECT_EQ(1, run.Count(FileCategory::LibObjCode));
-  EXPECT_EQ(1, run.Count(FileCategory::ArchiveFiles));
+  EXPECT_EQ(3, run.Count(FileCategory::kBatchExecutable));
+  EXPECT_EQ(1, run.Count(FileCategory::kMiscAssorted));
+  EXPECT_EQ(1, run.Count(FileCategory::kBackupFiles));
+  EXPECT_EQ(1, run.Count(FileCategory::kSourceCode));
+  EXPECT_EQ(1, run.Count(FileCategory::kLibObjCode));
+  EXPECT_EQ(1, run.Count(FileCategory::kArchiveFiles));
   // Entries past the last directory keep their initial contents.
   EXPECT_EQ(0, s.record[7].level);
   EXPECT_EQ("", s.label[7]);
@@ -201,7 +201,7 @@ TEST(SurveyTest, CountsPlainFilesOnly) {
   EXPECT_EQ(" 2148", run.state.bytesText[data]);
   EXPECT_EQ(" 0", run.state.filesText[run.Entry("DATA\\SUB")]);
   EXPECT_EQ(4, run.state.totalFiles);
-  EXPECT_EQ(4, run.Count(FileCategory::TextDocAscii));
+  EXPECT_EQ(4, run.Count(FileCategory::kTextDocAscii));
 }
 
 TEST(SurveyTest, SeesAtMostTenThousandFilesOfADirectory) {
@@ -223,7 +223,7 @@ TEST(SurveyTest, SeesAtMostTenThousandFilesOfADirectory) {
   EXPECT_FALSE(run.state.fileLimitReached[0]);
   EXPECT_FALSE(run.state.walkLimitReached);
   EXPECT_EQ(20000, run.state.totalFiles);
-  EXPECT_EQ(20000, run.Count(FileCategory::TextDocAscii));
+  EXPECT_EQ(20000, run.Count(FileCategory::kTextDocAscii));
 }
 
 TEST(SurveyTest, DeepDirectoriesCountTheirOwnFiles) {

@@ -154,6 +154,19 @@ class PageTest(unittest.TestCase):
         self.page.pick_image(packed)
         self.run_keys("mq", native)
 
+    def test_dropped_image_shows_as_the_native_run_shows_it(self):
+        floppy = os.path.join(self.work, "dropped.img")
+        subprocess.run(["mkfs.fat", "-C", "-n", "DROPPED", floppy, "1440"], check=True,
+                       capture_output=True)
+        subprocess.run(["mmd", "-i", floppy, "::/GAMES"], check=True, capture_output=True,
+                       env=MTOOLS)
+        subprocess.run(["mcopy", "-i", floppy, "/dev/null", "::/GAMES/Read Me.txt"],
+                       check=True, capture_output=True, env=MTOOLS)
+        native = run_native(self.work, "dropped.img", "q")
+        self.assertEqual(0, native["status"], native["stderr"])
+        self.page.drop_file(floppy)
+        self.run_keys("q", native)
+
     def test_image_read_past_4_gib(self):
         make_far_partition(self.work)
         native = run_native(self.work, "far.img", "q")

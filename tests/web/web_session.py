@@ -126,6 +126,20 @@ class Page:
     def pick_folder(self, path):
         self.driver.find_element(By.ID, "folder-input").send_keys(path)
 
+    def drop_file(self, path):
+        """Drops the file at `path` on the screen as a drag from the desktop would: a File made
+        in the page from its bytes, in a drop event with it."""
+        with open(path, "rb") as file:
+            data = base64.b64encode(file.read()).decode()
+        self.driver.execute_script(
+            """const [name, data] = arguments;
+               const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+               const transfer = new DataTransfer();
+               transfer.items.add(new File([bytes], name));
+               document.getElementById('screen-box').dispatchEvent(new DragEvent(
+                   'drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+            os.path.basename(path), data)
+
     def snapshot_count(self):
         return self.driver.execute_script("return window.dirsurveyPage.snapshots.length")
 

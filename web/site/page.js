@@ -22,6 +22,7 @@ const page = {
   incomplete: null,  // the line that says the survey met read errors
   // Moments of the run, in milliseconds since 1970 (fractions kept), for the benchmark.
   timings: {},
+  spareReady: null,  // the moment the waiting worker had loaded the program and the fonts
 };
 const now = () => performance.timeOrigin + performance.now();
 window.dirsurveyPage = page;
@@ -59,9 +60,21 @@ function draw() {
   canvas.dataset.blink = lit || frame.unlit === null ? 'lit' : 'unlit';
 }
 
+// The worker's RGB pixels as the canvas's RGBA ones.
+function imageOf(rgbBuffer, width, height) {
+  const rgb = new Uint8Array(rgbBuffer);
+  const rgba = new Uint8ClampedArray(width * height * 4);
+  for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+    rgba[to] = rgb[from];
+    rgba[to + 1] = rgb[from + 1];
+    rgba[to + 2] = rgb[from + 2];
+    rgba[to + 3] = 0xFF;
+  }
+  return new ImageData(rgba, width, height);
+}
+
 function showFrame(message) {
-  const image = (buffer) =>
-    new ImageData(new Uint8ClampedArray(buffer), message.width, message.height);
+  const image = (buffer) => imageOf(buffer, message.width, message.height);
   frame = {lit: image(message.lit), unlit: message.unlit ? image(message.unlit) : null};
   if (canvas.width !== message.width || canvas.height !== message.height) {
     canvas.width = message.width;
@@ -182,7 +195,8 @@ function onWorkerMessage(event) {
       break;
     case 'screen':
       if (!page.timings.firstKeyRead) {
-        Object.assign(page.timings, {firstKeyRead: now(), reads: message.reads, readMs: message.readMs});
+        Object.assign(page.timings, {firstKeyRead: now(), reads: message.reads,
+                                     readMs: message.readMs});
       }
       page.snapshots.push(message.text);
       $('screen-text').textContent = screenCharacters(message.text);
@@ -191,6 +205,7 @@ function onWorkerMessage(event) {
         setStatus('Waiting for a key: m shows the next page, q quits.');
       }
       setFinishedControls(true);
+      startSpare();  // the run waits for a key: the worker of the next one may load
       break;
     case 'bell':
       ringBell();
@@ -201,6 +216,7 @@ function onWorkerMessage(event) {
       page.error = message.text;
       setStatus(message.text, true);
       setFinishedControls(false);
+      startSpare();
       break;
     case 'incomplete':
       page.incomplete = message.text;
@@ -230,6 +246,30 @@ function runArguments(name) {
   return args;
 }
 
+// The next run's worker, started ahead: it loads the program and the fonts while the page
+// waits for an image or a folder. One that fails before its run is dropped, and the run that
+// would have taken it starts one of its own, which tells why.
+let spare = null;
+
+function startSpare() {
+  if (spare !== null) return;
+  const started = new Worker('worker.js');
+  page.spareReady = null;
+  started.onmessage = (event) => {
+    if (event.data.type === 'ready' && spare === started) page.spareReady = now();
+  };
+  started.onerror = () => {
+    if (spare === started) spare = null;
+  };
+  spare = started;
+}
+
+function takeWorker() {
+  const taken = spare || new Worker('worker.js');
+  spare = null;
+  return taken;
+}
+
 function start(source) {
   if (worker !== null) worker.terminate();
   lastRun = source;
@@ -238,10 +278,11 @@ function start(source) {
   page.reports = {json: null, text: null};
   page.error = null;
   page.incomplete = null;
-  page.timings = {started: now()};
+  // (workerReady: when the worker that this run takes had loaded, if it had)
+  page.timings = {started: now(), workerReady: spare !== null ? page.spareReady : null};
   setFinishedControls(false);
   setStatus('Reading drive C: …');
-  worker = new Worker('worker.js');
+  worker = takeWorker();
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => {
     event.preventDefault();
@@ -403,3 +444,4 @@ $('copy-text').addEventListener('click', async () => {
 });
 
 layOut();
+startSpare();

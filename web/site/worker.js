@@ -1,6 +1,7 @@
 // The machine's thread: loads the WebAssembly build, runs the analyser once on the picked image
 // or folder, and hands it the page's keys whenever it waits for one. A new worker makes each
-// run, so that every run starts on a fresh machine.
+// run, so that every run starts on a fresh machine; it loads the program and the fonts as soon
+// as it starts, so that the page can start the next run's worker before it is needed.
 'use strict';
 
 const pendingKeys = [];
@@ -36,9 +37,12 @@ function takeKeys(keys) {
 
 // A picked image, read lazily: in blocks of kBlockBytes, each read once with FileReaderSync
 // when first needed and kept while it is among the kKeptBlocks used last. One call of the
-// browser costs far more than copying a block, and the program's reads are small.
+// browser costs far more than copying a block, and the program's reads are small. The last
+// kTailBytes are a block of their own: telling an image's format reads its last sector, and
+// nothing else near it.
 const kBlockBytes = 4 << 20;
 const kKeptBlocks = 16;
+const kTailBytes = 64 << 10;
 
 class ImageReader {
   constructor(blob) {
@@ -48,6 +52,16 @@ class ImageReader {
     this.blocks = new Map();  // block number -> Uint8Array, the one used last at the end
     this.reads = 0;  // calls of the browser, and the milliseconds they took
     this.readMs = 0;
+    this.tailStart = Math.max(0, this.size - kTailBytes);
+    this.tail = null;  // the bytes from tailStart on, once read
+  }
+
+  readSlice(start, end) {
+    const started = performance.now();
+    const bytes = new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(start, end)));
+    this.readMs += performance.now() - started;
+    ++this.reads;
+    return bytes;
   }
 
   block(number) {
@@ -56,11 +70,7 @@ class ImageReader {
       this.blocks.delete(number);
     } else {
       const start = number * kBlockBytes;
-      const slice = this.blob.slice(start, Math.min(start + kBlockBytes, this.size));
-      const started = performance.now();
-      bytes = new Uint8Array(this.reader.readAsArrayBuffer(slice));
-      this.readMs += performance.now() - started;
-      ++this.reads;
+      bytes = this.readSlice(start, Math.min(start + kBlockBytes, this.size));
       if (this.blocks.size >= kKeptBlocks) this.blocks.delete(this.blocks.keys().next().value);
     }
     this.blocks.set(number, bytes);
@@ -71,6 +81,12 @@ class ImageReader {
   // returns how many there were.
   read(out, offset, length, position) {
     const end = Math.min(position + length, this.size);
+    if (position >= this.tailStart && end > position) {
+      if (this.tail === null) this.tail = this.readSlice(this.tailStart, this.size);
+      const from = position - this.tailStart;
+      out.set(this.tail.subarray(from, from + (end - position)), offset);
+      return end - position;
+    }
     let at = position;
     while (at < end) {
       const number = Math.floor(at / kBlockBytes);
@@ -92,9 +108,10 @@ async function gunzippedFile(name) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-// Whether `blob` starts as a gzip stream does.
-async function isGzip(blob) {
-  const head = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
+// Whether `blob` starts as a gzip stream does (read at once: an asynchronous read of the two
+// bytes takes the browser tens of milliseconds).
+function isGzip(blob) {
+  const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(blob.slice(0, 2)));
   return head.length === 2 && head[0] === 0x1f && head[1] === 0x8b;
 }
 
@@ -111,12 +128,16 @@ function loadProgram() {
   });
 }
 
-async function run(message) {
-  const program = await loadProgram();
-  const fonts = await Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`)));
-  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
-  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
-  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
+// The program and the fonts, loading from the worker's start; a failure is the run's.
+const loaded = Promise.all([
+  loadProgram(),
+  Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`))),
+]);
+loaded.then(() => postMessage({type: 'ready'}), () => {});
+
+// (Not named `run`: the Emscripten runtime that loadProgram imports defines a global of that
+// name, and it is imported before the page asks for the run.)
+async function runSurvey(message) {
   let listing = null;
   let imageSize = 0;
   if (message.image) {
@@ -124,7 +145,7 @@ async function run(message) {
     // them (picked_file_disk.cc). A gzip-compressed one is decompressed once, by the browser,
     // into a blob of its own.
     let data = message.image;
-    if (await isGzip(data)) {
+    if (isGzip(data)) {
       const stream = data.stream().pipeThrough(new DecompressionStream('gzip'));
       data = await new Response(stream).blob();
     }
@@ -134,6 +155,10 @@ async function run(message) {
   } else {
     listing = message.listing;
   }
+  const [program, fonts] = await loaded;
+  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
+  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
+  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
   let status;
   try {
@@ -155,7 +180,7 @@ self.onmessage = (event) => {
   if (message.type === 'keys') {
     takeKeys(message.keys);
   } else if (message.type === 'run') {
-    run(message).catch((error) => {
+    runSurvey(message).catch((error) => {
       postMessage({type: 'failed', text: `dirsurvey: the run stopped: ${error.message || error}`});
     });
   }

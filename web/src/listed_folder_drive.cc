@@ -121,7 +121,9 @@ pc::HostListing ListingOf(const Folder& folder, pc::DirectoryId id, pc::DosTimeP
     entry.value = child.directory
                       ? child.id
                       : static_cast<uint32_t>(std::min<uint64_t>(child.size, kLargestSize));
-    entry.host_name = static_cast<uint32_t>(listing.names.size());
+    // Every host name is held (kNameHeld, the attributes' default): RealName gives them.
+    listing.held_names.emplace_back(static_cast<uint32_t>(listing.entries.size() - 1),
+                                    static_cast<uint32_t>(listing.names.size()));
     listing.names.append(name);
     listing.names += '\0';
   }

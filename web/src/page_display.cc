@@ -21,18 +21,6 @@ bool HasBlinkingCells(const pc::ScreenImage& screen) {
                      [](const pc::Cell& cell) { return (cell.attribute & 0x80) != 0; });
 }
 
-// The frame as RGBA pixels, as the canvas takes them.
-std::vector<uint8_t> Rgba(const app::Frame& frame) {
-  std::vector<uint8_t> rgba(frame.rgb.size() / 3 * 4);
-  for (size_t in = 0, out = 0; in < frame.rgb.size(); in += 3, out += 4) {
-    rgba[out] = frame.rgb[in];
-    rgba[out + 1] = frame.rgb[in + 1];
-    rgba[out + 2] = frame.rgb[in + 2];
-    rgba[out + 3] = 0xFF;
-  }
-  return rgba;
-}
-
 }  // namespace
 
 void PageDisplay::Show(const pc::Machine& machine) {
@@ -40,11 +28,10 @@ void PageDisplay::Show(const pc::Machine& machine) {
   if (shown_ && SameScreen(*shown_, screen)) return;
   const app::Frame lit = renderer_.Render(screen, true);
   if (lit.rgb.empty()) return;
-  const std::vector<uint8_t> lit_pixels = Rgba(lit);
-  std::vector<uint8_t> unlit_pixels;
-  if (HasBlinkingCells(screen)) unlit_pixels = Rgba(renderer_.Render(screen, false));
-  PostFrameToPage(lit_pixels.data(), unlit_pixels.empty() ? nullptr : unlit_pixels.data(),
-                  lit.width, lit.height);
+  app::Frame unlit;
+  if (HasBlinkingCells(screen)) unlit = renderer_.Render(screen, false);
+  PostFrameToPage(lit.rgb.data(), unlit.rgb.empty() ? nullptr : unlit.rgb.data(), lit.width,
+                  lit.height);
   shown_ = std::move(screen);
 }
 

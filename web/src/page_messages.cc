@@ -13,7 +13,7 @@ EM_JS(void, PostText, (const char* type, const char* text, int size),
       { postMessage({type : UTF8ToString(type), text : UTF8ToString(text, size)}); });
 
 EM_JS(void, PostFrame, (const uint8_t* lit, const uint8_t* unlit, int width, int height), {
-  const bytes = width * height * 4;
+  const bytes = width * height * 3;
   const message = {
     type : "frame",
     width : width,

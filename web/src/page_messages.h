@@ -12,7 +12,8 @@ namespace web {
 void PostToPage(const char* type, const std::string& text);
 
 /// Sends the page a frame to show: `lit` and, for a screen with blinking cells, `unlit`
-/// (else null), each `width` x `height` RGBA pixels.
+/// (else null), each `width` x `height` RGB pixels (the page makes them the canvas's RGBA, on
+/// its own thread).
 void PostFrameToPage(const uint8_t* lit, const uint8_t* unlit, int width, int height);
 
 /// Gives the browser the worker's thread until the page sends keys, and returns them as a key

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "app/report/signal_notice.h"
 #include "app/snapshot_recorder.h"
+#include "app/write_all.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -80,12 +82,26 @@ std::optional<int> DescriptorNamed(const std::string& target) {
   return std::nullopt;
 }
 
-// The sources that exist, as stat finds them.
+// The sources that exist, as stat finds them: for a name that is none, the archive of
+// "ARCHIVE:NAME", each file before a colon; and the files and block devices held open.
 std::vector<struct stat> SourcesOf(const ReportSurroundings& around) {
   std::vector<struct stat> found;
   for (const std::string& source : around.sources) {
     struct stat st {};
-    if (stat(source.c_str(), &st) == 0) found.push_back(st);
+    if (stat(source.c_str(), &st) == 0) {
+      found.push_back(st);
+      continue;
+    }
+    for (size_t colon = source.find(':'); colon != std::string::npos;
+         colon = source.find(':', colon + 1)) {
+      if (stat(source.substr(0, colon).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found.push_back(st);
+      }
+    }
+  }
+  for (int fd : around.source_descriptors) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) found.push_back(st);
   }
   return found;
 }
@@ -97,10 +113,11 @@ bool IsASource(const struct stat& st, const std::vector<struct stat>& sources) {
   return false;
 }
 
-// A folder of the sources that holds `folder`, itself or above it.
+// A folder of the sources that holds `folder`, itself or above it; `folder` need not exist
+// yet.
 bool InsideASourceFolder(const fs::path& folder, const std::vector<struct stat>& sources) {
   std::error_code failure;
-  const fs::path real = fs::canonical(folder, failure);
+  const fs::path real = fs::weakly_canonical(folder, failure);
   if (failure) return false;
   for (fs::path at = real;; at = at.parent_path()) {
     struct stat st {};
@@ -132,6 +149,14 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && SameFile(first, second);
 }
 
+// Whether the run makes `folder` before it ends: a snapshot folder, or a folder above one.
+bool MadeByTheRun(const fs::path& folder, const ReportSurroundings& around) {
+  for (const std::string& snapshots : around.snapshot_folders) {
+    if (Within(Normal(snapshots), Normal(folder.string()))) return true;
+  }
+  return false;
+}
+
 // A conflict with the snapshot folders of a report file at `target`: the reason, or "".
 std::string SnapshotConflict(const std::string& target, const ReportSurroundings& around) {
   const fs::path name = fs::path(target).filename();
@@ -153,19 +178,6 @@ bool CheckDescriptor(int fd, const std::string& target, const std::vector<struct
     return Refuse(target, "no descriptor " + std::to_string(fd) + " is open", error);
   }
   if (IsASource(st, sources)) return Refuse(target, "it holds a source of the run", error);
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
   return true;
 }
 
@@ -278,6 +290,20 @@ int ReplaceFile(const std::string& target, const std::string& text) {
 
 }  // namespace
 
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  std::error_code failure;
+  for (fs::directory_iterator entry("/proc/self/fd", failure), end; !failure && entry != end;
+       entry.increment(failure)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos) {
+      open.push_back(std::atoi(name.c_str()));
+    }
+  }
+  std::sort(open.begin(), open.end());
+  return open;
+}
+
 bool CheckReportTarget(const std::string& target, const ReportSurroundings& around,
                        std::string* error) {
   const std::vector<struct stat> sources = SourcesOf(around);
@@ -300,7 +326,7 @@ bool CheckReportTarget(const std::string& target, const ReportSurroundings& arou
   }
   const fs::path folder = FolderOf(target);
   std::error_code failure;
-  if (!fs::is_directory(folder, failure)) {
+  if (!fs::is_directory(folder, failure) && !MadeByTheRun(folder, around)) {
     return Refuse(target, "no folder " + Shown(folder.string()), error);
   }
   if (InsideASourceFolder(folder, sources)) {

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "app/write_all.h"
+
 namespace app {
 namespace {
 
@@ -36,7 +38,7 @@ void OnEndingSignal(int signal_number, siginfo_t* info, void* context) {
   // A handler that re-raised its signal ends the process; one that took it in hand (a display
   // that ends the run as Ctrl-C does) leaves the run to end in its own way.
   if (Pending(signal_number) && report_written == 0) {
-    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
+    WriteAll(STDERR_FILENO, kNotice, sizeof kNotice - 1);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/source/archive_reader.h"
 #include "app/source/disk_format.h"
 #include "app/source/format_libraries.h"
+#include "app/source/gzip_stream.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -114,7 +115,16 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   const int format = Archive().archive_format(reader->get()) & ARCHIVE_FORMAT_BASE_MASK;
   image->formats = outer;
   if (status == ARCHIVE_OK && format == ARCHIVE_FORMAT_RAW) {
+    // Plain bytes with no filter: libarchive did not find the stream its header began.
+    if (Archive().archive_filter_count(reader->get()) <= 1) {
+      return fail("cannot be read: its header is damaged");
+    }
     if (!member.empty()) return fail("is a compressed stream, not an archive: it has no members");
+    if (outer == "gzip") {
+      reader.reset();
+      if (!ExpandGzip(disk, limits, &image->disk, &reason)) return fail("stream" + reason);
+      return true;
+    }
     if (!ExpandMember(*reader, limits, &image->disk, &reason)) return fail("stream: " + reason);
     return true;
   }
@@ -122,7 +132,7 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   const std::string kind = image->formats + " archive";
 
   // The members: the one named, or those that hold a disk image.
-  std::vector<std::string> names, images;
+  std::vector<std::string> names, images, encrypted;
   size_t chosen = SIZE_MAX;
   for (size_t index = 0; status != ARCHIVE_EOF; ++index) {
     if (status < ARCHIVE_WARN) return fail("archive is damaged: " + reader->Reason());
@@ -137,7 +147,9 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
         return false;
       }
       if (named) chosen = index;
-      if (member.empty() && !Archive().archive_entry_is_encrypted(entry)) {
+      if (member.empty() && Archive().archive_entry_is_encrypted(entry)) {
+        encrypted.push_back(name);
+      } else if (member.empty()) {
         uint64_t size = Archive().archive_entry_size_is_set(entry)
                             ? static_cast<uint64_t>(Archive().archive_entry_size(entry))
                             : UINT64_MAX;
@@ -152,6 +164,15 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   if (!member.empty() && chosen == SIZE_MAX) {
     *error = kind + " holds no member " + pc::PrintableText(member) + " (it holds " +
              (names.empty() ? std::string("nothing") : NameList(names)) + ")";
+    return false;
+  }
+  // Encrypted members cannot be looked into: where no other member is an image, they are why.
+  if (member.empty() && images.empty() && !encrypted.empty()) {
+    *error = kind +
+             (encrypted.size() == 1 ? " member " + NameList(encrypted) + " is"
+                                    : " members " + NameList(encrypted) + " are") +
+             " encrypted: " + (encrypted.size() == 1 ? "it" : "they") +
+             " cannot be read without the password";
     return false;
   }
   if (member.empty() && images.size() != 1) {
@@ -178,7 +199,7 @@ bool ExpandArchive(pc::Disk& disk, const std::string& outer, const std::string& 
   image->member = path != nullptr ? path : "";
   if (Archive().archive_entry_is_encrypted(entry)) {
     *error = kind + " member " + pc::PrintableText(image->member) +
-             " is encrypted: it cannot be read without its password";
+             " is encrypted: it cannot be read without the password";
     return false;
   }
   if (!ExpandMember(*reader, limits, &image->disk, &reason)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/source/format_libraries.h"
+#include "app/write_all.h"
 #include "pc/host/unique_fd.h"
 
 namespace app {
@@ -51,21 +52,10 @@ const char* DriverOf(DiskFormat format) {
 void Quiet(const char*) {}
 void QuietEnd() {}
 
-bool WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
-  const char* bytes = static_cast<const char*>(data);
-  for (size_t done = 0; done < size;) {
-    ssize_t n = pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // In the child: hands `report` over with `reason`, and ends.
 [[noreturn]] void Hand(int output, ReaderReport& report, const char* reason) {
   std::strncpy(report.reason, reason, sizeof report.reason - 1);
-  WriteAll(output, &report, sizeof report, 0);
+  WriteAllAt(output, &report, sizeof report, 0);
   _exit(0);
 }
 
@@ -97,8 +87,8 @@ bool WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
     uint8_t state = status == DSK_ERR_OK        ? kSectorRead
                     : status == DSK_ERR_DATAERR ? kSectorDataError
                                                 : kSectorMissing;
-    if (!WriteAll(output, &state, 1, kStatesAt + n) ||
-        !WriteAll(output, sector.data(), sector.size(), data_at + n * sector.size())) {
+    if (!WriteAllAt(output, &state, 1, kStatesAt + n) ||
+        !WriteAllAt(output, sector.data(), sector.size(), data_at + n * sector.size())) {
       finish("cannot hand its sectors over");
     }
   }
@@ -145,7 +135,7 @@ pc::UniqueFd SealedCopy(pc::Disk& image, std::string* error) {
   std::vector<uint8_t> bytes(static_cast<size_t>(image.size()));
   pc::DiskError failure;
   if (!fd.ok() || !image.Read(0, bytes.size(), bytes.data(), &failure) ||
-      !WriteAll(fd.get(), bytes.data(), bytes.size(), 0)) {
+      !WriteAllAt(fd.get(), bytes.data(), bytes.size(), 0)) {
     *error =
         std::string("cannot be read: ") +
         std::strerror(fd.ok() ? (failure.error_number != 0 ? failure.error_number : EIO) : errno);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/write_all.h"
 #include "pc/printable_text.h"
 
 namespace app {
@@ -21,16 +22,9 @@ bool AllZero(const uint8_t* data, size_t size) {
 }
 
 bool WriteAt(int fd, const uint8_t* data, size_t size, uint64_t offset, int* error) {
-  for (size_t done = 0; done < size;) {
-    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  if (WriteAllAt(fd, data, size, offset)) return true;
+  *error = errno;
+  return false;
 }
 
 // A file in `dir` that has no name from the start (O_TMPFILE), or else one unlinked at once.

@@ -54,7 +54,10 @@ struct VhdiCalls {
     return true;
   }
   static bool Encrypted(File*, Error**) { return false; }
-  static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
+  static bool OpenExtents(File*, const std::string&, const std::string&, std::string*,
+                          std::shared_ptr<void>*, Error**) {
+    return true;
+  }
   static void Message(Error* e, char* text, size_t size) {
     Vhdi().libvhdi_error_backtrace_sprint(e, text, size);
   }
@@ -97,7 +100,10 @@ struct QcowCalls {
     return Qcow().libqcow_file_get_encryption_method(f, &method, e) == 1 &&
            method != LIBQCOW_ENCRYPTION_METHOD_NONE;
   }
-  static bool OpenExtents(File*, const std::string&, std::string*, Error**) { return true; }
+  static bool OpenExtents(File*, const std::string&, const std::string&, std::string*,
+                          std::shared_ptr<void>*, Error**) {
+    return true;
+  }
   static void Message(Error* e, char* text, size_t size) {
     Qcow().libqcow_error_backtrace_sprint(e, text, size);
   }
@@ -136,10 +142,21 @@ struct VmdkCalls {
     return true;
   }
   static bool Encrypted(File*, Error**) { return false; }
-  // The extent files a descriptor names lie in `folder` and are named without a path.
-  static bool OpenExtents(File* f, const std::string& folder, std::string* refusal, Error** e) {
-    int extents = 0;
-    if (Vmdk().libvmdk_handle_get_number_of_extents(f, &extents, e) != 1) return false;
+  // A monolithic sparse or stream-optimized image is its own one extent, whatever name its
+  // embedded descriptor gives (the name it was made under): the file itself is read, renamed or
+  // in an archive as it may be. The extent files a descriptor file names lie in `folder` and
+  // are named without a path.
+  static bool OpenExtents(File* f, const std::string& path, const std::string& folder,
+                          std::string* refusal, std::shared_ptr<void>* keep, Error** e) {
+    int type = 0, extents = 0;
+    if (Vmdk().libvmdk_handle_get_disk_type(f, &type, e) != 1 ||
+        Vmdk().libvmdk_handle_get_number_of_extents(f, &extents, e) != 1) {
+      return false;
+    }
+    if (extents == 1 && (type == LIBVMDK_DISK_TYPE_MONOLITHIC_SPARSE ||
+                         type == LIBVMDK_DISK_TYPE_STREAM_OPTIMIZED)) {
+      return OpenItself(f, path, refusal, keep, e);
+    }
     for (int i = 0; i < extents; ++i) {
       libvmdk_extent_descriptor_t* extent = nullptr;
       if (Vmdk().libvmdk_handle_get_extent_descriptor(f, i, &extent, e) != 1) return false;
@@ -160,6 +177,34 @@ struct VmdkCalls {
     return Vmdk().libvmdk_handle_set_extent_data_files_path(f, folder.c_str(), folder.size(), e) ==
                1 &&
            Vmdk().libvmdk_handle_open_extent_data_files(f, e) == 1;
+  }
+  // The image's one extent read from `path`, through a pool of one file that `keep` holds.
+  static bool OpenItself(File* f, const std::string& path, std::string* refusal,
+                         std::shared_ptr<void>* keep, Error** e) {
+    if (!LoadLibraryTable<BfioLibrary>(refusal)) return false;
+    libbfio_error_t* failure = nullptr;
+    libbfio_pool_t* pool = nullptr;
+    if (Bfio().libbfio_pool_initialize(&pool, 0, LIBBFIO_POOL_UNLIMITED_NUMBER_OF_OPEN_HANDLES,
+                                       &failure) != 1) {
+      Bfio().libbfio_error_free(&failure);
+      *refusal = "its data cannot be opened";
+      return false;
+    }
+    keep->reset(pool, [](void* p) {
+      auto* owned = static_cast<libbfio_pool_t*>(p);
+      Bfio().libbfio_pool_free(&owned, nullptr);
+    });
+    libbfio_handle_t* file = nullptr;
+    int entry = 0;
+    if (Bfio().libbfio_file_initialize(&file, &failure) != 1 ||
+        Bfio().libbfio_file_set_name(file, path.c_str(), path.size(), &failure) != 1 ||
+        Bfio().libbfio_pool_append_handle(pool, &entry, file, LIBBFIO_OPEN_READ, &failure) != 1) {
+      if (file != nullptr) Bfio().libbfio_handle_free(&file, nullptr);  // not the pool's yet
+      Bfio().libbfio_error_free(&failure);
+      *refusal = "its data cannot be opened";
+      return false;
+    }
+    return Vmdk().libvmdk_handle_open_extent_data_files_file_io_pool(f, pool, e) == 1;
   }
   static void Message(Error* e, char* text, size_t size) {
     Vmdk().libvmdk_error_backtrace_sprint(e, text, size);
@@ -199,15 +244,20 @@ class LibraryDisk : public pc::Disk {
         return false;
       }
       std::string refusal;
-      if (!Calls::OpenExtents(file, folder, &refusal, &failure)) {
+      kept_.emplace_back();
+      if (!Calls::OpenExtents(file, path, folder, &refusal, &kept_.back(), &failure)) {
         if (!refusal.empty()) {
           *error = std::string(Calls::kName) + " image: " + refusal;
           return false;
         }
         return Fail(failure, "", error);
       }
+      // The library checks that a parent is the child's own (VHD's identifiers).
       if (depth > 0 && Calls::SetParent(files_[files_.size() - 2], file, &failure) != 1) {
-        return Fail(failure, "", error);
+        if (failure != nullptr) Calls::FreeError(&failure);
+        *error = std::string(Calls::kName) + " image's parent " + shown +
+                 " is another disk than the one it was made over";
+        return false;
       }
       std::string parent;
       if (!Calls::ParentName(file, &parent, &failure)) return Fail(failure, "", error);
@@ -230,6 +280,13 @@ class LibraryDisk : public pc::Disk {
     Error* failure = nullptr;
     if (Calls::MediaSize(files_.front(), &size, &failure) != 1) return Fail(failure, "", error);
     size_ = size;
+    // A truncated image opens but cannot give its first sector: refused here with the
+    // library's reason rather than later as a disk with no volume.
+    uint8_t first[512];
+    if (size_ >= sizeof first &&
+        Calls::Read(files_.front(), first, sizeof first, 0, &failure) != sizeof first) {
+      return Fail(failure, failure == nullptr ? "its first sector cannot be read" : "", error);
+    }
     return true;
   }
 
@@ -276,6 +333,8 @@ class LibraryDisk : public pc::Disk {
   }
 
   std::vector<File*> files_;  // the image, then each parent
+  // What the libraries read the files through, freed after them.
+  std::vector<std::shared_ptr<void>> kept_;
   uint64_t size_ = 0;
 };
 

@@ -159,6 +159,18 @@ void OnStop(int, siginfo_t*, void*) {
   errno = saved_errno;
 }
 
+// Going on after any stop, one that no handler saw (SIGSTOP) too: the shell may have written
+// over the screen and set its own modes meanwhile, so the display sets the terminal up again
+// and redraws it all.
+void OnContinue(int, siginfo_t*, void*) {
+  int saved_errno = errno;
+  if (terminal_active.load()) {
+    continued.store(true);
+    Wake();
+  }
+  errno = saved_errno;
+}
+
 void OnCrashSignal(int signal_number, siginfo_t*, void*) {
   RestoreTerminal();
   DefaultAction(signal_number);
@@ -210,6 +222,7 @@ void InstallTerminalGuards() {
   for (int signal_number : kCrashSignals) Handle(signal_number, OnCrashSignal);
   Handle(SIGWINCH, OnResize);
   Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
 }
 
 void GuardTerminal(std::string_view bytes) {

@@ -1,11 +1,11 @@
 // Restoring the terminal on every way out, and the signals that reach the display. Every
 // signal whose default action ends the process is guarded. Those that ask a run to end (SIGTERM,
-// SIGHUP, SIGINT, SIGQUIT, the user, timer and limit signals, the real-time signals) and window
-// resizes are handed to the display's loop through a self-pipe, so that the terminal is given
-// back there, outside any signal handler; crash signals, a failure that calls std::terminate,
-// exit() from anywhere and a stop (SIGTSTP) restore it with async-signal-safe calls only. A
-// SIGPIPE or SIGXFSZ that the process's own write raised is no end at all: the write fails with
-// EPIPE or EFBIG, and the writer reports it.
+// SIGHUP, SIGINT, SIGQUIT, the user, timer and limit signals, the real-time signals), window
+// resizes and going on after a stop (SIGCONT) are handed to the display's loop through a self-pipe,
+// so that the terminal is given back there, outside any signal handler; crash signals, a failure
+// that calls std::terminate, exit() from anywhere and a stop (SIGTSTP) restore it with
+// async-signal-safe calls only. A SIGPIPE or SIGXFSZ that the process's own write raised is no end
+// at all: the write fails with EPIPE or EFBIG, and the writer reports it.
 #pragma once
 
 #include <string_view>
@@ -16,7 +16,7 @@ namespace app {
 struct SignalNews {
   int ending_signal = 0;   // a signal that asks the run to end, or 0
   bool resized = false;    // the window changed its size
-  bool continued = false;  // the process was stopped (the terminal given back) and goes on
+  bool continued = false;  // the process was stopped and goes on (SIGCONT)
 };
 
 /// Guards every run, with or without a terminal (once per process, first thing): a write into

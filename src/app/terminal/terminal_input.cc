@@ -35,7 +35,7 @@ InputEvent FunctionKey(int number) {
 // display's own keys: Shift with the arrows and the page keys, and F11 and F12, which a PC's
 // DOS never hands to a program.
 const std::vector<std::pair<std::string, InputEvent>>& DescribedKeys() {
-  static const std::vector<std::pair<std::string, InputEvent>> keys = {
+  static const std::vector<std::pair<std::string, InputEvent>> kKeys = {
       {"kcuu1", Extended(scan_code::kUp)},
       {"kcud1", Extended(scan_code::kDown)},
       {"kcub1", Extended(scan_code::kLeft)},
@@ -66,13 +66,13 @@ const std::vector<std::pair<std::string, InputEvent>>& DescribedKeys() {
       {"kf11", View(ViewMove::kPageUp)},
       {"kf12", View(ViewMove::kPageDown)},
   };
-  return keys;
+  return kKeys;
 }
 
 // What the common terminals send for the same keys (xterm and its kin in either cursor mode,
 // the Linux console, rxvt), for a terminal whose description leaves some out.
 const std::vector<KeySequence>& CommonSequences() {
-  static const std::vector<KeySequence> sequences = [] {
+  static const std::vector<KeySequence> kSequences = [] {
     std::vector<KeySequence> common;
     auto add = [&common](const InputEvent& event, std::initializer_list<const char*> forms) {
       for (const char* form : forms) common.push_back({form, event});
@@ -108,7 +108,7 @@ const std::vector<KeySequence>& CommonSequences() {
     add(View(ViewMove::kPageDown), {"\033[6;2~", "\033[6$", "\033[24~"});
     return common;
   }();
-  return sequences;
+  return kSequences;
 }
 
 std::optional<InputEvent> WheelEvent(std::optional<WheelTurn> turn) {
@@ -141,12 +141,12 @@ long ControlSequence(std::string_view bytes) {
 }  // namespace
 
 const std::vector<std::string>& KeyCapabilityNames() {
-  static const std::vector<std::string> names = [] {
+  static const std::vector<std::string> kNames = [] {
     std::vector<std::string> list;
     for (const auto& [name, event] : DescribedKeys()) list.push_back(name);
     return list;
   }();
-  return names;
+  return kNames;
 }
 
 TerminalInput::TerminalInput(const std::map<std::string, std::string>& described) {

@@ -33,7 +33,8 @@ std::string MeansText(const ScrollMeans& means, size_t count, const char* wheel)
 CellArea LastWrites(const pc::ScreenImage& screen, const std::vector<uint64_t>& written,
                     uint64_t since, int rows) {
   auto counts = [&](int row, int column) {
-    size_t at = static_cast<size_t>(row * screen.columns + column);
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(screen.columns) +
+                      static_cast<size_t>(column);
     return at < written.size() && written[at] > since && !ShowsNothing(screen.at(row, column));
   };
   CellArea area;

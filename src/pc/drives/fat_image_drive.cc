@@ -61,8 +61,8 @@ bool HasDot(const uint8_t* name) {
 // with blanks.
 template <typename Word>
 size_t UsedBytes(Word word) {
-  constexpr int bits = static_cast<int>(sizeof(Word) * 8);
-  return static_cast<size_t>(bits - std::countl_zero(word) + 7) / 8;
+  constexpr int kBits = static_cast<int>(sizeof(Word) * 8);
+  return static_cast<size_t>(kBits - std::countl_zero(word) + 7) / 8;
 }
 
 // The lengths of a stored name's two fields without their trailing blanks.

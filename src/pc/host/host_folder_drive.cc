@@ -169,8 +169,8 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
                                           : DefaultReadAheadThreads()) {
   // The C library would otherwise raise the size for mapping after each large block freed,
   // and keep what large directories took in every worker's arena.
-  static const bool kMappingFixed = mallopt(M_MMAP_THRESHOLD, kMappedBlocks) != 0;
-  (void)kMappingFixed;
+  static const bool kFixed = mallopt(M_MMAP_THRESHOLD, kMappedBlocks) != 0;
+  (void)kFixed;
 }
 
 HostListing* HostFolderDrive::Listing(DirectoryId dir, DriveStatus* status) {

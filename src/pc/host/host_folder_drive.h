@@ -26,9 +26,9 @@ inline constexpr size_t kMostHostEntries = 65536;
 struct HostFolderOptions {
   bool writable = false;  // allow making and removing directories
   bool remote = false;    // report the drive as a network drive whatever the folder lies on
-  // For tests and benchmarks, never set by a user:
-  bool read_ahead =
-      true;         // false: every directory is read when it is asked for, on the caller's thread
+  // For tests and benchmarks, never set by a user. Without read_ahead every directory is read
+  // when it is asked for, on the caller's thread.
+  bool read_ahead = true;
   int threads = 0;  // workers reading ahead; 0: DefaultReadAheadThreads()
   size_t listing_budget = kDefaultListingBudget;
   size_t most_entries = kMostHostEntries;      // entries a listing holds at most

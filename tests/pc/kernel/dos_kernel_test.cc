@@ -24,8 +24,6 @@ namespace {
 
 using testing_support::MemoryDrive;
 
-constexpr int kDriveA = 0;
-constexpr int kDriveC = 2;
 constexpr uint16_t kSegment = 0x3000;
 constexpr uint16_t kPathOffset = 0x0000;
 constexpr uint16_t kDtaOffset = 0x0400;

@@ -1,6 +1,6 @@
 // A library for LD_PRELOAD that makes host calls fail as a sick disk or an exhausted system
-// would: HOST_FAULT_CALL names the call ("statx", "getdents64", or "openat", which counts
-// openat2 too), HOST_FAULT_AT the first of its calls to fail (counting from 1 over the whole
+// would: HOST_FAULT_CALL names the call ("statx", "getdents64", "pread", or "openat", which
+// counts openat2 too), HOST_FAULT_AT the first of its calls to fail (counting from 1 over the whole
 // process), HOST_FAULT_ERRNO the errno it fails with, and HOST_FAULT_TIMES how many calls fail
 // from there on (1 when unset; "forever" for every later one).
 #include <dirent.h>
@@ -56,6 +56,18 @@ extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) {
   static const auto kNext = Next<ssize_t (*)(int, void*, size_t)>("getdents64");
   if (Fails("getdents64")) return FailWith();
   return kNext(fd, buffer, size);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto kNext = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (Fails("pread")) return FailWith();
+  return kNext(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto kNext = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  if (Fails("pread")) return FailWith();
+  return kNext(fd, buffer, size, offset);
 }
 
 extern "C" int openat(int dir_fd, const char* path, int flags, ...) {

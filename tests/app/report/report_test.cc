@@ -393,8 +393,16 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
   dir.Folder("plain");
   const int held = open(image.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  const ReportSurroundings around{{folder.string(), image, second},
-                                  {snaps, (dir.path() / "new/pictures").string()}};
+  // A file that a drive holds open (a parent disk), and an archive named with its member.
+  const std::string parent = dir.File("parent.vhd", 512).string();
+  const int parent_held = open(parent.c_str(), O_RDONLY);
+  ASSERT_GE(parent_held, 0);
+  const std::string archive = dir.File("held.zip", 512).string();
+  const ReportSurroundings around{
+      .sources = {folder.string(), image, second, archive + ":inner.img"},
+      .source_descriptors = {parent_held},
+      .snapshot_folders = {snaps, (dir.path() / "new/pictures").string(),
+                           (dir.path() / "to-source/later").string()}};
   const std::string at = dir.path().string() + "/";
   struct Case {
     std::string target, reason;  // "" for a target that is taken
@@ -402,6 +410,8 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
       {at + "v.img", "it is a source of the run"},
       {at + "to-image", "it is a source of the run"},
       {at + "same-image", "it is a source of the run"},
+      {at + "parent.vhd", "it is a source of the run"},
+      {at + "held.zip", "it is a source of the run"},
       {"/dev/fd/" + std::to_string(held), "it holds a source of the run"},
       {"/proc/self/fd/" + std::to_string(held), "it holds a source of the run"},
       {at + "source", "it is a source of the run"},
@@ -411,13 +421,19 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
       {at + "snaps/snap-001.txt", "a snapshot of the run takes that name"},
       {at + "snaps/snap-0042.png", "a snapshot of the run takes that name"},
       {at + "new", "the snapshots go to " + at + "new/pictures"},
-      {at + "new/pictures", "no folder " + at + "new"},
+      {at + "new/pictures", "the snapshots go to " + at + "new/pictures"},
+      {at + "new/pictures/snap-003.png", "a snapshot of the run takes that name"},
+      {at + "new/source/r.json", "no folder " + at + "new/source"},
+      {at + "to-source/later/r.json", "it lies inside a source of the run"},
       {at + "plain", "it is a folder"},
       {at + "missing/r.json", "no folder " + at + "missing"},
       {"/dev/fd/999", "no descriptor 999 is open"},
       {at + "snaps/r.json", ""},
       {at + "snaps/snap-1.txt", ""},
       {at + "plain/r.json", ""},
+      // A folder that the run makes for its pictures, or one above it.
+      {at + "new/pictures/r.json", ""},
+      {at + "new/r.json", ""},
       {"-", ""},
       {"/dev/null", ""},
       {"/dev/stderr", ""},
@@ -430,6 +446,7 @@ TEST(ReportFile, WhatTheRunReadsOrWritesIsNeverATarget) {
     }
   }
   close(held);
+  close(parent_held);
 }
 
 // A character device, a FIFO and a descriptor take the report as it is written, themselves or

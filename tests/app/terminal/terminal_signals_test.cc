@@ -141,13 +141,13 @@ struct BackgroundRun {
   TempDir dir;
   std::unique_ptr<Tmux> tmux;
   std::string pid;
-  BackgroundRun() {
+  explicit BackgroundRun(const std::string& term) {
     std::string pid_file = (dir.path() / "pid").string();
     tmux = std::make_unique<Tmux>(
         "echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
             ShellQuote(MakeSmallTree(dir)) + " </dev/tty & echo $! >" + ShellQuote(pid_file) +
             "; wait $!; echo status=$?; stty -a; echo stty-done; sleep 60",
-        80, 24);
+        80, 24, term);
     tmux->WaitFor("Rows 28-50");
     RunCommand("cat " + ShellQuote(pid_file), &pid);
     pid = pid.substr(0, pid.find('\n'));
@@ -160,21 +160,36 @@ constexpr char kShellModes[] = "0 0 0 0 0 1";
 // Every signal whose default ends the process, besides the four of TerminalTest: the run ends
 // with 128 + n, and the shell has its screen, its modes (cooked, with echo), no mouse
 // reporting, its keypad and cursor back. SIGPIPE and SIGXFSZ sent from outside are among
-// them; only the process's own writes make them write errors instead.
+// them; only the process's own writes make them write errors instead. The runs take the
+// common terminal types in turn, since what sets a terminal up and what undoes it come from
+// its description (no alternate screen on the Linux console or a vt100, where the program's
+// last screen stays above the shell's lines; no mouse and no cursor hiding on a vt100).
 TEST(TerminalSignalsTest, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
   const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
                          SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGIO,   SIGRTMIN,  SIGRTMAX};
+  struct Term {
+    const char* name;
+    const char* program_modes;  // as the display sets them up
+  } terms[] = {{"xterm-256color", kProgramModes},  {"xterm", kProgramModes},
+               {"screen-256color", kProgramModes}, {"tmux-256color", kProgramModes},
+               {"linux", "0 1 1 0 0 0"},           {"vt100", "0 0 0 1 1 1"}};
+  auto term_of = [&terms](size_t i) { return terms[i % std::size(terms)]; };
   std::vector<std::unique_ptr<BackgroundRun>> runs;
-  for (size_t i = 0; i < std::size(signals); ++i) runs.push_back(std::make_unique<BackgroundRun>());
+  for (size_t i = 0; i < std::size(signals); ++i) {
+    runs.push_back(std::make_unique<BackgroundRun>(term_of(i).name));
+  }
   for (size_t i = 0; i < runs.size(); ++i) {
     ASSERT_FALSE(runs[i]->pid.empty());
-    EXPECT_EQ(kProgramModes, runs[i]->tmux->Modes()) << signals[i];
+    EXPECT_EQ(term_of(i).program_modes, runs[i]->tmux->Modes()) << term_of(i).name;
     RunCommand("kill -" + std::to_string(signals[i]) + " " + runs[i]->pid);
   }
   for (size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(strsignal(signals[i]));
+    SCOPED_TRACE(std::string(strsignal(signals[i])) + " under " + term_of(i).name);
     std::string screen = runs[i]->tmux->WaitFor("stty-done");
-    EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+    // The shell's own screen, where the terminal has a second one to leave the program's on.
+    if (term_of(i).program_modes[0] == '1') {
+      EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+    }
     EXPECT_NE(std::string::npos, screen.find("status=" + std::to_string(128 + signals[i])))
         << screen;
     EXPECT_NE(std::string::npos, screen.find(" icanon")) << screen;
@@ -192,40 +207,50 @@ std::string ChildOf(const std::string& pid) {
 
 // Ctrl-Z is a key (the terminal is raw), but a stop from outside gives the shell its terminal
 // while the process is stopped; `fg` goes on, and the display sets it up again and redraws it
-// all. (A shell with job control, whose stopped job is not orphaned.)
+// all. A SIGSTOP, which no handler sees, leaves the terminal as it is while stopped, but the
+// shell writes over the screen and, as an interactive shell does, puts its own modes back
+// (stty sane here): going on sets up and redraws just the same. (A shell with job control,
+// whose stopped job is not orphaned.)
 TEST(TerminalSignalsTest, AStopGivesTheTerminalBackAndGoingOnRedrawsIt) {
-  TempDir dir;
-  Tmux tmux(
-      "exec bash -c " + ShellQuote("set -m; echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) +
-                                   " " + ShellQuote(MakeSmallTree(dir)) +
-                                   "; echo stopped; read line; fg; echo status=$?; sleep 60"),
-      80, 24);
-  tmux.WaitFor("Rows 28-50");
-  EXPECT_EQ(kProgramModes, tmux.Modes());
-  std::string pid = ChildOf(tmux.PanePid());
-  ASSERT_FALSE(pid.empty());
-  RunCommand("kill -TSTP " + pid);
-  std::string screen = tmux.WaitFor("stopped");
-  EXPECT_EQ(kShellModes, tmux.Modes());
-  EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+  for (const char* stop : {"TSTP", "STOP"}) {
+    SCOPED_TRACE(stop);
+    bool seen = std::string(stop) == "TSTP";
+    TempDir dir;
+    Tmux tmux("exec bash -c " +
+                  ShellQuote("set -m; echo before-the-run; " + ShellQuote(DIRSURVEY_BINARY) + " " +
+                             ShellQuote(MakeSmallTree(dir)) +
+                             "; echo stopped; stty sane; read line; fg; echo status=$?; sleep 60"),
+              80, 24, "xterm-256color");
+    tmux.WaitFor("Rows 28-50");
+    EXPECT_EQ(kProgramModes, tmux.Modes());
+    std::string pid = ChildOf(tmux.PanePid());
+    ASSERT_FALSE(pid.empty());
+    RunCommand(std::string("kill -") + stop + " " + pid);
+    std::string screen = tmux.WaitFor("stopped");
+    if (seen) {
+      EXPECT_EQ(kShellModes, tmux.Modes());
+      EXPECT_EQ("before-the-run", CaptureLine(screen, 1)) << screen;
+    }
 
-  tmux.Keys("Enter");  // the shell's fg
-  screen = tmux.WaitUntil([&tmux](const std::string& capture) {
-    return CaptureLine(capture, 21).find("(done)") != std::string::npos &&
-           tmux.Modes() == kProgramModes;
-  });
-  EXPECT_EQ(kProgramModes, tmux.Modes());
-  EXPECT_NE(std::string::npos, CaptureLine(screen, 24).find("Rows 28-50")) << screen;
-  EXPECT_EQ(std::string::npos, screen.find("before-the-run")) << screen;
-  std::string modes;
-  RunCommand("stty -a -F " + ShellQuote(tmux.Device()), &modes);
-  EXPECT_NE(std::string::npos, modes.find(" -icanon")) << modes;
-  EXPECT_NE(std::string::npos, modes.find(" -echo ")) << modes;
-  tmux.Bytes("\x1a");  // Ctrl-Z from the keyboard: a key for the program, which rings
-  tmux.Keys("q");
-  screen = tmux.WaitFor("status=");
-  EXPECT_NE(std::string::npos, screen.find("status=0")) << screen;
-  EXPECT_EQ(kShellModes, tmux.Modes());
+    tmux.Keys("Enter");  // the shell's fg
+    screen = tmux.WaitUntil([&tmux](const std::string& capture) {
+      return CaptureLine(capture, 21).find("(done)") != std::string::npos &&
+             capture.find("stopped") == std::string::npos && tmux.Modes() == kProgramModes;
+    });
+    EXPECT_EQ(kProgramModes, tmux.Modes());
+    EXPECT_NE(std::string::npos, CaptureLine(screen, 24).find("Rows 28-50")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("before-the-run")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("stopped")) << screen;
+    std::string modes;
+    RunCommand("stty -a -F " + ShellQuote(tmux.Device()), &modes);
+    EXPECT_NE(std::string::npos, modes.find(" -icanon")) << modes;
+    EXPECT_NE(std::string::npos, modes.find(" -echo ")) << modes;
+    tmux.Bytes("\x1a");  // Ctrl-Z from the keyboard: a key for the program, which rings
+    tmux.Keys("q");
+    screen = tmux.WaitFor("status=");
+    EXPECT_NE(std::string::npos, screen.find("status=0")) << screen;
+    EXPECT_EQ(kShellModes, tmux.Modes());
+  }
 }
 
 // Bytes that the terminal sends but that make no key (a byte that is no UTF-8, a UTF-8 lead
