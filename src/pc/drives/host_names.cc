@@ -68,12 +68,13 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
-// `part` with every character made fit for a DOS name: letters upper-cased, blanks and dots
-// dropped, any other character (control characters, punctuation DOS refuses, each non-ASCII
-// character and each byte of broken UTF-8) replaced by "_".
-std::string CleanPart(std::string_view part) {
+// The first `most` characters of `part` with every character made fit for a DOS name: letters
+// upper-cased, blanks and dots dropped, any other character (control characters, punctuation
+// DOS refuses, each non-ASCII character and each byte of broken UTF-8) replaced by "_". The
+// rest of a long name is never looked at.
+std::string CleanPart(std::string_view part, size_t most) {
   std::string clean;
-  for (size_t i = 0; i < part.size();) {
+  for (size_t i = 0; i < part.size() && clean.size() < most;) {
     unsigned char c = static_cast<unsigned char>(part[i]);
     if (c < 0x80) {
       if (IsNameCharacter(c)) {
@@ -99,8 +100,8 @@ void AliasParts(std::string_view host_name, std::string* prefix, std::string* ex
   size_t dot = name.rfind('.');
   std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  *prefix = CleanPart(base).substr(0, kAliasPrefixLength);
-  *extension = CleanPart(ext).substr(0, kExtensionLength);
+  *prefix = CleanPart(base, kAliasPrefixLength);
+  *extension = CleanPart(ext, kExtensionLength);
 }
 
 std::string AliasName(const std::string& prefix, const std::string& extension, uint32_t number) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <thread>
@@ -61,8 +62,8 @@ bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
   return true;
 }
 
-bool IsHidden(std::string_view host_name) {
-  return !host_name.empty() && host_name[0] == '.';
+bool IsHidden(const char* host_name) {
+  return host_name[0] == '.';
 }
 
 // Whether a failed opening means a directory that cannot be reached, which lists only its
@@ -249,6 +250,12 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
 
 namespace {
 
+// Whether the name read at `a` comes before the one at `b` in byte order (strcmp compares the
+// bytes unsigned, and a name that is the start of another comes first).
+bool NameBefore(const ReaderScratch& scratch, uint32_t a, uint32_t b) {
+  return std::strcmp(scratch.names.c_str() + a, scratch.names.c_str() + b) < 0;
+}
+
 // Keeps the names of `scratch` that come first in byte order, `count` of them, in the order
 // they were read.
 void KeepFirst(ReaderScratch& scratch, size_t count) {
@@ -258,8 +265,9 @@ void KeepFirst(ReaderScratch& scratch, size_t count) {
   std::vector<uint32_t>& order = scratch.order;
   order.resize(starts.size());
   std::iota(order.begin(), order.end(), 0);
-  std::nth_element(order.begin(), order.begin() + static_cast<ptrdiff_t>(count), order.end(),
-                   [&](uint32_t a, uint32_t b) { return name_at(starts[a]) < name_at(starts[b]); });
+  std::nth_element(
+      order.begin(), order.begin() + static_cast<ptrdiff_t>(count), order.end(),
+      [&](uint32_t a, uint32_t b) { return NameBefore(scratch, starts[a], starts[b]); });
   order.resize(count);
   std::sort(order.begin(), order.end());
   std::string kept;
@@ -323,7 +331,7 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.order.resize(count);
   std::iota(scratch.order.begin(), scratch.order.end(), 0);
   std::sort(scratch.order.begin(), scratch.order.end(), [&](uint32_t a, uint32_t b) {
-    return name_at(scratch.starts[a]) < name_at(scratch.starts[b]);
+    return NameBefore(scratch, scratch.starts[a], scratch.starts[b]);
   });
   scratch.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);

@@ -90,33 +90,39 @@ bool ReadAheadPool::Busy() {
   return reading_ > 0;
 }
 
+// Whether a worker may begin a read ahead.
+bool ReadAheadPool::MayReadAhead() const {
+  if (ahead_.empty() || begun_ahead_ - consumed_ >= kWindow) return false;
+  // Until a read has shown how large they are, one at a time.
+  return largest_read_ == 0
+             ? reading_ == 0
+             : root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit();
+}
+
 // Whether there is work for a worker (`asker` false) or for the asker's thread, which takes
 // whole reads only while there is no worker, but ranges of stats (short pieces) at any time.
 bool ReadAheadPool::Runnable(bool asker) const {
   if (!ranges_.empty()) return true;
-  if (asker && !threads_.empty()) return false;
-  if (!urgent_.empty()) return true;
-  // Until a read has shown how large they are, one at a time.
-  bool room = largest_read_ == 0
-                  ? reading_ == 0
-                  : root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit();
-  return !asker && !ahead_.empty() && room && begun_ahead_ - consumed_ < kWindow;
+  if (asker) return threads_.empty() && !urgent_.empty();
+  return !urgent_.empty() || MayReadAhead();
 }
 
+// The next piece of work: a read asked for first, then (for a worker) a read ahead, so that
+// the workers read directories of their own, then a range of a directory under way.
 bool ReadAheadPool::Next(bool asker, Piece* piece) {
   if (!Runnable(asker)) return false;
   if (!urgent_.empty() && (!asker || threads_.empty())) {
     piece->task = std::move(urgent_.front());
     urgent_.pop_front();
-  } else if (!ranges_.empty()) {
-    piece->range = std::move(ranges_.front());
-    ranges_.pop_front();
-    return true;
-  } else {
+  } else if (!asker && MayReadAhead()) {
     piece->task = std::move(ahead_.begin()->second);
     ahead_.erase(ahead_.begin());
     piece->ahead = true;
     ++begun_ahead_;
+  } else {
+    piece->range = std::move(ranges_.front());
+    ranges_.pop_front();
+    return true;
   }
   ++reading_;
   return true;

@@ -120,6 +120,7 @@ class ReadAheadPool {
     Range range;         // with a job: this range
   };
 
+  bool MayReadAhead() const REQUIRES(mutex_);
   bool Runnable(bool asker) const REQUIRES(mutex_);
   bool Next(bool asker, Piece* piece) REQUIRES(mutex_);
   void Wake() REQUIRES(mutex_);
