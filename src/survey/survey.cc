@@ -58,6 +58,22 @@ void Survey::ScanAllDirectories() {
   for (int16_t i = 0; i < state_.entryCount; ++i) ScanDirectory(i);
 }
 
+namespace {
+
+// Keeps a critical-error trap installed while it lives.
+class TrapHeld {
+ public:
+  explicit TrapHeld(dos::CriticalErrorTrap& trap) : trap_(trap) { trap_.Install(); }
+  TrapHeld(const TrapHeld&) = delete;
+  TrapHeld& operator=(const TrapHeld&) = delete;
+  ~TrapHeld() { trap_.Remove(); }
+
+ private:
+  dos::CriticalErrorTrap& trap_;
+};
+
+}  // namespace
+
 void Survey::ScanDirectory(int16_t entry) {
   if (entry < 0 || static_cast<std::size_t>(entry) >= kTableSize) return;
   RunState& s = state_;
@@ -72,6 +88,10 @@ void Survey::ScanDirectory(int16_t entry) {
     s.pattern = s.driveRoot + path + "\\*.*" + '\0';
   }
 
+  // FindFile installs and removes the shared trap on every call; held here for the whole
+  // listing, those inner pairs only nest and the vector is set twice a directory, not twice
+  // a file. Nothing between the searches calls DOS.
+  TrapHeld held(library_.shared_trap());
   s.op = find_op::kFindFirst;
   FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
            s.errorCode);
