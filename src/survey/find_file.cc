@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <tuple>
 
 #include "dos/dos_calls.h"
 #include "dos/error_code.h"
@@ -59,8 +61,14 @@ void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
     PutPair(dateText, 3, found.date & 0x1F);
     PutPair(dateText, 6, (1980 + (found.date >> 9)) % 100);
     size = found.size;
-    std::copy_n(found.nameField.begin(), std::min(found.nameField.size(), fileName.size()),
-                fileName.begin());
+    // The whole field at once where the work buffer holds it (a copy of fixed length is a
+    // couple of moves); a shorter buffer takes what fits.
+    constexpr std::size_t kField = std::tuple_size_v<decltype(found.nameField)>;
+    if (fileName.size() >= kField) {
+      std::memcpy(fileName.data(), found.nameField.data(), kField);
+    } else {
+      std::copy_n(found.nameField.begin(), fileName.size(), fileName.begin());
+    }
   }
   trap.Remove();
   errorCode = code;

@@ -92,6 +92,30 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   EXPECT_EQ(before.attribute, s.attribute);
 }
 
+TEST(FindFileTest, TheNameBufferTakesWhatFitsAndKeepsWhatLiesBeyondTheField) {
+  TempDir dir;
+  dir.File("LONGNAME.TXT", 1);
+  MachineWithC pc(HostDrive(dir.path().string()));
+  const struct {
+    std::size_t size;
+    std::string expected;
+  } cases[] = {
+      {0, ""},
+      {5, "LONGN"},
+      {12, "LONGNAME.TXT"},
+      {13, std::string("LONGNAME.TXT\0", 13)},
+      {16, std::string("LONGNAME.TXT\0###", 16)},
+  };
+  for (const auto& c : cases) {
+    Search s;
+    s.file_name = std::string(c.size, '#');
+    s.pattern = std::string("C:\\*.*\0", 7);
+    s.Run(pc.library(), find_op::kFindFirst);
+    ASSERT_EQ(0, s.error_code) << c.size;
+    EXPECT_EQ(c.expected, s.file_name) << c.size;
+  }
+}
+
 TEST(FindFileTest, FindsPlainFilesOnlyWhateverTheirReadOnlyAndArchiveBits) {
   TempDir dir;
   FatImage image = FatImage::Make(dir.path().string(), FatKind::kFloppy12);

@@ -313,6 +313,8 @@ TEST(SurveyTest, WhatThePassedOverAndTheCutShortAreForTheHost) {
   EXPECT_EQ(0, run.state.scanError[0]);
   EXPECT_EQ(1, run.state.fileCount[0]);
   EXPECT_EQ(7, run.state.byteCount[0]);
+  // The scan held the critical-error trap across its listings and put the vector back.
+  EXPECT_EQ(pc::kDefaultCriticalHandler, run.pc.machine().Vector(0x24)) << "trap left in place";
 }
 
 // Per directory: files, bytes, and the files of each category.
