@@ -1,7 +1,8 @@
 // The machine's thread: loads the WebAssembly build, runs the analyser once on the picked image
 // or folder, and hands it the page's keys whenever it waits for one. A new worker makes each
 // run, so that every run starts on a fresh machine; it loads the program and the fonts as soon
-// as it starts, so that the page can start the next run's worker before it is needed.
+// as it starts, and warms them up (warmUp), so that the page can start the next run's worker
+// before it is needed.
 'use strict';
 
 const pendingKeys = [];
