@@ -1,7 +1,8 @@
 // The machine's thread: loads the WebAssembly build, runs the analyser once on the picked image
 // or folder, and hands it the page's keys whenever it waits for one. A new worker makes each
 // run, so that every run starts on a fresh machine; it loads the program and the fonts as soon
-// as it starts, so that the page can start the next run's worker before it is needed.
+// as it starts, and warms them up (warmUp), so that the page can start the next run's worker
+// before it is needed.
 'use strict';
 
 const pendingKeys = [];
@@ -9,7 +10,9 @@ let imageReads = () => ({reads: 0, readMs: 0});
 
 // Every screen the page is sent carries the image's reads so far, for the benchmark.
 const postToPage = self.postMessage.bind(self);
+let warmingUp = false;  // what the warm-up run posts stays in the worker
 self.postMessage = (message, transfer) => {
+  if (warmingUp) return;
   if (message.type === 'screen') Object.assign(message, imageReads());
   postToPage(message, transfer);
 };
@@ -19,7 +22,9 @@ let keyWaiter = null;
 // the page has sent one. Until then the worker's thread is the browser's.
 self.dirsurveyNextKeys = () =>
   new Promise((resolve) => {
-    if (pendingKeys.length > 0) {
+    if (warmingUp) {
+      resolve('q');
+    } else if (pendingKeys.length > 0) {
       resolve(pendingKeys.splice(0).join(''));
     } else {
       keyWaiter = resolve;
@@ -128,11 +133,52 @@ function loadProgram() {
   });
 }
 
-// The program and the fonts, loading from the worker's start; a failure is the run's.
+// The fonts as the program takes them: their bytes one after another, and their lengths.
+function fontArguments(fonts) {
+  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
+  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
+  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
+  return [fontBytes, fontSizes];
+}
+
+// A survey of a made-up folder while the worker waits, so that the browser has compiled the
+// program's busy functions with its optimising tier before the user's survey calls them. The
+// program's memory and stack are put back as they were before it, so the user's run starts
+// on the same fresh machine; what it posts and shows goes nowhere.
+async function warmUp(program, fonts) {
+  const lines = [];
+  for (let folder = 0; folder < 24; ++folder) {
+    lines.push(`d\t0\t1000000000\tFOLDER${folder}`);
+    for (let file = 0; file < 80; ++file) {
+      lines.push(`f\t${(folder + 1) * (file + 1) * 997}\t1000000000\tFOLDER${folder}/F${file}.DAT`);
+    }
+  }
+  const memory = new Uint8Array(wasmMemory.buffer).slice();
+  const stack = stackSave();
+  warmingUp = true;
+  try {
+    await program.ccall('dirsurvey_run', 'number', ['string', 'string', 'number', 'array', 'array'],
+                        ['WARMUP', lines.join('\n'), 0, ...fontArguments(fonts)], {async: true});
+  } catch (thrown) {
+    if (typeof thrown !== 'number') throw thrown;
+  } finally {
+    warmingUp = false;
+  }
+  const now = new Uint8Array(wasmMemory.buffer);
+  now.set(memory);
+  now.fill(0, memory.length);
+  stackRestore(stack);
+}
+
+// The program and the fonts, loading from the worker's start, then warmed up; a failure is
+// the run's.
 const loaded = Promise.all([
   loadProgram(),
   Promise.all([8, 14, 16].map((height) => gunzippedFile(`Uni2-VGA${height}.psf.gz`))),
-]);
+]).then(async ([program, fonts]) => {
+  await warmUp(program, fonts);
+  return [program, fonts];
+});
 loaded.then(() => postMessage({type: 'ready'}), () => {});
 
 // (Not named `run`: the Emscripten runtime that loadProgram imports defines a global of that
@@ -156,9 +202,7 @@ async function runSurvey(message) {
     listing = message.listing;
   }
   const [program, fonts] = await loaded;
-  const fontBytes = new Uint8Array(fonts.reduce((sum, font) => sum + font.length, 0));
-  fonts.reduce((at, font) => (fontBytes.set(font, at), at + font.length), 0);
-  const fontSizes = new Uint8Array(new Int32Array(fonts.map((font) => font.length)).buffer);
+  const [fontBytes, fontSizes] = fontArguments(fonts);
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
   let status;
   try {
