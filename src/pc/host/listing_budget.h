@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "pc/drives/host_listing.h"
+#include "pc/host/packed_entries.h"
 
 namespace pc {
 
@@ -64,16 +67,50 @@ class BudgetCharge {
   size_t bytes_ = 0;
 };
 
-/// A listing and the charge of the memory it takes.
+/// A listing and the charge of the memory it takes. While it is held and not in use, its
+/// entries may be packed away (PackEntries), which takes a fraction of their room.
 struct ChargedListing {
   ChargedListing() = default;
   ChargedListing(std::unique_ptr<HostListing> held, ListingBudget& budget)
       : listing(std::move(held)), charge(budget) {
-    charge.Set(listing->Bytes());
+    Account();
+  }
+
+  /// Charges what the listing takes now, its packed entries included.
+  void Account() { charge.Set(listing->Bytes() + packed_.capacity()); }
+
+  /// Whether the entries are packed away, none of them at hand in `listing`.
+  bool parked() const { return parked_; }
+
+  /// Packs the entries away (once; the packed form is kept from then on) and lets them go.
+  void Park() {
+    if (parked_) return;
+    if (!has_packed_) {
+      packed_ = PackEntries(listing->entries);
+      has_packed_ = true;
+    }
+    packed_count_ = listing->entries.size();
+    std::vector<HostEntry>().swap(listing->entries);
+    parked_ = true;
+    Account();
+  }
+
+  /// The entries back at hand, as they were packed.
+  void Unpark() {
+    if (!parked_) return;
+    UnpackEntries(packed_, packed_count_, listing->entries);
+    parked_ = false;
+    Account();
   }
 
   std::unique_ptr<HostListing> listing;
   BudgetCharge charge;
+
+ private:
+  std::string packed_;  // the entries packed, once parked
+  size_t packed_count_ = 0;
+  bool has_packed_ = false;
+  bool parked_ = false;
 };
 
 }  // namespace pc

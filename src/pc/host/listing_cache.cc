@@ -151,6 +151,29 @@ void ListingCache::Accept(FinishedRead read) {
   if (read.dir != 0) filled.stamp = filled.held.listing->dot_stamp;
   held_.push_back(read.dir);
   if (pool_ && filled.held.listing->status.ok()) QueueChildren(read.dir);
+  Park(slots_[read.dir]);
+}
+
+// Packs the entries of the listing in `slot` away until it is used.
+void ListingCache::Park(Slot& slot) {
+  held_bytes_ -= slot.held.charge.bytes();
+  slot.held.Park();
+  held_bytes_ += slot.held.charge.bytes();
+}
+
+// The entries of the listing in `slot` at hand; of more than a few listings at hand, the one
+// used longest ago is packed away again.
+void ListingCache::Unpark(Slot& slot) {
+  held_bytes_ -= slot.held.charge.bytes();
+  slot.held.Unpark();
+  held_bytes_ += slot.held.charge.bytes();
+  at_hand_.push_back(slot.held.listing->dir);
+  if (at_hand_.size() <= kMostAtHand) return;
+  auto oldest = std::min_element(
+      at_hand_.begin(), at_hand_.end(),
+      [&](DirectoryId a, DirectoryId b) { return slots_[a].used < slots_[b].used; });
+  Park(slots_[*oldest]);
+  at_hand_.erase(oldest);
 }
 
 // The subdirectories of `dir` that the walk enters, queued in its order.
@@ -199,6 +222,7 @@ void ListingCache::Hand(Slot& slot) {
 void ListingCache::Use(Slot& slot) {
   if (!slot.handed) Hand(slot);
   slot.used = ++clock_;
+  if (slot.held.parked()) Unpark(slot);
   if (slot.ahead) {
     slot.ahead = false;
     pool_->Consumed();
@@ -211,6 +235,7 @@ void ListingCache::Drop(Slot& slot) {
   held_bytes_ -= slot.held.charge.bytes();
   slot.held = {};
   held_.erase(std::find(held_.begin(), held_.end(), dir));
+  at_hand_.erase(std::remove(at_hand_.begin(), at_hand_.end(), dir), at_hand_.end());
   if (slot.ahead) {
     slot.ahead = false;
     pool_->Consumed();
@@ -240,7 +265,7 @@ void ListingCache::Recharge(DirectoryId dir) {
   ChargedListing& held = slots_[dir].held;
   if (!held.listing) return;
   held_bytes_ -= held.charge.bytes();
-  held.charge.Set(held.listing->Bytes());
+  held.Account();
   held_bytes_ += held.charge.bytes();
 }
 

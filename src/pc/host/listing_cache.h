@@ -54,6 +54,9 @@ class ListingCache {
 
   /// Listings queued to read ahead at most; the others are read when the walk gets there.
   static constexpr size_t kMostQueued = 4 * ReadAheadPool::kWindow;
+  /// Listings whose entries are at hand at most, the others packed away: enough for the walk's
+  /// way down and back.
+  static constexpr size_t kMostAtHand = 8;
 
  private:
   struct Slot {
@@ -78,15 +81,18 @@ class ListingCache {
   void Hand(Slot& slot);
   void Use(Slot& slot);
   void Drop(Slot& slot);
+  void Park(Slot& slot);
+  void Unpark(Slot& slot);
   void Evict(DirectoryId keep);
   void RunOutOfDescriptors();
   bool serial() const { return first_serial_ticket_ != UINT64_MAX; }
 
   HostFolderRoot& root_;
   HostDirectoryIds ids_;
-  std::vector<Slot> slots_;        // by directory id
-  std::vector<DirectoryId> held_;  // the ids whose slot holds a listing
-  size_t held_bytes_ = 0;          // what their listings are charged
+  std::vector<Slot> slots_;           // by directory id
+  std::vector<DirectoryId> held_;     // the ids whose slot holds a listing
+  std::vector<DirectoryId> at_hand_;  // those whose entries are not packed away
+  size_t held_bytes_ = 0;             // what their listings are charged
   uint64_t clock_ = 0;
   uint64_t tickets_ = 0;
   size_t queued_ = 0;  // reads queued ahead and not yet back

@@ -1,6 +1,7 @@
 // Tests of a host folder as a DOS volume, on real folders in a temporary directory.
 #include "pc/host/host_folder_drive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/ascii_case.h"
+#include "pc/drives/dos_time.h"
+#include "pc/drives/host_names.h"
 #include "pc/frontend.h"
 #include "support/drive_listing.h"
 #include "support/temp_dir.h"
@@ -632,6 +636,71 @@ TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
       EXPECT_GT(HostReadCountsOf(*drive)->directories, 25u);
       EXPECT_LE(HostReadCountsOf(*drive)->directories, 50u);
     }
+  }
+}
+
+TEST(HostFolderDrive, ListingsHeldAwayGiveEveryEntryAsTheHostHasIt) {
+  // More directories than are kept at hand at once, each of long names that share most of
+  // their bytes (aliases numbered past ~9 and ~99), in runs of one time, of sizes of every width.
+  TempDir dir;
+  std::map<std::string, std::vector<std::string>> host_names;  // by directory
+  for (int d = 0; d < 12; ++d) {
+    std::string folder = "d" + std::to_string(d);
+    for (int i = 0; i < 120; ++i) {
+      std::string name = i % 3 == 0 ? "A longer file name " + std::to_string(i) + ".text"
+                                    : "f" + std::to_string(i) + (i % 2 ? ".txt" : ".dat");
+      name = std::string(200 - name.size(), 'n') + name;
+      if (i == 7) name = "SHORT" + std::to_string(d) + ".TXT";
+      std::filesystem::path path = dir.File(folder + "/" + name, static_cast<size_t>(i % 5));
+      if (i % 10 == 1) std::filesystem::resize_file(path, (uintmax_t{1} << (8 * (i % 5))) + d);
+      if (i % 10 == 3) std::filesystem::resize_file(path, uintmax_t{5} << 30);
+      if (i % 9 == 4) chmod(path.c_str(), 0444);
+      timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + d * 3600 + (i / 4) * 2, 0}};
+      ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+      host_names[folder].push_back(name);
+    }
+  }
+  // What each directory shows, from the host's own figures and an independent naming.
+  std::map<std::string, std::vector<std::string>> expected;
+  DosTimePacker packer;
+  for (auto& [folder, names] : host_names) {
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> dos_names = AssignDosNames(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      struct stat st {};
+      ASSERT_EQ(0, stat((dir.path() / folder / names[i]).c_str(), &st));
+      DosStamp stamp = packer.Pack(st.st_mtime);
+      uint8_t attributes = attr::kArchive | ((st.st_mode & S_IWUSR) == 0 ? attr::kReadOnly : 0);
+      uint64_t size = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFF);
+      expected[folder].push_back(dos_names[i] + " " + std::to_string(attributes) + " " +
+                                 std::to_string(stamp.time) + " " + std::to_string(stamp.date) +
+                                 " " + std::to_string(size));
+    }
+  }
+  auto shown = [](const std::vector<DirEntry>& entries) {
+    std::vector<std::string> lines;
+    for (size_t i = 2; i < entries.size(); ++i) {
+      const DirEntry& e = entries[i];
+      lines.push_back(e.name + " " + std::to_string(e.attributes) + " " + std::to_string(e.time) +
+                      " " + std::to_string(e.date) + " " + std::to_string(e.size));
+    }
+    return lines;
+  };
+  for (bool read_ahead : {true, false}) {
+    SCOPED_TRACE(read_ahead ? "read ahead" : "read when asked");
+    auto drive = Open(dir, {.read_ahead = read_ahead, .threads = 4});
+    WalkBelow(*drive, drive->Root());
+    // Twice over, as the file scan goes after the walk, and once backwards.
+    std::vector<std::string> order;
+    for (const auto& [folder, names] : expected) order.push_back(folder);
+    std::vector<std::string> passes = order;
+    passes.insert(passes.end(), order.begin(), order.end());
+    passes.insert(passes.end(), order.rbegin(), order.rend());
+    for (const std::string& folder : passes) {
+      DirectoryId id = Enter(*drive, drive->Root(), AsciiUpper(folder));
+      EXPECT_EQ(expected[folder], shown(ReadAll(*drive, id))) << folder;
+    }
+    EXPECT_EQ(13u, HostReadCountsOf(*drive)->directories);
   }
 }
 
