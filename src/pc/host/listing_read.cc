@@ -359,6 +359,7 @@ void ListingRead::Name(ReaderScratch& scratch) {
     offsets_[i] = scratch.starts[scratch.order[i]];
   }
   listing_->names.swap(scratch.names);
+  scratch.Account();  // the names are the listing's now, and charged to it
 }
 
 // The host name of entry `index` while the listing is read, when every name is at hand.
