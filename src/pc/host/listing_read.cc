@@ -251,9 +251,33 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
 namespace {
 
 // Whether the name read at `a` comes before the one at `b` in byte order (strcmp compares the
-// bytes unsigned, and a name that is the start of another comes first).
-bool NameBefore(const ReaderScratch& scratch, uint32_t a, uint32_t b) {
-  return std::strcmp(scratch.names.c_str() + a, scratch.names.c_str() + b) < 0;
+// bytes unsigned, and a name that is the start of another comes first), both known to begin
+// with the same `common` bytes.
+bool NameBefore(const ReaderScratch& scratch, uint32_t a, uint32_t b, size_t common = 0) {
+  return std::strcmp(scratch.names.c_str() + a + common, scratch.names.c_str() + b + common) < 0;
+}
+
+// How many bytes every name of `scratch` begins with alike: the sort compares what follows
+// them only, which in a directory of long names that differ near their ends is most of the
+// work saved.
+size_t CommonStart(const ReaderScratch& scratch) {
+  if (scratch.starts.empty()) return 0;
+  const std::string& names = scratch.names;
+  const char* first = names.c_str() + scratch.starts[0];
+  size_t common = std::strlen(first);
+  for (uint32_t start : scratch.starts) {
+    const char* name = names.c_str() + start;
+    // Eight bytes at a time while both lie inside the names (a shorter name's end differs from
+    // the first name's byte there, so no word is compared past the end of both).
+    size_t same = 0;
+    while (same + 8 <= common && start + same + 8 <= names.size() &&
+           std::memcmp(name + same, first + same, 8) == 0) {
+      same += 8;
+    }
+    while (same < common && name[same] == first[same]) ++same;
+    common = same;
+  }
+  return common;
 }
 
 // Keeps the names of `scratch` that come first in byte order, `count` of them, in the order
@@ -330,8 +354,9 @@ void ListingRead::Name(ReaderScratch& scratch) {
   auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.c_str() + start); };
   scratch.order.resize(count);
   std::iota(scratch.order.begin(), scratch.order.end(), 0);
+  size_t common = CommonStart(scratch);
   std::sort(scratch.order.begin(), scratch.order.end(), [&](uint32_t a, uint32_t b) {
-    return NameBefore(scratch, scratch.starts[a], scratch.starts[b]);
+    return NameBefore(scratch, scratch.starts[a], scratch.starts[b], common);
   });
   scratch.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
