@@ -650,7 +650,12 @@ TEST(HostFolderDrive, ListingsHeldAwayGiveEveryEntryAsTheHostHasIt) {
       std::string name = i % 3 == 0 ? "A longer file name " + std::to_string(i) + ".text"
                                     : "f" + std::to_string(i) + (i % 2 ? ".txt" : ".dat");
       name = std::string(200 - name.size(), 'n') + name;
-      if (i == 7) name = "SHORT" + std::to_string(d) + ".TXT";
+      // A short name in half of them; in the others all names begin with 150 bytes alike, and
+      // some differ only after those, one in a byte above 7Fh, one as the start of another.
+      if (i == 7) name = d % 2 == 0 ? "SHORT" + std::to_string(d) + ".TXT" : std::string(150, 'n');
+      if (i == 8 && d % 2 == 1) name = std::string(150, 'n') + "\xE9";
+      if (i == 9 && d % 2 == 1) name = std::string(150, 'n') + "x";
+      if (i == 10 && d % 2 == 1) name = std::string(150, 'n') + "x.y";
       std::filesystem::path path = dir.File(folder + "/" + name, static_cast<size_t>(i % 5));
       if (i % 10 == 1) std::filesystem::resize_file(path, (uintmax_t{1} << (8 * (i % 5))) + d);
       if (i % 10 == 3) std::filesystem::resize_file(path, uintmax_t{5} << 30);
