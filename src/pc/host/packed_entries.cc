@@ -15,7 +15,7 @@ constexpr unsigned kValueBytesShift = 13;  // the value's bytes, 0 to 4, in the 
 
 unsigned BytesOf(uint32_t value) {
   unsigned bytes = 0;
-  while (value >> (8 * bytes) != 0 && bytes < 4) ++bytes;
+  while (bytes < 4 && value >> (8 * bytes) != 0) ++bytes;
   return bytes;
 }
 
