@@ -164,9 +164,11 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
       calls_(std::move(calls)),
       root_(*calls_, root_fd_.get(), root_stamp, std::move(mounts), options.listing_budget,
             options.most_entries),
-      cache_(root_, !options.read_ahead   ? -1
-                    : options.threads > 0 ? options.threads
-                                          : DefaultReadAheadThreads()) {
+      cache_(root_,
+             !options.read_ahead   ? -1
+             : options.threads > 0 ? options.threads
+                                   : DefaultReadAheadThreads(),
+             [this] { Progress(); }) {
   // The C library would otherwise raise the size for mapping after each large block freed,
   // and keep what large directories took in every worker's arena.
   static const bool kFixed = mallopt(M_MMAP_THRESHOLD, kMappedBlocks) != 0;
@@ -174,7 +176,7 @@ HostFolderDrive::HostFolderDrive(UniqueFd root_fd, std::shared_ptr<HostCalls> ca
 }
 
 HostListing* HostFolderDrive::Listing(DirectoryId dir, DriveStatus* status) {
-  return cache_.Get(dir, status, [this] { Progress(); });
+  return cache_.Get(dir, status);
 }
 
 int64_t HostFolderDrive::Find(DirectoryId dir, HostListing& listing,

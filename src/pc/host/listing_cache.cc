@@ -18,7 +18,8 @@ bool IsOutOfDescriptors(const HostListing& listing) {
 
 }  // namespace
 
-ListingCache::ListingCache(HostFolderRoot& root, int threads) : root_(root), scratch_(root.budget) {
+ListingCache::ListingCache(HostFolderRoot& root, int threads, std::function<void()> progress)
+    : root_(root), progress_(std::move(progress)), scratch_(root.budget) {
   At(0).stamp = root_.stamp;
   if (threads >= 0) pool_ = std::make_unique<ReadAheadPool>(root_, threads);
 }
@@ -32,16 +33,15 @@ ListingCache::Slot& ListingCache::At(DirectoryId dir) {
   return slots_[dir];
 }
 
-HostListing* ListingCache::Get(DirectoryId dir, DriveStatus* status,
-                               const std::function<void()>& progress) {
+HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
   if (pool_ && pool_->has_finished()) Absorb();
   if (dir < slots_.size() && slots_[dir].held.listing && slots_[dir].held.listing->status.ok()) {
     Use(slots_[dir]);
-    return slots_[dir].held.listing.get();
+    return Last(dir);
   }
   *status = DriveStatus::Error(dos_error::kNoMoreFiles);
   if (!ids_.Known(dir)) return nullptr;
-  if (!At(dir).held.listing) ReadNow(dir, progress);
+  if (!At(dir).held.listing) ReadNow(dir);
   Slot& slot = slots_[dir];
   if (!slot.held.listing->status.ok()) {
     Hand(slot);
@@ -52,17 +52,24 @@ HostListing* ListingCache::Get(DirectoryId dir, DriveStatus* status,
   }
   Use(slot);
   Evict(dir);
-  return slots_[dir].held.listing.get();
+  return Last(dir);
+}
+
+// The listing held for `dir`, remembered as the one used last.
+HostListing* ListingCache::Last(DirectoryId dir) {
+  last_dir_ = dir;
+  last_ = slots_[dir].held.listing.get();
+  return last_;
 }
 
 // Reads `dir` (or waits for its read under way) until its listing is in its slot.
-void ListingCache::ReadNow(DirectoryId dir, const std::function<void()>& progress) {
+void ListingCache::ReadNow(DirectoryId dir) {
   auto last_progress = std::chrono::steady_clock::now();
   auto keep_alive = [&] {
     auto now = std::chrono::steady_clock::now();
     if (now - last_progress >= kProgressInterval) {
       last_progress = now;
-      progress();
+      if (progress_) progress_();
     }
     return true;
   };
@@ -83,7 +90,7 @@ void ListingCache::ReadNow(DirectoryId dir, const std::function<void()>& progres
     if (slots_[dir].ticket == 0 && !(serial() && pool_->Busy())) {
       Ask(dir, true);  // not asked, or its read called off or given up
     }
-    pool_->Work(scratch_, keep_alive, kProgressInterval);
+    pool_->Work(dir, scratch_, keep_alive, kProgressInterval);
     keep_alive();
     Absorb();
   }
@@ -143,6 +150,7 @@ void ListingCache::Accept(FinishedRead read) {
     if (entry.enterable()) entry.value = ids_.IdOf(read.dir, listing.HostName(entry, spare));
   }
   Slot& filled = slots_[read.dir];  // the ids given may have grown the slots
+  if (read.dir == last_dir_) last_ = nullptr;
   filled.held = std::move(read.listing);
   held_bytes_ += filled.held.charge.bytes();
   filled.used = 0;
@@ -232,6 +240,7 @@ void ListingCache::Use(Slot& slot) {
 void ListingCache::Drop(Slot& slot) {
   if (!slot.held.listing) return;
   DirectoryId dir = slot.held.listing->dir;
+  if (dir == last_dir_) last_ = nullptr;
   held_bytes_ -= slot.held.charge.bytes();
   slot.held = {};
   held_.erase(std::find(held_.begin(), held_.end(), dir));

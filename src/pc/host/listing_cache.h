@@ -32,15 +32,21 @@ namespace pc {
 class ListingCache {
  public:
   /// With `threads` < 0 nothing is read ahead and every read is done by the caller's thread.
-  ListingCache(HostFolderRoot& root, int threads);
+  /// `progress` is called about every 20 ms while a read is waited for (it may throw).
+  ListingCache(HostFolderRoot& root, int threads, std::function<void()> progress);
   ~ListingCache();
   ListingCache(const ListingCache&) = delete;
   ListingCache& operator=(const ListingCache&) = delete;
 
-  /// The listing of `dir`, read when it is not held, calling `progress` about every 20 ms
-  /// meanwhile (it may throw). Nullptr for an id never given out (kNoMoreFiles in `status`)
-  /// or a read the host failed (its critical error in `status`; the next call reads again).
-  HostListing* Get(DirectoryId dir, DriveStatus* status, const std::function<void()>& progress);
+  /// The listing of `dir`, read when it is not held. Nullptr for an id never given out
+  /// (kNoMoreFiles in `status`) or a read the host failed (its critical error in `status`; the
+  /// next call reads again).
+  HostListing* Get(DirectoryId dir, DriveStatus* status) {
+    // The search under way asks for the same listing call after call: while no read has come
+    // in, it is still held and still the one used last.
+    if (dir == last_dir_ && last_ != nullptr && !(pool_ && pool_->has_finished())) return last_;
+    return Fetch(dir, status);
+  }
 
   /// Charges the listing of `dir` again, after it grew (its name index made).
   void Recharge(DirectoryId dir);
@@ -71,13 +77,15 @@ class ListingCache {
     DosStamp stamp = kFirstDosStamp;  // its own time, once read
   };
 
+  HostListing* Fetch(DirectoryId dir, DriveStatus* status);
+  HostListing* Last(DirectoryId dir);
   Slot& At(DirectoryId dir);
   void Absorb();
   void Accept(FinishedRead read);
   void Settle(Slot& slot);
   void QueueChildren(DirectoryId dir);
   void Ask(DirectoryId dir, bool first);
-  void ReadNow(DirectoryId dir, const std::function<void()>& progress);
+  void ReadNow(DirectoryId dir);
   void Hand(Slot& slot);
   void Use(Slot& slot);
   void Drop(Slot& slot);
@@ -88,12 +96,16 @@ class ListingCache {
   bool serial() const { return first_serial_ticket_ != UINT64_MAX; }
 
   HostFolderRoot& root_;
+  const std::function<void()> progress_;
   HostDirectoryIds ids_;
   std::vector<Slot> slots_;           // by directory id
   std::vector<DirectoryId> held_;     // the ids whose slot holds a listing
   std::vector<DirectoryId> at_hand_;  // those whose entries are not packed away
   size_t held_bytes_ = 0;             // what their listings are charged
   uint64_t clock_ = 0;
+  // The listing Get gave last and its directory's id, while it is held; else nullptr.
+  HostListing* last_ = nullptr;
+  DirectoryId last_dir_ = 0;
   uint64_t tickets_ = 0;
   size_t queued_ = 0;  // reads queued ahead and not yet back
   // Once descriptors ran short, the first read made alone; none before.

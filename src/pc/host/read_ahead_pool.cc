@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <thread>
 
 namespace pc {
 
@@ -18,27 +19,42 @@ ReadAheadPool::ReadAheadPool(HostFolderRoot& root, int threads)
 }
 
 ReadAheadPool::~ReadAheadPool() {
-  std::vector<std::thread> threads;
   {
     MutexLock lock(mutex_);
     stop_ = true;
-    threads.swap(threads_);
   }
   work_.SignalAll();
+  // A worker that is starting another puts it in threads_ when it is up; none starts after.
+  std::vector<std::thread> threads;
+  for (;;) {
+    {
+      MutexLock lock(mutex_);
+      if (!starting_) {
+        threads.swap(threads_);
+        break;
+      }
+    }
+    std::this_thread::yield();
+  }
   for (std::thread& thread : threads) thread.join();
 }
 
 void ReadAheadPool::ReadAhead(ReadTask task) {
-  MutexLock lock(mutex_);
-  auto key = std::make_pair(task.key, task.dir);
-  ahead_.insert_or_assign(std::move(key), std::move(task));
-  if (Runnable(false)) Wake();
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    auto key = std::make_pair(task.key, task.dir);
+    ahead_.insert_or_assign(std::move(key), std::move(task));
+    start = Runnable() && Wake(threads_.empty());
+  }
+  if (start) StartWorker();
 }
 
 void ReadAheadPool::ReadFirst(ReadTask task) {
   MutexLock lock(mutex_);
   urgent_.push_back(std::move(task));
-  if (!threads_.empty()) Wake();  // else the asker reads it: no worker for one read alone
+  // Without a worker the asker reads it: no worker for one read alone.
+  if (!threads_.empty()) Wake(false);
 }
 
 bool ReadAheadPool::Hurry(DirectoryId dir, const WalkKey& key) {
@@ -47,7 +63,7 @@ bool ReadAheadPool::Hurry(DirectoryId dir, const WalkKey& key) {
   if (queued == ahead_.end()) return false;
   urgent_.push_back(std::move(queued->second));
   ahead_.erase(queued);
-  if (!threads_.empty()) Wake();
+  if (!threads_.empty()) Wake(false);
   return true;
 }
 
@@ -63,19 +79,27 @@ std::vector<std::pair<DirectoryId, uint64_t>> ReadAheadPool::DropQueued() {
 }
 
 void ReadAheadPool::Consumed() {
-  MutexLock lock(mutex_);
-  ++consumed_;
-  if (Runnable(false)) Wake();
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    ++consumed_;
+    start = Runnable() && Wake(threads_.empty());
+  }
+  if (start) StartWorker();
 }
 
 void ReadAheadPool::StartNoMoreWorkers() {
   MutexLock lock(mutex_);
-  max_threads_ = threads_.size();
+  max_threads_ = threads_.size() + (starting_ ? 1 : 0);  // one starting now is the last
 }
 
 void ReadAheadPool::Nudge() {
-  MutexLock lock(mutex_);
-  if (Runnable(false)) Wake();
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    start = Runnable() && Wake(threads_.empty());
+  }
+  if (start) StartWorker();
 }
 
 void ReadAheadPool::Collect(std::vector<FinishedRead>& out) {
@@ -99,22 +123,19 @@ bool ReadAheadPool::MayReadAhead() const {
              : root_.budget.used() + (reading_ + 1) * largest_read_ < root_.budget.limit();
 }
 
-// Whether there is work for a worker (`asker` false) or for the asker's thread, which takes
-// whole reads only while there is no worker, but ranges of stats (short pieces) at any time.
-bool ReadAheadPool::Runnable(bool asker) const {
-  if (!ranges_.empty()) return true;
-  if (asker) return threads_.empty() && !urgent_.empty();
-  return !urgent_.empty() || MayReadAhead();
+// Whether there is work for a worker.
+bool ReadAheadPool::Runnable() const {
+  return !ranges_.empty() || !urgent_.empty() || MayReadAhead();
 }
 
-// The next piece of work: a read asked for first, then (for a worker) a read ahead, so that
-// the workers read directories of their own, then a range of a directory under way.
-bool ReadAheadPool::Next(bool asker, Piece* piece) {
-  if (!Runnable(asker)) return false;
-  if (!urgent_.empty() && (!asker || threads_.empty())) {
+// A worker's next piece of work: a read asked for first, then a read ahead, so that the
+// workers read directories of their own, then a range of a directory under way.
+bool ReadAheadPool::Next(Piece* piece) {
+  if (!Runnable()) return false;
+  if (!urgent_.empty()) {
     piece->task = std::move(urgent_.front());
     urgent_.pop_front();
-  } else if (!asker && MayReadAhead()) {
+  } else if (MayReadAhead()) {
     piece->task = std::move(ahead_.begin()->second);
     ahead_.erase(ahead_.begin());
     piece->ahead = true;
@@ -128,15 +149,48 @@ bool ReadAheadPool::Next(bool asker, Piece* piece) {
   return true;
 }
 
-// One more worker at work: an idle one woken, or a new one while there may be more.
-void ReadAheadPool::Wake() {
-  if (stop_) return;
+// The asker's next piece of work while it waits for `wanted`. Without workers it does what
+// there is, a read asked for first before ranges. With workers it takes ranges only (short
+// pieces, so that the display is kept alive meanwhile): `wanted`'s own first, another's in
+// bites, so that it is back to the tree walk soon after that listing is in.
+bool ReadAheadPool::NextForAsker(DirectoryId wanted, Piece* piece) {
+  const bool alone = threads_.empty();
+  if (alone && !urgent_.empty()) {
+    piece->task = std::move(urgent_.front());
+    urgent_.pop_front();
+    ++reading_;
+    return true;
+  }
+  auto range = alone ? ranges_.begin()
+                     : std::find_if(ranges_.begin(), ranges_.end(),
+                                    [&](const Range& r) { return r.job->dir == wanted; });
+  if (range == ranges_.end()) {
+    if (ranges_.empty()) return false;
+    range = ranges_.begin();
+    piece->in_bites = true;
+  }
+  piece->range = std::move(*range);
+  ranges_.erase(range);
+  return true;
+}
+
+// One more worker at work: an idle one woken; else, when `may_start`, true when the caller is
+// to start a new one (StartWorker) once it has let the lock go.
+bool ReadAheadPool::Wake(bool may_start) {
+  if (stop_) return false;
   if (idle_ > wakes_) {
     ++wakes_;
     work_.Signal();
-  } else if (threads_.size() < max_threads_) {
-    StartWorker();
+    return false;
   }
+  return may_start && ReserveStart();
+}
+
+// Whether the caller may start a worker: none is starting, and there may be more.
+bool ReadAheadPool::ReserveStart() {
+  if (stop_ || starting_ || threads_.size() >= max_threads_) return false;
+  starting_ = true;
+  return true;
 }
 
 void ReadAheadPool::StartWorker() {
@@ -148,15 +202,19 @@ void ReadAheadPool::StartWorker() {
     sigdelset(&blocked, fault);
   }
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  std::thread worker;
   try {
     root_.calls.BeforeThreadStart();
-    threads_.emplace_back([this] { WorkerLoop(); });
+    worker = std::thread([this] { WorkerLoop(); });
   } catch (const std::system_error&) {
     // No thread to be had: the workers there are, and the asker, do the work.
   } catch (const std::bad_alloc&) {
     // Likewise when the thread's own state could not be made.
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  MutexLock lock(mutex_);
+  starting_ = false;
+  if (worker.joinable()) threads_.push_back(std::move(worker));  // into the room reserved
 }
 
 void ReadAheadPool::WorkerLoop() {
@@ -165,26 +223,30 @@ void ReadAheadPool::WorkerLoop() {
   auto go_on = [this] { return !stop_.load(std::memory_order_relaxed); };
   for (;;) {
     Piece piece;
+    bool start = false;
     {
       MutexLock lock(mutex_);
-      while (!stop_ && !Next(false, &piece)) {
+      while (!stop_ && !Next(&piece)) {
         ++idle_;
         work_.Wait(mutex_);
         if (wakes_ > 0) --wakes_;
         --idle_;
       }
       if (stop_) return;
+      // More work waits and no worker is free for it: one more worker, started from here.
+      start = Runnable() && idle_ <= wakes_ && ReserveStart();
     }
+    if (start) StartWorker();
     Run(piece, scratch, go_on);
   }
 }
 
-void ReadAheadPool::Work(ReaderScratch& scratch, const std::function<bool()>& go_on,
-                         std::chrono::milliseconds most) {
+void ReadAheadPool::Work(DirectoryId wanted, ReaderScratch& scratch,
+                         const std::function<bool()>& go_on, std::chrono::milliseconds most) {
   Piece piece;
   {
     MutexLock lock(mutex_);
-    if (!Next(true, &piece)) {
+    if (!NextForAsker(wanted, &piece)) {
       if (finished_.empty()) done_.WaitFor(mutex_, most);
       return;
     }
@@ -194,7 +256,9 @@ void ReadAheadPool::Work(ReaderScratch& scratch, const std::function<bool()>& go
 
 void ReadAheadPool::Run(Piece& piece, ReaderScratch& scratch, const std::function<bool()>& go_on) {
   if (piece.range.job) {
-    StatRange(piece.range, scratch, go_on);
+    if (!piece.in_bites || StatInBites(piece.range, scratch, go_on)) {
+      StatRange(piece.range, scratch, go_on);
+    }
   } else {
     Read(piece, scratch, go_on);
   }
@@ -214,23 +278,52 @@ void ReadAheadPool::Read(Piece& piece, ReaderScratch& scratch, const std::functi
   size_t ranges = std::max<size_t>(1, (job->reading.size() + kRange - 1) / kRange);
   if (!started) ranges = 1;
   job->ranges_left = ranges;
+  bool start = false;
   {
     MutexLock lock(mutex_);
     largest_read_ = std::max(largest_read_, job->reading.most_bytes());
     // The ranges after the first go to whoever is free; this thread takes the first.
     for (size_t range = 1; range < ranges; ++range) {
-      ranges_.push_back({job, range});
-      Wake();
+      ranges_.push_back({job, range * kRange, std::min(job->reading.size(), (range + 1) * kRange)});
+      start = Wake(true) || start;
     }
   }
-  StatRange({job, 0}, scratch, go_on);
+  if (start) StartWorker();
+  StatRange({job, 0, std::min(job->reading.size(), kRange)}, scratch, go_on);
+}
+
+// Stats `range` from its start a bite at a time while no read has finished. True when what
+// is left of it is to be stat'ed now, whole; false when it was given back to the queue.
+bool ReadAheadPool::StatInBites(Range& range, ReaderScratch& scratch,
+                                const std::function<bool()>& go_on) {
+  Job& job = *range.job;
+  size_t begin = range.begin;
+  for (; begin < range.end && !job.called_off; begin = std::min(range.end, begin + kBite)) {
+    if (has_finished()) {
+      MutexLock lock(mutex_);
+      ranges_.push_front({range.job, begin, range.end});
+      Wake(false);
+      return false;
+    }
+    try {
+      if (!job.reading.Stat(begin, std::min(range.end, begin + kBite), scratch, go_on)) {
+        job.called_off = true;
+      }
+    } catch (...) {
+      job.called_off = true;
+      RangeDone(job);
+      throw;
+    }
+  }
+  range.begin = begin;
+  return true;
 }
 
 void ReadAheadPool::StatRange(const Range& range, ReaderScratch& scratch,
                               const std::function<bool()>& go_on) {
   Job& job = *range.job;
-  size_t begin = range.index * kRange;
-  size_t end = std::min(job.reading.size(), begin + kRange);
+  size_t begin = range.begin;
+  size_t end = range.end;
   try {
     if (!job.called_off && begin < end && !job.reading.Stat(begin, end, scratch, go_on)) {
       job.called_off = true;

@@ -41,8 +41,11 @@ struct FinishedRead {
 };
 
 /// Reads directories on up to `threads` workers, started as work comes, or on the thread that
-/// asks for reads while there is no worker (none needed yet, or none could be started); that
-/// thread also takes ranges of stats while it waits. Reads
+/// asks for reads while there is no worker (none needed yet, or none could be started). The
+/// asker starts the first worker; a worker that takes a piece of work while more is waiting
+/// starts the next, so that the asker's thread is kept for the tree walk. While workers there
+/// are, the asker waiting for a directory takes ranges of stats only: that directory's first,
+/// and those of others a bite at a time, back as soon as a read is in. Reads
 /// asked for first (ReadFirst) go before all else; reads ahead are taken by the workers in walk
 /// order while the budget has room for one more read as large as the largest yet (besides those
 /// under way) and fewer than kWindow listings read ahead wait to be used.
@@ -83,16 +86,21 @@ class ReadAheadPool {
   /// Whether whole reads are under way (on any thread).
   bool Busy() EXCLUDES(mutex_);
 
-  /// Does one piece of work with `scratch` and `go_on`: a range of stats, or without workers a
-  /// read asked for first; with none to do, waits up to `most` for a read to finish. `go_on` may
-  /// throw; the pool stays sound and the read it was doing is called off.
-  void Work(ReaderScratch& scratch, const std::function<bool()>& go_on,
+  /// Does one piece of work for the asker, who waits for the listing of `wanted`, with `scratch`
+  /// and `go_on`: without workers, any read asked for first or range of stats; with workers, a
+  /// range of `wanted`'s, else the start of another range, the rest of it given back once a
+  /// read has finished. With none
+  /// to do, waits up to `most` for a read to finish. `go_on` may throw; the pool stays sound and
+  /// the read it was doing is called off.
+  void Work(DirectoryId wanted, ReaderScratch& scratch, const std::function<bool()>& go_on,
             std::chrono::milliseconds most) EXCLUDES(mutex_);
 
   /// The listings that may be read ahead and not yet used.
   static constexpr size_t kWindow = 512;
   /// Entries of one directory stat'ed as one piece of work.
   static constexpr size_t kRange = 128;
+  /// Entries the asker stats between two looks for a finished read, in another directory's range.
+  static constexpr size_t kBite = 16;
 
  private:
   // One directory being read, shared by the threads that stat its ranges.
@@ -109,28 +117,36 @@ class ReadAheadPool {
     std::atomic<size_t> ranges_left{1};
     std::atomic<bool> called_off{false};
   };
+  // The stats of entries [begin, end) of a job's read.
   struct Range {
     std::shared_ptr<Job> job;
-    size_t index = 0;
+    size_t begin = 0;
+    size_t end = 0;
   };
   // A piece of work: a whole read, or a range of a read under way.
   struct Piece {
     ReadTask task;
-    bool ahead = false;  // the task was taken from the reads ahead
-    Range range;         // with a job: this range
+    bool ahead = false;     // the task was taken from the reads ahead
+    Range range;            // with a job: this range
+    bool in_bites = false;  // the range is stat'ed a bite at a time, the rest given back
+                            // as soon as a read finishes (the asker's, of another directory)
   };
 
   bool MayReadAhead() const REQUIRES(mutex_);
-  bool Runnable(bool asker) const REQUIRES(mutex_);
-  bool Next(bool asker, Piece* piece) REQUIRES(mutex_);
-  void Wake() REQUIRES(mutex_);
-  void StartWorker() REQUIRES(mutex_);
+  bool Runnable() const REQUIRES(mutex_);
+  bool Next(Piece* piece) REQUIRES(mutex_);
+  bool NextForAsker(DirectoryId wanted, Piece* piece) REQUIRES(mutex_);
+  bool Wake(bool may_start) REQUIRES(mutex_);
+  bool ReserveStart() REQUIRES(mutex_);
+  void StartWorker() EXCLUDES(mutex_);
   void WorkerLoop() EXCLUDES(mutex_);
   void Run(Piece& piece, ReaderScratch& scratch, const std::function<bool()>& go_on)
       EXCLUDES(mutex_);
   void Read(Piece& piece, ReaderScratch& scratch, const std::function<bool()>& go_on)
       EXCLUDES(mutex_);
   void StatRange(const Range& range, ReaderScratch& scratch, const std::function<bool()>& go_on)
+      EXCLUDES(mutex_);
+  bool StatInBites(Range& range, ReaderScratch& scratch, const std::function<bool()>& go_on)
       EXCLUDES(mutex_);
   void RangeDone(Job& job) EXCLUDES(mutex_);
 
@@ -144,6 +160,8 @@ class ReadAheadPool {
   // - every range in ranges_ belongs to a read under way, whose ranges_left counts it;
   // - idle_ counts the workers waiting on work_, wakes_ (at most idle_) those woken and not
   //   yet up;
+  // - starting_ is set while one thread starts a worker (one at a time), which then goes into
+  //   threads_, whose room was reserved for every worker;
   // - begun_ahead_ - consumed_ is the number of listings read ahead that the drive has not
   //   yet used or let go.
   Mutex mutex_;
@@ -159,6 +177,7 @@ class ReadAheadPool {
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
   size_t largest_read_ GUARDED_BY(mutex_) = 0;  // the most memory one read has taken
+  bool starting_ GUARDED_BY(mutex_) = false;
   size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };

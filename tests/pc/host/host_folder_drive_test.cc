@@ -266,20 +266,45 @@ TEST(HostFolderDrive, NeverFollowsALinkOutOfTheFolder) {
   }
 }
 
+// Host calls whose openings of one path below the folder wait until the test lets them go.
+class GatedOpenCalls : public HostCalls {
+ public:
+  explicit GatedOpenCalls(std::string path) : path_(std::move(path)) {}
+  int OpenBeneath(int dir_fd, const char* path, int flags) override {
+    if (path == path_) {
+      std::unique_lock lock(mutex_);
+      opened_.wait(lock, [&] { return open_; });
+    }
+    return HostCalls::OpenBeneath(dir_fd, path, flags);
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
 TEST(HostFolderDrive, OpensNothingThroughADirectoryMovedOutOfTheFolder) {
-  for (const HostFolderOptions& options : {HostFolderOptions{}, kRereading}) {
+  for (const HostFolderOptions& base : {HostFolderOptions{}, kRereading}) {
     TempDir dir, outside;
     dir.File("a/b/mine", 1);
+    // B is opened (read ahead or not) only once it has been moved out and filled there.
+    auto calls = std::make_shared<GatedOpenCalls>("a/b");
+    HostFolderOptions options = base;
+    options.calls = calls;
     auto drive = Open(dir, options);
     DirectoryId a = Enter(*drive, 0, "A");
     DirectoryId b = Enter(*drive, a, "B");
     std::filesystem::rename(dir.path() / "a", outside.path() / "a");
     outside.File("a/b/theirs", 1);
-    std::vector<DirEntry> entries = ReadAll(*drive, b);
-    EXPECT_FALSE(Holds(entries, "THEIRS"));
-    if (!options.read_ahead) {
-      EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(entries));
-    }
+    calls->Open();
+    EXPECT_EQ((std::vector<std::string>{".", ".."}), Names(ReadAll(*drive, b)));
   }
 }
 
