@@ -2,6 +2,7 @@
 // it that give their bytes back when they go.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -93,6 +94,15 @@ struct ChargedListing {
     std::vector<HostEntry>().swap(listing->entries);
     parked_ = true;
     Account();
+  }
+
+  /// Park, for a listing with no directory to enter: the others are parked once their
+  /// directories have been given their ids.
+  void ParkLeaf() {
+    if (std::none_of(listing->entries.begin(), listing->entries.end(),
+                     [](const HostEntry& entry) { return entry.enterable(); })) {
+      Park();
+    }
   }
 
   /// The entries back at hand, as they were packed.

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string_view>
 #include <thread>
@@ -242,7 +244,7 @@ bool ListingRead::Start(ReaderScratch& scratch, const std::function<bool()>& go_
   bool called_off = false;
   listing_->status = ReadNames(scratch, go_on, &called_off);
   if (!called_off && listing_->status.ok()) Name(scratch);
-  charge_.Set(listing_->Bytes() + offsets_.capacity() * sizeof(uint32_t));
+  charge_.Set(listing_->Bytes() + names_.capacity() + offsets_.capacity() * sizeof(uint32_t));
   most_bytes_ = charge_.bytes() + scratch.charge.bytes();
   scratch.Trim();
   return !called_off;
@@ -254,7 +256,7 @@ namespace {
 // bytes unsigned, and a name that is the start of another comes first), both known to begin
 // with the same `common` bytes.
 bool NameBefore(const ReaderScratch& scratch, uint32_t a, uint32_t b, size_t common = 0) {
-  return std::strcmp(scratch.names.c_str() + a + common, scratch.names.c_str() + b + common) < 0;
+  return std::strcmp(scratch.names.at(a + common), scratch.names.at(b + common)) < 0;
 }
 
 // How many bytes every name of `scratch` begins with alike: the sort compares what follows
@@ -262,11 +264,11 @@ bool NameBefore(const ReaderScratch& scratch, uint32_t a, uint32_t b, size_t com
 // work saved.
 size_t CommonStart(const ReaderScratch& scratch) {
   if (scratch.starts.empty()) return 0;
-  const std::string& names = scratch.names;
-  const char* first = names.c_str() + scratch.starts[0];
+  const NameBuffer& names = scratch.names;
+  const char* first = names.at(scratch.starts[0]);
   size_t common = std::strlen(first);
   for (uint32_t start : scratch.starts) {
-    const char* name = names.c_str() + start;
+    const char* name = names.at(start);
     // Eight bytes at a time while both lie inside the names (a shorter name's end differs from
     // the first name's byte there, so no word is compared past the end of both).
     size_t same = 0;
@@ -285,7 +287,7 @@ size_t CommonStart(const ReaderScratch& scratch) {
 void KeepFirst(ReaderScratch& scratch, size_t count) {
   std::vector<uint32_t>& starts = scratch.starts;
   if (starts.size() <= count) return;
-  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.c_str() + start); };
+  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.at(start)); };
   std::vector<uint32_t>& order = scratch.order;
   order.resize(starts.size());
   std::iota(order.begin(), order.end(), 0);
@@ -294,12 +296,11 @@ void KeepFirst(ReaderScratch& scratch, size_t count) {
       [&](uint32_t a, uint32_t b) { return NameBefore(scratch, starts[a], starts[b]); });
   order.resize(count);
   std::sort(order.begin(), order.end());
-  std::string kept;
+  NameBuffer kept;
   for (size_t i = 0; i < count; ++i) {
     std::string_view name = name_at(starts[order[i]]);
     starts[i] = static_cast<uint32_t>(kept.size());
-    kept.append(name);
-    kept += '\0';
+    kept.Append(name);
   }
   starts.resize(count);
   scratch.names.swap(kept);
@@ -333,8 +334,7 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
         return DriveStatus::Critical(critical_error::kGeneralFailure);  // beyond all memory
       }
       scratch.starts.push_back(static_cast<uint32_t>(scratch.names.size()));
-      scratch.names.append(name);
-      scratch.names += '\0';
+      scratch.names.Append(name);
     }
     if (scratch.starts.size() >= 2 * root_.most_entries) KeepFirst(scratch, root_.most_entries);
     scratch.Account();
@@ -351,7 +351,7 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
 // listing's names buffer is made once, of the size it needs.
 void ListingRead::Name(ReaderScratch& scratch) {
   size_t count = scratch.starts.size();
-  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.c_str() + start); };
+  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.at(start)); };
   scratch.order.resize(count);
   std::iota(scratch.order.begin(), scratch.order.end(), 0);
   size_t common = CommonStart(scratch);
@@ -383,13 +383,13 @@ void ListingRead::Name(ReaderScratch& scratch) {
     }
     offsets_[i] = scratch.starts[scratch.order[i]];
   }
-  listing_->names.swap(scratch.names);
-  scratch.Account();  // the names are the listing's now, and charged to it
+  names_.swap(scratch.names);
+  scratch.Account();  // the names are the read's now, and charged to it
 }
 
 // The host name of entry `index` while the listing is read, when every name is at hand.
 const char* ListingRead::HostNameAt(size_t index) const {
-  return listing_->names.c_str() + offsets_[index];
+  return names_.at(offsets_[index]);
 }
 
 // Attributes, time and size from the entry's own statx.
@@ -417,11 +417,15 @@ void ListingRead::Describe(const struct statx& st, const char* host_name, HostEn
 bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
                        const std::function<bool()>& go_on) {
   std::vector<HostEntry>& entries = listing_->entries;
+  // Counted once for the range, not on every entry: the count is shared by every thread.
+  auto count = [&](size_t stated) { root_.stats.fetch_add(stated, std::memory_order_relaxed); };
   for (size_t i = begin; i < end; ++i) {
-    if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) return false;
+    if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) {
+      count(i - begin);
+      return false;
+    }
     HostEntry& entry = entries[i];
     struct statx st {};
-    root_.stats.fetch_add(1, std::memory_order_relaxed);
     const char* name = HostNameAt(i);
     if (Retried([&] {
           return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
@@ -436,7 +440,23 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
       entry.attributes = HostEntry::kStatFailed | (entry.attributes & HostEntry::kNameBits);
     }
   }
+  count(end - begin);
   return true;
+}
+
+void NameBuffer::Append(std::string_view name) {
+  size_t needed = size_ + name.size() + 1;
+  if (needed > capacity_) {
+    constexpr size_t kFirstBytes = 4096;
+    size_t grown = std::max({needed, capacity_ + capacity_ / 4, kFirstBytes});
+    void* moved = std::realloc(data_, grown);
+    if (moved == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+    capacity_ = grown;
+  }
+  std::memcpy(data_ + size_, name.data(), name.size());
+  data_[size_ + name.size()] = '\0';
+  size_ = needed;
 }
 
 void ReaderScratch::Account() {
@@ -489,6 +509,7 @@ ChargedListing ListingRead::Finish() {
   names.shrink_to_fit();
   listing_->names.swap(names);
   offsets_ = {};
+  names_ = {};
   fd_.Reset();
   charge_.Set(0);
   return ChargedListing(std::move(listing_), root_.budget);

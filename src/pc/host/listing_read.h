@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/drives/dos_time.h"
@@ -72,6 +74,39 @@ struct OpenedDirectory {
 OpenedDirectory OpenFolderDirectory(HostFolderRoot& root, const DirectoryPlace& place,
                                     DosTimePacker& packer);
 
+/// The names of one directory as they are read, each followed by a NUL, in one block. The block
+/// grows by a quarter at a time and in place where it can (a large block is remapped, not
+/// copied), so that it takes little more than its names.
+class NameBuffer {
+ public:
+  NameBuffer() = default;
+  NameBuffer(NameBuffer&& other) noexcept { swap(other); }
+  NameBuffer& operator=(NameBuffer&& other) noexcept {
+    NameBuffer gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  ~NameBuffer() { std::free(data_); }
+
+  /// The name that starts at `offset`.
+  const char* at(size_t offset) const { return data_ + offset; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  void clear() { size_ = 0; }
+  /// Adds `name` and its NUL; throws std::bad_alloc when there is no memory for it.
+  void Append(std::string_view name);
+  void swap(NameBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 /// What one reading thread keeps from one read to the next, so that reading a directory
 /// allocates little besides the listing itself; what it takes is charged to the budget.
 struct ReaderScratch {
@@ -87,7 +122,7 @@ struct ReaderScratch {
   std::unique_ptr<char[]> records;  // getdents records
   DosTimePacker packer;
   DosNamer namer;
-  std::string names;             // the names as they were read
+  NameBuffer names;              // the names as they were read
   std::vector<uint32_t> starts;  // where each one starts in `names`
   std::vector<uint32_t> order;   // the names in byte order
   std::vector<std::string_view> sorted;
@@ -137,7 +172,8 @@ class ListingRead {
   std::string relative_path_;  // the path joined by "/"
   UniqueFd fd_;
   std::unique_ptr<HostListing> listing_;
-  std::vector<uint32_t> offsets_;  // where each host name starts in its names, while it is read
+  NameBuffer names_;               // the names, from their naming until the listing is finished
+  std::vector<uint32_t> offsets_;  // where each host name starts in names_
   BudgetCharge charge_;            // what the listing takes while it is read
   size_t most_bytes_ = 0;
 };

@@ -1,6 +1,7 @@
 // Entries packed as their differences from the entry before.
 #include "pc/host/packed_entries.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -9,6 +10,7 @@ namespace {
 
 // The header's bits: one per character of the DOS name that differs, then these.
 constexpr unsigned kTemplateBits = 11;
+constexpr unsigned kTemplateMask = (1u << kTemplateBits) - 1;
 constexpr uint16_t kAttributesDiffer = 1u << 11;
 constexpr uint16_t kStampDiffers = 1u << 12;
 constexpr unsigned kValueBytesShift = 13;  // the value's bytes, 0 to 4, in the top three bits
@@ -38,8 +40,8 @@ std::string PackEntries(std::span<const HostEntry> entries) {
     header |= static_cast<uint16_t>(value_bytes << kValueBytesShift);
     packed += static_cast<char>(header & 0xFF);
     packed += static_cast<char>(header >> 8);
-    for (unsigned i = 0; i < kTemplateBits; ++i) {
-      if ((header & (1u << i)) != 0) packed += entry.name_template[i];
+    for (unsigned differ = header & kTemplateMask; differ != 0; differ &= differ - 1) {
+      packed += entry.name_template[static_cast<size_t>(std::countr_zero(differ))];
     }
     if ((header & kAttributesDiffer) != 0) packed += static_cast<char>(entry.attributes);
     if (stamp_differs) {
@@ -63,8 +65,8 @@ void UnpackEntries(std::string_view packed, size_t count, std::vector<HostEntry>
   for (HostEntry& unpacked : entries) {
     auto header = static_cast<uint16_t>(at[0] | at[1] << 8);
     at += 2;
-    for (unsigned i = 0; i < kTemplateBits; ++i) {
-      if ((header & (1u << i)) != 0) entry.name_template[i] = static_cast<char>(*at++);
+    for (unsigned differ = header & kTemplateMask; differ != 0; differ &= differ - 1) {
+      entry.name_template[static_cast<size_t>(std::countr_zero(differ))] = static_cast<char>(*at++);
     }
     if ((header & kAttributesDiffer) != 0) entry.attributes = *at++;
     if ((header & kStampDiffers) != 0) {

@@ -340,7 +340,10 @@ void ReadAheadPool::StatRange(const Range& range, ReaderScratch& scratch,
 void ReadAheadPool::RangeDone(Job& job) {
   if (job.ranges_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   FinishedRead read{job.dir, job.ticket, job.ahead, {}};
-  if (!job.called_off) read.listing = job.reading.Finish();
+  if (!job.called_off) {
+    read.listing = job.reading.Finish();
+    read.listing.ParkLeaf();  // here, on the reading thread, rather than on the drive's
+  }
   MutexLock lock(mutex_);
   --reading_;
   finished_.push_back(std::move(read));
