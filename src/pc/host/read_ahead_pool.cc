@@ -24,12 +24,12 @@ ReadAheadPool::~ReadAheadPool() {
     stop_ = true;
   }
   work_.SignalAll();
-  // A worker that is starting another puts it in threads_ when it is up; none starts after.
+  // A worker being started goes into threads_ once it is made; none is started after.
   std::vector<std::thread> threads;
   for (;;) {
     {
       MutexLock lock(mutex_);
-      if (!starting_) {
+      if (starting_ == 0) {
         threads.swap(threads_);
         break;
       }
@@ -45,25 +45,33 @@ void ReadAheadPool::ReadAhead(ReadTask task) {
     MutexLock lock(mutex_);
     auto key = std::make_pair(task.key, task.dir);
     ahead_.insert_or_assign(std::move(key), std::move(task));
-    start = Runnable() && Wake(threads_.empty());
+    start = Runnable() && Wake(true);
   }
   if (start) StartWorker();
 }
 
 void ReadAheadPool::ReadFirst(ReadTask task) {
-  MutexLock lock(mutex_);
-  urgent_.push_back(std::move(task));
-  // Without a worker the asker reads it: no worker for one read alone.
-  if (!threads_.empty()) Wake(false);
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    urgent_.push_back(std::move(task));
+    // Without a worker the asker reads it: no worker for one read alone.
+    start = !threads_.empty() && Wake(true);
+  }
+  if (start) StartWorker();
 }
 
 bool ReadAheadPool::Hurry(DirectoryId dir, const WalkKey& key) {
-  MutexLock lock(mutex_);
-  auto queued = ahead_.find(std::make_pair(key, dir));
-  if (queued == ahead_.end()) return false;
-  urgent_.push_back(std::move(queued->second));
-  ahead_.erase(queued);
-  if (!threads_.empty()) Wake(false);
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    auto queued = ahead_.find(std::make_pair(key, dir));
+    if (queued == ahead_.end()) return false;
+    urgent_.push_back(std::move(queued->second));
+    ahead_.erase(queued);
+    start = !threads_.empty() && Wake(true);
+  }
+  if (start) StartWorker();
   return true;
 }
 
@@ -83,21 +91,21 @@ void ReadAheadPool::Consumed() {
   {
     MutexLock lock(mutex_);
     ++consumed_;
-    start = Runnable() && Wake(threads_.empty());
+    start = Runnable() && Wake(true);
   }
   if (start) StartWorker();
 }
 
 void ReadAheadPool::StartNoMoreWorkers() {
   MutexLock lock(mutex_);
-  max_threads_ = threads_.size() + (starting_ ? 1 : 0);  // one starting now is the last
+  max_threads_ = threads_.size() + starting_;  // those starting now are the last
 }
 
 void ReadAheadPool::Nudge() {
   bool start = false;
   {
     MutexLock lock(mutex_);
-    start = Runnable() && Wake(threads_.empty());
+    start = Runnable() && Wake(true);
   }
   if (start) StartWorker();
 }
@@ -186,10 +194,25 @@ bool ReadAheadPool::Wake(bool may_start) {
   return may_start && ReserveStart();
 }
 
-// Whether the caller may start a worker: none is starting, and there may be more.
+// About how many pieces of work wait for a worker.
+size_t ReadAheadPool::Waiting() const {
+  return ranges_.size() + urgent_.size() + (MayReadAhead() ? ahead_.size() : 0);
+}
+
+// Whether the caller is to start a worker: there may be more, and more work waits than the
+// workers being started will take.
 bool ReadAheadPool::ReserveStart() {
-  if (stop_ || starting_ || threads_.size() >= max_threads_) return false;
-  starting_ = true;
+  if (stop_ || threads_.size() + starting_ >= max_threads_ || Waiting() <= starting_) {
+    return false;
+  }
+  try {
+    root_.calls.BeforeThreadStart();
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the workers there are, and the asker, do the work
+  } catch (const std::bad_alloc&) {
+    return false;  // likewise when the thread's own state could not be made
+  }
+  ++starting_;
   return true;
 }
 
@@ -204,7 +227,6 @@ void ReadAheadPool::StartWorker() {
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
   std::thread worker;
   try {
-    root_.calls.BeforeThreadStart();
     worker = std::thread([this] { WorkerLoop(); });
   } catch (const std::system_error&) {
     // No thread to be had: the workers there are, and the asker, do the work.
@@ -213,7 +235,7 @@ void ReadAheadPool::StartWorker() {
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   MutexLock lock(mutex_);
-  starting_ = false;
+  --starting_;
   if (worker.joinable()) threads_.push_back(std::move(worker));  // into the room reserved
 }
 
@@ -278,17 +300,17 @@ void ReadAheadPool::Read(Piece& piece, ReaderScratch& scratch, const std::functi
   size_t ranges = std::max<size_t>(1, (job->reading.size() + kRange - 1) / kRange);
   if (!started) ranges = 1;
   job->ranges_left = ranges;
-  bool start = false;
+  size_t starts = 0;
   {
     MutexLock lock(mutex_);
     largest_read_ = std::max(largest_read_, job->reading.most_bytes());
     // The ranges after the first go to whoever is free; this thread takes the first.
     for (size_t range = 1; range < ranges; ++range) {
       ranges_.push_back({job, range * kRange, std::min(job->reading.size(), (range + 1) * kRange)});
-      start = Wake(true) || start;
+      if (Wake(true)) ++starts;
     }
   }
-  if (start) StartWorker();
+  for (; starts > 0; --starts) StartWorker();
   StatRange({job, 0, std::min(job->reading.size(), kRange)}, scratch, go_on);
 }
 

@@ -41,9 +41,10 @@ struct FinishedRead {
 };
 
 /// Reads directories on up to `threads` workers, started as work comes, or on the thread that
-/// asks for reads while there is no worker (none needed yet, or none could be started). The
-/// asker starts the first worker; a worker that takes a piece of work while more is waiting
-/// starts the next, so that the asker's thread is kept for the tree walk. While workers there
+/// asks for reads while there is no worker (none needed yet, or none could be started). A
+/// worker is started by whichever thread finds work waiting and no worker free for it (the
+/// asker as it asks for reads, a worker as it takes a piece of work), never under the lock,
+/// several at once if need be. While workers there
 /// are, the asker waiting for a directory takes ranges of stats only: that directory's first,
 /// and those of others a bite at a time, back as soon as a read is in. Reads
 /// asked for first (ReadFirst) go before all else; reads ahead are taken by the workers in walk
@@ -137,6 +138,7 @@ class ReadAheadPool {
   bool Next(Piece* piece) REQUIRES(mutex_);
   bool NextForAsker(DirectoryId wanted, Piece* piece) REQUIRES(mutex_);
   bool Wake(bool may_start) REQUIRES(mutex_);
+  size_t Waiting() const REQUIRES(mutex_);
   bool ReserveStart() REQUIRES(mutex_);
   void StartWorker() EXCLUDES(mutex_);
   void WorkerLoop() EXCLUDES(mutex_);
@@ -160,8 +162,8 @@ class ReadAheadPool {
   // - every range in ranges_ belongs to a read under way, whose ranges_left counts it;
   // - idle_ counts the workers waiting on work_, wakes_ (at most idle_) those woken and not
   //   yet up;
-  // - starting_ is set while one thread starts a worker (one at a time), which then goes into
-  //   threads_, whose room was reserved for every worker;
+  // - starting_ counts the workers being started, each then put in threads_, whose room was
+  //   reserved for every worker: threads_.size() + starting_ is at most max_threads_;
   // - begun_ahead_ - consumed_ is the number of listings read ahead that the drive has not
   //   yet used or let go.
   Mutex mutex_;
@@ -177,7 +179,7 @@ class ReadAheadPool {
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
   size_t largest_read_ GUARDED_BY(mutex_) = 0;  // the most memory one read has taken
-  bool starting_ GUARDED_BY(mutex_) = false;
+  size_t starting_ GUARDED_BY(mutex_) = 0;
   size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
