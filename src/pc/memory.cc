@@ -133,7 +133,17 @@ void Memory::WriteLinear(uint32_t address, uint8_t value) {
   CountTextWrite(at);
 }
 
-void Memory::WriteWordLinear(uint32_t address, uint16_t value) {
+[[gnu::noinline]] void Memory::WriteBytesOfWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  Write8(segment, offset, static_cast<uint8_t>(value));
+  Write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void Memory::WriteWordMapped(uint16_t segment, uint16_t offset, uint16_t value) {
+  const uint32_t address = (uint32_t{segment} << 4) + offset;
+  if (offset == 0xFFFF || (address & (kPageBytes - 1)) == kPageBytes - 1) [[unlikely]] {
+    // The second byte wraps to the segment's start or lies on the next page of the map.
+    return WriteBytesOfWord(segment, offset, value);
+  }
   const int64_t at = Resolve(address);
   if (at < 0) return;
   if (at >= kMonoStart) {

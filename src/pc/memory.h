@@ -41,11 +41,8 @@ class Memory {
     if (address + 1 < kConventionalEnd && offset != 0xFFFF) {
       bytes_[address] = value & 0xFF;
       bytes_[address + 1] = value >> 8;
-    } else if (offset != 0xFFFF && (address & 0xFFF) != 0xFFF) {
-      WriteWordLinear(address, value);  // both bytes on one page of the map
     } else {
-      Write8(segment, offset, value & 0xFF);
-      Write8(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+      WriteWordMapped(segment, offset, value);
     }
   }
 
@@ -73,9 +70,6 @@ class Memory {
   /// Linear-address forms (0 to FFFFFh; higher addresses wrap as on an 8086).
   uint8_t ReadLinear(uint32_t address) const;
   void WriteLinear(uint32_t address, uint8_t value);
-  /// As WriteLinear for the low byte of `value` at `address` and then its high byte at the
-  /// next address, on the same 4 KiB page.
-  void WriteWordLinear(uint32_t address, uint16_t value);
 
   /// End of conventional memory (linear A0000h).
   static constexpr uint32_t kConventionalEnd = 0xA0000;
@@ -101,6 +95,10 @@ class Memory {
   // Where a linear address lands in `bytes_`, or -1 where no memory answers: conventional
   // memory as it is, text memory through `text_map_`.
   int64_t Resolve(uint32_t address) const;
+  // Write16 through the memory map: out of line, so that the writes to conventional memory
+  // stay short.
+  void WriteWordMapped(uint16_t segment, uint16_t offset, uint16_t value);
+  void WriteBytesOfWord(uint16_t segment, uint16_t offset, uint16_t value);  // one at a time
   // Sets `text_map_` from the adapter and the Hercules configuration.
   void MapText();
   static int TextPage(int64_t at) { return static_cast<int>((at - kTextStart) / kTextPageBytes); }
