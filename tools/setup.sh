@@ -2,11 +2,12 @@
 # Sourced, not run.
 
 # Debian packages that building and running the program need (./run): the compiler and CMake,
-# the libraries' headers, the console fonts of the pictures and the window, and GoogleTest and
-# libX11's headers, without which the dev preset does not configure.
+# the libraries' headers, the console fonts of the pictures and the window, GoogleTest and
+# libX11's headers, without which the dev preset does not configure, and lld, which links the
+# program with the code its start runs side by side.
 DIRSURVEY_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
   libgtest-dev libx11-dev nlohmann-json3-dev console-setup-linux libsdl2-dev
-  libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev)
+  libarchive-dev libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev libdsk4-dev lld)
 
 # What the tests, the benchmarks and the package add (./test): the format and lint tools, the
 # terminal, the X server and the tools that drive and read the window, the tools that make

@@ -59,6 +59,8 @@ pc::MachineConfig MachineConfigOf(const Options& options) {
   config.adapter = options.adapter;
   config.dos_major = options.dos_major;
   config.dos_minor = options.dos_minor;
+  // Only the terminal display follows the program's writes across the screen.
+  config.count_cell_writes = !options.headless && !options.window;
   return config;
 }
 
@@ -84,8 +86,10 @@ int RunDirsurvey(const std::vector<std::string>& args) {
   }
 
   // The drives first: a source that cannot be mounted stops the run before anything is drawn.
+  // The descriptors open before the drives are listed only for a report, which must not be
+  // written over a descriptor the drives hold.
   Source drive_c, drive_d;
-  const std::vector<int> open_before = OpenDescriptors();
+  const std::vector<int> open_before = options.report_file ? OpenDescriptors() : std::vector<int>{};
   if (!OpenDrives(options, &drive_c, &drive_d, &error)) return Fail(error);
   if (options.report_file) {
     std::vector<int> held;

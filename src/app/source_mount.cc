@@ -2,6 +2,10 @@
 // the format detection, which leads through containers to a FAT volume or a CD-ROM volume.
 #include "app/source_mount.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -119,26 +123,30 @@ bool SplitMember(const std::string& path, std::string* archive, std::string* mem
 bool OpenSource(const std::string& path, const SourceOptions& options, Source* source,
                 std::string* error) {
   std::string file = path, member;
-  std::error_code failure;
-  fs::file_status status = fs::status(path, failure);
-  if (failure && SplitMember(path, &file, &member)) status = fs::status(file, failure);
+  // stat(2) itself, not std::filesystem: a folder's run then never touches the library's code.
+  struct stat status {};
+  int failure = ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+  if (failure != 0 && SplitMember(path, &file, &member)) {
+    failure = ::stat(file.c_str(), &status) == 0 ? 0 : errno;
+  }
   const std::string shown = pc::PrintableText(file);
-  if (failure) {
-    *error = shown + ": " + failure.message();
+  if (failure != 0) {
+    *error = shown + ": " + std::strerror(failure);
     return false;
   }
+  const bool is_block_file = S_ISBLK(status.st_mode);
   std::string reason;
-  if (fs::is_directory(status)) {
+  if (S_ISDIR(status.st_mode)) {
     source->drive = pc::OpenHostFolder(path, {options.writable, options.remote}, &reason);
     source->kind = "folder";
-  } else if (fs::is_regular_file(status) || fs::is_block_file(status)) {
+  } else if (S_ISREG(status.st_mode) || is_block_file) {
     std::unique_ptr<pc::FileDisk> disk = pc::OpenDiskFile(file, &reason);
     if (disk != nullptr) {
       const std::string folder = fs::path(file).parent_path().string();
       source->drive = MountDisk(std::move(disk), {file, folder.empty() ? "." : folder}, member,
                                 options, 0, &source->kind, &reason);
     }
-    if (fs::is_block_file(status) && source->kind == "image") source->kind = "block device";
+    if (is_block_file && source->kind == "image") source->kind = "block device";
   } else {
     reason = "neither a directory nor a disk image file";
   }

@@ -1,6 +1,8 @@
 // Console operations on the emulated screen and keyboard.
 #include "pc/console.h"
 
+#include <algorithm>
+
 #include "pc/machine.h"
 #include "pc/video/text_layout.h"
 
@@ -9,11 +11,10 @@ namespace pc {
 void Console::ClearScreen() {
   Memory& memory = machine_.memory();
   TextLayout layout = ReadTextLayout(memory, machine_.adapter());
-  for (int cell = 0; cell < layout.rows * layout.columns; ++cell) {
-    uint16_t offset = static_cast<uint16_t>(layout.page_start + cell * 2);
-    memory.Write8(layout.segment, offset, 0x20);
-    memory.Write8(layout.segment, static_cast<uint16_t>(offset + 1), attribute_);
-  }
+  // Each cell a space in the colours set, the character's byte first.
+  memory.FillWords(layout.segment, layout.page_start,
+                   static_cast<uint32_t>(std::max(layout.rows * layout.columns, 0)),
+                   static_cast<uint16_t>(attribute_ << 8 | 0x20));
   uint8_t page = memory.Read8(kBiosDataSegment, bda::kActivePage);
   memory.Write16(kBiosDataSegment, static_cast<uint16_t>(bda::kCursorPositions + 2 * (page & 7)),
                  0);

@@ -18,7 +18,7 @@ constexpr int kMostTicksPerClock = 8192;
 Machine::Machine(const MachineConfig& config)
     : config_(config),
       traits_(TraitsOf(config.adapter)),
-      memory_(traits_),
+      memory_(traits_, config.count_cell_writes),
       ports_(traits_, memory_),
       video_bios_(traits_, memory_),
       dos_(*this),

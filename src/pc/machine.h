@@ -25,6 +25,9 @@ struct MachineConfig {
   AdapterModel adapter = AdapterModel::kVga;
   uint8_t dos_major = kDefaultDosMajor;
   uint8_t dos_minor = kDefaultDosMinor;
+  /// Whether text memory keeps each cell's write count, for a display that follows the
+  /// program's writes (Memory::CellWriteCount).
+  bool count_cell_writes = true;
 };
 
 /// A PC with a display adapter, MS-DOS and a console.
