@@ -55,12 +55,14 @@ function takeKeys(keys) {
 // their own: telling an image's format reads its last sector, and nothing else near it.
 // Read through reader workers, each read also asks for the kAheadBlocks blocks after it, which
 // a survey reads next more often than not (a volume's directories lie mostly in the order it
-// walks them).
+// walks them), and a read that must wait for its blocks asks for its own bytes too, at most
+// kExactBytes of them, from a reader kept for such reads.
 const kBlockBytes = 4 << 20;
-const kKeptBlocks = 16;
+const kKeptBlocks = 32;
 const kTailBytes = 64 << 10;
 const kAheadBlocks = 4;
-const kReaderWorkers = 3;
+const kBlockReaders = 3;
+const kExactBytes = 1 << 20;
 
 class ImageReader {
   // With `readers` (a ReaderPool), blocks load there; without, here with FileReaderSync.
@@ -78,7 +80,8 @@ class ImageReader {
 
   readSlice(start, end) {
     const started = performance.now();
-    const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(this.blob.slice(start, end)));
+    const reader = new FileReaderSync();
+    const bytes = new Uint8Array(reader.readAsArrayBuffer(this.blob.slice(start, end)));
     this.readMs += performance.now() - started;
     ++this.reads;
     return bytes;
@@ -130,7 +133,7 @@ class ImageReader {
     const end = Math.min(position + length, this.size);
     const waits = [];
     if (end > this.tailStart && this.tail === null) {
-      waits.push(this.readers.read(this.blob, this.tailStart, this.size).then((bytes) => {
+      waits.push(this.readers.read(this.blob, this.tailStart, this.size, true).then((bytes) => {
         this.tail = bytes;
       }));
     }
@@ -146,9 +149,15 @@ class ImageReader {
     }
     if (waits.length === 0) return this.read(HEAPU8, out, length, position);
     const started = performance.now();
-    return Promise.all(waits).then(() => {
+    const count = Math.max(0, end - position);
+    // The program goes on with whichever comes first: its blocks, or its own bytes.
+    const exact = count <= kExactBytes ? this.readers.read(this.blob, position, end, true)
+                                       : Promise.reject(new Error('read with its blocks'));
+    return Promise.any([Promise.all(waits).then(() => null), exact]).then((bytes) => {
       this.readMs += performance.now() - started;
-      return this.read(HEAPU8, out, length, position);
+      if (bytes === null) return this.read(HEAPU8, out, length, position);
+      HEAPU8.set(bytes, out);
+      return count;
     }, () => -1);
   }
 
@@ -165,8 +174,10 @@ class ImageReader {
   }
 }
 
-// The reader workers: each range asked for goes to the one with the fewest waiting, and
-// comes back as its bytes. One that fails to start fails what it was asked and is not asked
+// The reader workers: the first takes the urgent ranges (those the program waits for), each
+// other range goes to the one of the others with the fewest waiting, and comes back as its
+// bytes. Each worker has its queue in its own messages, so that it goes on with the next
+// while the program works. One that fails to start fails what it was asked and is not asked
 // again; with none left the ranges are read here.
 class ReaderPool {
   constructor(count) {
@@ -203,7 +214,7 @@ class ReaderPool {
   }
 
   // The promise of the bytes of `blob` from `start` to `end`.
-  read(blob, start, end) {
+  read(blob, start, end, urgent = false) {
     if (this.readers.length === 0) {
       return Promise.resolve().then(() => new Uint8Array(
           new FileReaderSync().readAsArrayBuffer(blob.slice(start, end))));
@@ -212,14 +223,16 @@ class ReaderPool {
       this.blob = blob;
       for (const reader of this.readers) reader.worker.postMessage({image: blob});
     }
-    const reader = this.readers.reduce((best, other) => other.pending < best.pending ? other : best);
+    const fewest = (best, other) => other.pending < best.pending ? other : best;
+    const reader = urgent || this.readers.length === 1 ? this.readers[0]
+                                                      : this.readers.slice(1).reduce(fewest);
     ++reader.pending;
     const id = this.nextId++;
     reader.worker.postMessage({id, start, end});
     return new Promise((resolve, reject) => this.waiting.set(id, {resolve, reject, reader}));
   }
 }
-const readerPool = canSuspend ? new ReaderPool(kReaderWorkers) : null;
+const readerPool = canSuspend ? new ReaderPool(kBlockReaders + 1) : null;
 
 // The bytes of a gzip-compressed page file, decompressed by the browser.
 async function gunzippedFile(name) {
