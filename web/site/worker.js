@@ -76,6 +76,7 @@ class ImageReader {
     this.readMs = 0;
     this.tailStart = Math.max(0, this.size - kTailBytes);
     this.tail = null;  // the bytes from tailStart on, once read
+    this.tailLoading = null;  // the promise of them, once asked for
   }
 
   readSlice(start, end) {
@@ -132,11 +133,7 @@ class ImageReader {
   readOrWait(out, length, position) {
     const end = Math.min(position + length, this.size);
     const waits = [];
-    if (end > this.tailStart && this.tail === null) {
-      waits.push(this.readers.read(this.blob, this.tailStart, this.size, true).then((bytes) => {
-        this.tail = bytes;
-      }));
-    }
+    if (end > this.tailStart && this.tail === null) waits.push(this.loadTail());
     const blocksEnd = Math.min(end, this.tailStart);
     if (position < blocksEnd) {
       let number = Math.floor(position / kBlockBytes);
@@ -144,7 +141,9 @@ class ImageReader {
         if (!this.blocks.has(number)) waits.push(this.load(number));
       }
       for (const last = number + kAheadBlocks; number < last; ++number) {
-        if (number * kBlockBytes < this.tailStart && !this.blocks.has(number)) this.load(number);
+        if (number * kBlockBytes < this.tailStart && !this.blocks.has(number)) {
+          this.load(number).catch(() => {});
+        }
       }
     }
     if (waits.length === 0) return this.read(HEAPU8, out, length, position);
@@ -159,6 +158,24 @@ class ImageReader {
       HEAPU8.set(bytes, out);
       return count;
     }, () => -1);
+  }
+
+  // Asks for what every image's survey reads first, where the program opens it: the first
+  // block and the tail (for its format, its partitions and its boot sector).
+  loadStart() {
+    // (A read that fails fails again when the program asks for it.)
+    if (this.size > this.tailStart) this.loadTail().catch(() => {});
+    if (this.tailStart > 0) this.load(0).catch(() => {});
+  }
+
+  loadTail() {
+    if (this.tailLoading === null) {
+      this.tailLoading = this.readers.read(this.blob, this.tailStart, this.size, true).then(
+          (bytes) => {
+            this.tail = bytes;
+          });
+    }
+    return this.tailLoading;
   }
 
   load(number) {
@@ -415,6 +432,7 @@ async function runSurvey(message) {
   const [program, fonts] = await loaded;
   const [fontBytes, fontSizes] = fontArguments(fonts);
   postMessage({type: 'started', at: performance.timeOrigin + performance.now()});
+  if (message.image && readerPool !== null) self.dirsurveyImage.loadStart();
   // The program's end (page_run.cc) is thrown: the address of the end's record, its exit code
   // first. Anything else is a failure of the run.
   const status = await callRun(
