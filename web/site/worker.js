@@ -72,7 +72,7 @@ class ImageReader {
     this.readers = readers;
     this.blocks = new Map();  // block number -> Uint8Array, the one used last at the end
     this.loading = new Map();  // block number -> the promise of its bytes, while it loads
-    this.reads = 0;  // calls of the browser, and the milliseconds the program waited for them
+    this.reads = 0;  // blocks read, and the milliseconds the program waited for them
     this.readMs = 0;
     this.tailStart = Math.max(0, this.size - kTailBytes);
     this.tail = null;  // the bytes from tailStart on, once read
