@@ -307,8 +307,14 @@ function loadProgram() {
       printErr: (text) => console.warn(text),
     };
     if (canSuspend) {
+      // Compiled as it downloads where the server says what the file is (application/wasm),
+      // else once it has.
       self.Module.instantiateWasm = (imports, receive) => {
-        WebAssembly.instantiateStreaming(fetch('dirsurvey.wasm'), suspendingImports(imports))
+        const suspending = suspendingImports(imports);
+        WebAssembly.instantiateStreaming(fetch('dirsurvey.wasm'), suspending)
+            .catch(() => fetch('dirsurvey.wasm')
+                .then((response) => response.arrayBuffer())
+                .then((bytes) => WebAssembly.instantiate(bytes, suspending)))
             .then(({instance, module}) => {
               suspendingRun = WebAssembly.promising(instance.exports.dirsurvey_run);
               suspendingFinish = WebAssembly.promising(instance.exports.dirsurvey_finish);
