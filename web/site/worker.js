@@ -55,7 +55,8 @@ function takeKeys(keys) {
 // their own: telling an image's format reads its last sector, and nothing else near it.
 // Read through reader workers, each read also asks for the kAheadBlocks blocks after it, which
 // a survey reads next more often than not (a volume's directories lie mostly in the order it
-// walks them), and a read that must wait for its blocks asks for its own bytes too, at most
+// walks them), or only for the next where it jumped to a block whose one before is neither
+// kept nor loading (a directory far from the others, often alone), and a read that must wait for its blocks asks for its own bytes too, at most
 // kExactBytes of them, from a reader kept for such reads.
 const kBlockBytes = 4 << 20;
 const kKeptBlocks = 32;
@@ -137,10 +138,11 @@ class ImageReader {
     const blocksEnd = Math.min(end, this.tailStart);
     if (position < blocksEnd) {
       let number = Math.floor(position / kBlockBytes);
+      const onwards = number === 0 || this.blocks.has(number - 1) || this.loading.has(number - 1);
       for (; number * kBlockBytes < blocksEnd; ++number) {
         if (!this.blocks.has(number)) waits.push(this.load(number));
       }
-      for (const last = number + kAheadBlocks; number < last; ++number) {
+      for (const last = number + (onwards ? kAheadBlocks : 1); number < last; ++number) {
         if (number * kBlockBytes < this.tailStart && !this.blocks.has(number)) {
           this.load(number).catch(() => {});
         }
