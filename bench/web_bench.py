@@ -54,7 +54,8 @@ def native_ms(binary, image):
 def page_timings(browser, url, image):
     """One run in a freshly loaded page, the image picked once the page's waiting worker has
     loaded the program: (to the first frame, to the first key read, survey, the image's blocks
-    read, the milliseconds the program waited for them, and from opening the page to that worker's program loaded)."""
+    read, the milliseconds the program waited for them, and from opening the page to that
+    worker's program loaded)."""
     page = Page(browser, url)
     page.wait_for(lambda: browser.driver.execute_script("return window.dirsurveyPage.spareReady"),
                   "the waiting worker")

@@ -56,8 +56,9 @@ function takeKeys(keys) {
 // Read through reader workers, each read also asks for the kAheadBlocks blocks after it, which
 // a survey reads next more often than not (a volume's directories lie mostly in the order it
 // walks them), or only for the next where it jumped to a block whose one before is neither
-// kept nor loading (a directory far from the others, often alone), and a read that must wait for its blocks asks for its own bytes too, at most
-// kExactBytes of them, from a reader kept for such reads.
+// kept nor loading (a directory far from the others, often alone); and a read that must wait
+// for its blocks asks for its own bytes too, at most kExactBytes of them, from a reader kept
+// for such reads.
 const kBlockBytes = 4 << 20;
 const kKeptBlocks = 32;
 const kTailBytes = 64 << 10;
