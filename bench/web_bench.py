@@ -10,8 +10,10 @@ localhost, and the survey's time in the page beside the native run on the same F
 The survey in the page is timed from the worker's call into the program to the first key read
 (the drive opened, the tree walked, the listing drawn, the fonts parsed); the native run is
 `dirsurvey --headless --keys q IMAGE` whole, process start included, each native run paired
-with a page run. Run it from Debian's own python3 (it needs python3-selenium) after a build of
-the web and dev presets."""
+with a page run. "Of it, waiting for the image" is the time the program waited for the image's
+blocks: where the browser suspends WebAssembly calls they load in reader workers while it
+works, elsewhere it reads them itself. Run it from Debian's own python3 (it needs
+python3-selenium) after a build of the web and dev presets."""
 
 import argparse
 import gzip
@@ -51,8 +53,9 @@ def native_ms(binary, image):
 
 def page_timings(browser, url, image):
     """One run in a freshly loaded page, the image picked once the page's waiting worker has
-    loaded the program: (to the first frame, to the first key read, survey, the image's reads,
-    their milliseconds, and from opening the page to that worker's program loaded)."""
+    loaded the program: (to the first frame, to the first key read, survey, the image's blocks
+    read, the milliseconds the program waited for them, and from opening the page to that
+    worker's program loaded)."""
     page = Page(browser, url)
     page.wait_for(lambda: browser.driver.execute_script("return window.dirsurveyPage.spareReady"),
                   "the waiting worker")
@@ -82,7 +85,7 @@ def main():
     downloads = tempfile.mkdtemp(prefix="dirsurvey-bench-")
     browser = Browser(downloads)
     try:
-        print("| image | native | page: survey | ratio | of it, reading the image | "
+        print("| image | native | page: survey | ratio | of it, waiting for the image | "
               "page: first frame | page: pick to first key read | ratio |")
         print("|---|---:|---:|---:|---:|---:|---:|---:|")
         ready_times = []
@@ -102,7 +105,7 @@ def main():
             survey_ratio = statistics.median(run[2] / ms for run, ms in zip(runs, native))
             key_ratio = statistics.median(run[1] / ms for run, ms in zip(runs, native))
             print(f"| {title} | {statistics.median(native):,.1f} ms | {survey:,.1f} ms | "
-                  f"{survey_ratio:.1f} | {read_ms:,.1f} ms in {reads:.0f} reads | "
+                  f"{survey_ratio:.1f} | {read_ms:,.1f} ms, {reads:.0f} blocks read | "
                   f"{frame:,.0f} ms | {key:,.0f} ms | {key_ratio:.1f} |")
             ready_times.append(ready)
         print(f"opening the page to its worker's program and fonts loaded: "

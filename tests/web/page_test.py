@@ -77,6 +77,7 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
+        self.without_suspending = None  # the address of a site served as such a browser gets it
         self.downloads = tempfile.mkdtemp(prefix="dirsurvey-downloads-")
         self.browser = Browser(self.downloads)
         self.page = Page(self.browser, self.server.url)
@@ -86,6 +87,10 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(self.downloads, ignore_errors=True)
         requests = self.browser.page_requests
         self.assertIn(self.server.url + "dirsurvey.wasm", requests, "the log holds the worker's")
+        # Chromium suspends WebAssembly calls: the image is read by reader workers.
+        self.assertIn(self.server.url + "reader.js", requests)
+        if self.without_suspending:
+            self.assertNotIn(self.without_suspending + "reader.js", requests)
         self.assertEqual([], web_session.leaving_urls(requests))
 
     def assertCanvasIs(self, picture, what):
@@ -166,6 +171,25 @@ class PageTest(unittest.TestCase):
         self.assertEqual(0, native["status"], native["stderr"])
         self.page.drop_file(floppy)
         self.run_keys("q", native)
+
+    def test_browser_that_cannot_suspend_calls_shows_the_same(self):
+        # Such a browser's worker reads the image itself and unwinds the program's stack at
+        # its key waits: the same site, in a worker that finds no WebAssembly.Suspending.
+        site = os.path.join(self.work, "site-without-suspending")
+        shutil.copytree(web_session.SITE, site, dirs_exist_ok=True)
+        with open(os.path.join(site, "worker.js"), "r+", encoding="utf-8") as file:
+            script = file.read()
+            file.seek(0)
+            file.write("delete WebAssembly.Suspending;\n" + script)
+        server = StaticServer(site)
+        try:
+            self.without_suspending = server.url
+            native = run_native(self.work, "listing.img", "mxmq")
+            self.page = Page(self.browser, server.url)
+            self.page.pick_image(self.image)
+            self.run_keys("mxmq", native)
+        finally:
+            server.stop()
 
     def test_image_read_past_4_gib(self):
         make_far_partition(self.work)
