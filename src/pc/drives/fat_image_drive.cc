@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,29 +78,15 @@ size_t ExtensionLength(const uint8_t* slot) {
   return UsedBytes(word ^ 0x202020u);
 }
 
-/// One slot of a directory that a read position can stop at, decoded once when the directory
-/// is read: a live entry, or a run of end-of-directory markers. 40 bytes, so that the listings
-/// of a large volume take little memory.
-struct ListedSlot {
-  // A live entry's size; for end markers, how many follow each other from `slot`.
-  uint32_t size_or_run = 0;
-  DirectoryId child = 0;
-  uint16_t slot = 0;  // the slot's number (below 65,536), the read position it stands at
-  uint16_t time = 0;
-  uint16_t date = 0;
-  char name[12] = {};  // "NAME.EXT" as DOS shows it
-  NameTemplate name_template{};
-  uint8_t name_length = 0;
-  uint8_t attributes = 0;  // a volume label's as the label bit alone
-  bool marker = false;
+// Every directory but a volume label's entry can be entered.
+bool Enterable(const HeldEntry& held) {
+  return (held.attributes() & attr::kDirectory) != 0;
+}
 
-  bool end_marker() const { return marker; }
-  // Every directory but a volume label's entry can be entered.
-  bool enterable() const { return (attributes & attr::kDirectory) != 0; }
-  uint32_t last_slot() const { return slot + (marker ? size_or_run - 1 : 0); }
-  std::string_view shown_name() const { return {name, name_length}; }
-};
-static_assert(sizeof(ListedSlot) == 40);
+uint32_t Found32(const HeldEntry& held, size_t at) {
+  return held.found[at] | uint32_t{held.found[at + 1]} << 8 | uint32_t{held.found[at + 2]} << 16 |
+         uint32_t{held.found[at + 3]} << 24;
+}
 
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
@@ -110,23 +97,25 @@ struct DirectoryListing {
   DiskError failure_cause;  // and what the disk said of it
   DriveStatus chain_end;    // a FAT read error that cut the chain short
   DiskError chain_cause;
-  std::vector<ListedSlot> listed;  // in slot order; deleted and long-name slots left out
-  size_t next = 0;                 // the one after the one read last, where a listing goes on
+  // In slot order, deleted and long-name slots left out, a run of end markers as one; a volume
+  // label's attributes as the label bit alone.
+  std::vector<HeldEntry> listed;
+  size_t next = 0;  // the one after the one read last, where a listing goes on
   uint64_t used = 0;
 };
 
 // The entry a listed slot stands for, into `entry`.
-void Show(const ListedSlot& listed, DirEntry& entry) {
+void Show(const HeldEntry& listed, DirEntry& entry) {
   // Sized, then copied into: the string's own room holds any DOS name.
   entry.name.resize(listed.name_length);
-  std::memcpy(entry.name.data(), listed.name, listed.name_length);
+  std::memcpy(entry.name.data(), listed.found.data() + HeldEntry::kName, listed.name_length);
   entry.name_template = listed.name_template;
-  entry.attributes = listed.attributes;
-  entry.time = listed.time;
-  entry.date = listed.date;
-  entry.size = listed.size_or_run;
-  entry.child = listed.child;
-  entry.enterable = listed.enterable();
+  entry.attributes = listed.attributes();
+  entry.time = static_cast<uint16_t>(U16(listed.found.data() + 1));
+  entry.date = static_cast<uint16_t>(U16(listed.found.data() + 3));
+  entry.size = Found32(listed, 5);
+  entry.child = listed.child_or_last;
+  entry.enterable = Enterable(listed);
 }
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
@@ -153,6 +142,7 @@ class FatImageDrive : public Drive {
   }
 
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
+  std::span<const HeldEntry> HeldEntries(DirectoryId dir) override { return ListingOf(dir).listed; }
   DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
                         DirEntry& entry) override;
 
@@ -186,7 +176,7 @@ class FatImageDrive : public Drive {
   }
   DirectoryListing& ReadListing(DirectoryId dir);
   void ForgetListing(DirectoryId dir);
-  void Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const;
+  void Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
   // What ReadEntry answers at `position` once the listed slots are behind it.
   DriveStatus EndOf(DirectoryListing& listing, uint32_t& position);
@@ -333,22 +323,24 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
     if (bytes[0] == kEndOfDirectory) {
       if (!read.listed.empty() && read.listed.back().end_marker() &&
           read.listed.back().last_slot() + 1 == slot) {
-        ++read.listed.back().size_or_run;
+        ++read.listed.back().child_or_last;
       } else {
-        read.listed.push_back(
-            {.size_or_run = 1, .slot = static_cast<uint16_t>(slot), .marker = true});
+        read.listed.push_back({.child_or_last = static_cast<uint32_t>(slot),
+                               .slot = static_cast<uint16_t>(slot),
+                               .name_length = HeldEntry::kEndMarkers});
       }
       continue;
     }
     if (passed_over(bytes)) continue;
-    ListedSlot& decoded = read.listed.emplace_back();
+    HeldEntry& decoded = read.listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (decoded.enterable() && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
-      parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
+    if (Enterable(decoded) && decoded.child_or_last != kNoDirectory &&
+        !IsDotsName(decoded.name())) {
+      parents_.try_emplace(decoded.child_or_last, Parent{dir, std::string(decoded.name())});
     }
   }
   // Room for it: the least recently used directories go.
-  directory_bytes_ += read.listed.capacity() * sizeof(ListedSlot);
+  directory_bytes_ += read.listed.capacity() * sizeof(HeldEntry);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {
     auto oldest = std::min_element(
         directories_.begin(), directories_.end(),
@@ -363,13 +355,13 @@ void FatImageDrive::ForgetListing(DirectoryId dir) {
   auto held = directories_.find(dir);
   if (held == directories_.end()) return;
   if (last_ == &held->second) last_ = nullptr;
-  directory_bytes_ -= held->second.listed.capacity() * sizeof(ListedSlot);
+  directory_bytes_ -= held->second.listed.capacity() * sizeof(HeldEntry);
   directories_.erase(held);
 }
 
 DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
   DirectoryListing& listing = ListingOf(dir);
-  const std::vector<ListedSlot>& listed = listing.listed;
+  const std::vector<HeldEntry>& listed = listing.listed;
   // The first listed slot that ends at or after `position`; a listing read in turn finds it
   // where the last read left off, without a search.
   size_t at = listing.next;
@@ -378,11 +370,11 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   if (!follows) {
     at = static_cast<size_t>(
         std::partition_point(listed.begin(), listed.end(),
-                             [&](const ListedSlot& s) { return s.last_slot() < position; }) -
+                             [&](const HeldEntry& s) { return s.last_slot() < position; }) -
         listed.begin());
   }
   if (at == listed.size()) return EndOf(listing, position);
-  const ListedSlot& found = listed[at];
+  const HeldEntry& found = listed[at];
   if (found.end_marker()) {
     position = std::max<uint32_t>(position, found.slot);
     listing.next = at;
@@ -441,10 +433,10 @@ std::string FatImageDrive::PathOf(DirectoryId dir) {
 DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_template,
                                      DirEntry& entry) {
   DirectoryListing& listing = ListingOf(dir);
-  for (const ListedSlot& listed : listing.listed) {
+  for (const HeldEntry& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
     if (!SameTemplate(listed.name_template, name_template) ||
-        listed.attributes == attr::kVolumeLabel || IsDotsName(listed.shown_name())) {
+        listed.attributes() == attr::kVolumeLabel || IsDotsName(listed.name())) {
       continue;
     }
     Show(listed, entry);
@@ -491,40 +483,44 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
   return geometry_.IsCluster(cluster) ? cluster : kNoDirectory;
 }
 
-void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
+void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const {
   listed.slot = static_cast<uint16_t>(number);
-  // Whole fields are copied, the bytes past the name's length left over.
+  uint8_t* found = listed.found.data();
+  // Whole fields are copied, then the NUL put after the name.
   size_t base = BaseLength(slot);
   size_t extension = ExtensionLength(slot);
-  std::memcpy(listed.name, slot, 8);
+  uint8_t* name = found + HeldEntry::kName;
+  std::memcpy(name, slot, 8);
   // 05h stands for a first byte E5h.
-  if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
+  if (base > 0 && slot[0] == kStandsForE5) name[0] = 0xE5;
   size_t length = base;
   if (extension > 0) {
-    listed.name[base] = '.';
-    std::memcpy(listed.name + base + 1, slot + 8, 3);
+    name[base] = '.';
+    std::memcpy(name + base + 1, slot + 8, 3);
     length = base + 1 + extension;
   }
+  name[length] = 0;
   listed.name_length = static_cast<uint8_t>(length);
   // A name without a dot anywhere is its own template, as stored.
   if (!HasDot(slot)) {
     std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
     if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
   } else {
-    listed.name_template = TemplateOfName(listed.shown_name());
+    listed.name_template = TemplateOfName(listed.name());
   }
-  listed.attributes = slot[11];
-  listed.time = static_cast<uint16_t>(U16(slot + 0x16));
-  listed.date = static_cast<uint16_t>(U16(slot + 0x18));
-  listed.size_or_run = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
-  if (listed.attributes & attr::kVolumeLabel) {
-    listed.attributes = attr::kVolumeLabel;
+  // Time, date and size as they are stored, the time at 16h: the DOS order.
+  uint8_t attributes = slot[11];
+  std::memcpy(found + 1, slot + 0x16, 4);
+  std::memcpy(found + 5, slot + 0x1C, 4);
+  if (attributes & attr::kVolumeLabel) {
+    found[0] = attr::kVolumeLabel;
     return;
   }
-  if (listed.attributes & attr::kDirectory) {
+  found[0] = attributes;
+  if (attributes & attr::kDirectory) {
     uint32_t cluster = U16(slot + 0x1A);
     if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
+    listed.child_or_last = DirectoryAt(cluster, IsDotsName(listed.name()));
   }
 }
 

@@ -264,7 +264,7 @@ void DosKernel::FindFirst(Registers& r) {
     search.name_template = request.parts.back();
     search.dir = at.ids.back();
   }
-  DirEntry& found = found_;
+  Found found;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) return Fail(r, status.dos_error);
   WriteSearch(search, found);
@@ -287,7 +287,7 @@ void DosKernel::FindNext(Registers& r) {
   search.attributes = state[dta::kSearchAttribute];
   search.position = Word(state + dta::kPositionLow) | Word(state + dta::kPositionHigh) << 16;
   search.dir = Word(state + dta::kDirectory) | Word(state + dta::kDirectory + 2) << 16;
-  DirEntry& found = found_;
+  Found found;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) {
     // The position reached stays in the DTA, so a further find next fails as well.
@@ -416,8 +416,39 @@ DriveStatus DosKernel::CheckReady(int drive) {
   return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); });
 }
 
-DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
+size_t DosKernel::HeldIndex(std::span<const HeldEntry> held, uint32_t position) const {
+  // A search read in turn goes on where the last one left off, without a search.
+  size_t at = held_next_;
+  if (at <= held.size() && (at == held.size() || held[at].last_slot() >= position) &&
+      (at == 0 || held[at - 1].last_slot() < position)) {
+    return at;
+  }
+  return static_cast<size_t>(
+      std::partition_point(held.begin(), held.end(),
+                           [&](const HeldEntry& e) { return e.last_slot() < position; }) -
+      held.begin());
+}
+
+DriveStatus DosKernel::Continue(Search& search, Found& out) {
   Drive* volume = drives_[search.drive].get();
+  // The entries the drive holds are what ReadEntry would read one by one, with no error
+  // among them; from the first end marker, or past them, ReadEntry answers.
+  std::span<const HeldEntry> held = volume->HeldEntries(search.dir);
+  if (!held.empty()) {
+    for (size_t at = HeldIndex(held, search.position); at < held.size(); ++at) {
+      const HeldEntry& entry = held[at];
+      if (entry.end_marker()) break;
+      search.position = entry.slot + 1u;
+      if (!Admits(search.attributes, entry.attributes()) ||
+          !Matches(search.name_template, entry.name_template)) {
+        continue;
+      }
+      held_next_ = at + 1;
+      out = {entry.found.data(), entry.found_size()};
+      return DriveStatus::Ok();
+    }
+  }
+  DirEntry& found = found_;
   for (;;) {
     uint32_t next = search.position;
     DriveStatus status =
@@ -433,16 +464,27 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
     search.position = next;
     if (!Admits(search.attributes, found.attributes)) continue;
     if (found.name_template[0] == '\0') found.name_template = TemplateOfName(found.name);
-    if (Matches(search.name_template, found.name_template)) return DriveStatus::Ok();
+    if (Matches(search.name_template, found.name_template)) break;
   }
+  uint8_t* bytes = found_bytes_.data();
+  bytes[0] = found.attributes;
+  PutWord(bytes + 1, found.time);
+  PutWord(bytes + 3, found.date);
+  PutWord(bytes + 5, found.size & 0xFFFF);
+  PutWord(bytes + 7, found.size >> 16);
+  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
+  std::memcpy(bytes + HeldEntry::kName, found.name.data(), length);
+  bytes[HeldEntry::kName + length] = 0;
+  out = {bytes, HeldEntry::kName + length + 1};
+  return DriveStatus::Ok();
 }
 
 // The DTA as one block, written in place where it lies in conventional memory: the search
 // state, the entry found, its name and NUL. The bytes after the NUL stay as they were. A find
 // next read the state from where it lies, so in place only its position changes.
-void DosKernel::WriteSearch(const Search& search, const DirEntry& found, bool state_in_place) {
-  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
-  size_t size = dta::kName + length + 1;
+void DosKernel::WriteSearch(const Search& search, const Found& found, bool state_in_place) {
+  static_assert(dta::kName - dta::kAttribute == HeldEntry::kName);
+  size_t size = dta::kAttribute + found.size;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
@@ -455,13 +497,15 @@ void DosKernel::WriteSearch(const Search& search, const DirEntry& found, bool st
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  bytes[dta::kAttribute] = found.attributes;
-  PutWord(bytes + dta::kTime, found.time);
-  PutWord(bytes + dta::kDate, found.date);
-  PutWord(bytes + dta::kFileSize, found.size & 0xFFFF);
-  PutWord(bytes + dta::kFileSize + 2, found.size >> 16);
-  std::memcpy(bytes + dta::kName, found.name.data(), length);
-  bytes[dta::kName + length] = 0;
+  // 10 to 22 bytes, as two copies of fixed size that overlap.
+  uint8_t* to = bytes + dta::kAttribute;
+  if (found.size >= 16) {
+    std::memcpy(to, found.bytes, 16);
+    std::memcpy(to + found.size - 16, found.bytes + found.size - 16, 16);
+  } else {
+    std::memcpy(to, found.bytes, 8);
+    std::memcpy(to + found.size - 8, found.bytes + found.size - 8, 8);
+  }
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }
