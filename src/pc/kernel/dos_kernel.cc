@@ -416,12 +416,12 @@ DriveStatus DosKernel::CheckReady(int drive) {
   return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); });
 }
 
-size_t DosKernel::HeldIndex(std::span<const HeldEntry> held, uint32_t position) const {
-  // A search read in turn goes on where the last one left off, without a search.
-  size_t at = held_next_;
-  if (at <= held.size() && (at == held.size() || held[at].last_slot() >= position) &&
-      (at == 0 || held[at - 1].last_slot() < position)) {
-    return at;
+// The index of the first of `held` whose last slot is at or after `position`; a search read in
+// turn finds it at `hint`, where the last one left off, without a search.
+inline size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
+  if (hint <= held.size() && (hint == held.size() || held[hint].last_slot() >= position) &&
+      (hint == 0 || held[hint - 1].last_slot() < position)) {
+    return hint;
   }
   return static_cast<size_t>(
       std::partition_point(held.begin(), held.end(),
@@ -430,24 +430,26 @@ size_t DosKernel::HeldIndex(std::span<const HeldEntry> held, uint32_t position) 
 }
 
 DriveStatus DosKernel::Continue(Search& search, Found& out) {
-  Drive* volume = drives_[search.drive].get();
   // The entries the drive holds are what ReadEntry would read one by one, with no error
   // among them; from the first end marker, or past them, ReadEntry answers.
-  std::span<const HeldEntry> held = volume->HeldEntries(search.dir);
-  if (!held.empty()) {
-    for (size_t at = HeldIndex(held, search.position); at < held.size(); ++at) {
-      const HeldEntry& entry = held[at];
-      if (entry.end_marker()) break;
-      search.position = entry.slot + 1u;
-      if (!Admits(search.attributes, entry.attributes()) ||
-          !Matches(search.name_template, entry.name_template)) {
-        continue;
-      }
-      held_next_ = at + 1;
-      out = {entry.found.data(), entry.found_size()};
-      return DriveStatus::Ok();
+  std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+  for (size_t at = HeldIndex(held, search.position, held_next_); at < held.size(); ++at) {
+    const HeldEntry& entry = held[at];
+    if (entry.end_marker()) break;
+    search.position = entry.slot + 1u;
+    if (!Admits(search.attributes, entry.attributes()) ||
+        !Matches(search.name_template, entry.name_template)) {
+      continue;
     }
+    held_next_ = at + 1;
+    out = {entry.found.data(), entry.found_size()};
+    return DriveStatus::Ok();
   }
+  return ReadOn(search, out);
+}
+
+DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
+  Drive* volume = drives_[search.drive].get();
   DirEntry& found = found_;
   for (;;) {
     uint32_t next = search.position;

@@ -133,8 +133,9 @@ class DosKernel {
   // Reads on from `search` to the next entry that the search admits: through the entries the
   // drive holds while they last, then entry by entry.
   DriveStatus Continue(Search& search, Found& found);
-  // The index of the first of `held` whose last slot is at or after `position`.
-  size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position) const;
+  // Continue's reading entry by entry through ReadEntry, kept apart from its loop over the
+  // held entries so that the loop stays small.
+  [[gnu::noinline]] DriveStatus ReadOn(Search& search, Found& found);
   // Writes the search and the entry found into the DTA; with `state_in_place`, the search state
   // lies there already (read in place by a find next) but for its position.
   void WriteSearch(const Search& search, const Found& found, bool state_in_place = false);
