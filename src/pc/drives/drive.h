@@ -79,32 +79,33 @@ struct DirEntry {
 };
 
 /// One entry of a directory that a drive holds read and decoded, kept in the form in which a
-/// find writes it into the disk transfer area, or a run of end-of-directory markers. 40 bytes,
+/// find writes it into the disk transfer area, or a run of end-of-directory markers. 24 bytes,
 /// so that the listings of a large volume take little memory.
 struct HeldEntry {
   /// What `found` holds: the attribute byte, time, date and size (little-endian), then the name
-  /// ("NAME.EXT", at most 12 bytes) and its NUL.
-  static constexpr size_t kFoundSize = 22;
+  /// ("NAME.EXT", at most 12 bytes); the NUL that follows the name in the area is not held.
+  /// For end markers, bytes 1 and 2 hold the run's last slot.
+  static constexpr size_t kFoundSize = 21;
   static constexpr size_t kName = 9;            // where the name starts in `found`
   static constexpr uint8_t kEndMarkers = 0xFF;  // `name_length` of a run of end markers
 
-  DirectoryId child_or_last = 0;  // an entry: DirEntry's `child`; end markers: the run's last slot
-  uint16_t slot = 0;              // the slot's number, the read position it stands at
-  std::array<uint8_t, kFoundSize> found{};
-  NameTemplate name_template{};  // never left out
+  uint16_t slot = 0;  // the slot's number, the read position it stands at
   uint8_t name_length = 0;
+  std::array<uint8_t, kFoundSize> found{};
 
   bool end_marker() const { return name_length == kEndMarkers; }
   uint8_t attributes() const { return found[0]; }
   /// The last read position that finds this entry.
-  uint32_t last_slot() const { return end_marker() ? child_or_last : slot; }
+  uint32_t last_slot() const { return end_marker() ? found[1] | uint32_t{found[2]} << 8 : slot; }
   std::string_view name() const {
     return {reinterpret_cast<const char*>(found.data() + kName), end_marker() ? 0u : name_length};
   }
-  /// How many bytes of `found` a find writes: the name's field up to its NUL.
-  size_t found_size() const { return kName + name_length + 1; }
+  /// How many bytes of `found` a find writes before the name's NUL.
+  size_t found_size() const { return kName + name_length; }
+  /// The entry's template: what TemplateOfName makes of its name.
+  NameTemplate name_template() const { return TemplateOfName(name()); }
 };
-static_assert(sizeof(HeldEntry) == 40);
+static_assert(sizeof(HeldEntry) == 24);
 
 /// A read of the medium that failed while the drive served the run: the listing or entry it
 /// concerns is missing from what DOS was told, so figures below it are incomplete.

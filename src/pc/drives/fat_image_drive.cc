@@ -45,18 +45,6 @@ uint32_t U16(const uint8_t* p) {
   return p[0] | (uint32_t{p[1]} << 8);
 }
 
-// Whether the 11 bytes of a stored name hold a dot, eight bytes at a time.
-bool HasDot(const uint8_t* name) {
-  auto dot_in = [](uint64_t word) {
-    uint64_t x = word ^ 0x2E2E2E2E2E2E2E2Eu;  // a dot byte becomes 0
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
-  };
-  uint64_t first = 0, last = 0;
-  std::memcpy(&first, name, 8);
-  std::memcpy(&last, name + 3, 8);  // bytes 3 to 10
-  return dot_in(first) || dot_in(last);
-}
-
 // The number of bytes of `word` (little-endian, `bits` wide) up to its last one that is not
 // 0: the length without its trailing blanks of a blank-padded field read into it and XORed
 // with blanks.
@@ -88,6 +76,12 @@ uint32_t Found32(const HeldEntry& held, size_t at) {
          uint32_t{held.found[at + 3]} << 24;
 }
 
+/// The directory a directory entry of a listing leads to, by the slot it stands at.
+struct Child {
+  uint16_t slot = 0;
+  DirectoryId id = 0;
+};
+
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
   DirectoryId id = 0;
@@ -100,22 +94,28 @@ struct DirectoryListing {
   // In slot order, deleted and long-name slots left out, a run of end markers as one; a volume
   // label's attributes as the label bit alone.
   std::vector<HeldEntry> listed;
-  size_t next = 0;  // the one after the one read last, where a listing goes on
+  std::vector<Child> children;  // of its directory entries, in slot order
+  size_t next = 0;              // the one after the one read last, where a listing goes on
   uint64_t used = 0;
 };
 
-// The entry a listed slot stands for, into `entry`.
-void Show(const HeldEntry& listed, DirEntry& entry) {
+// The entry a listed slot of `listing` stands for, into `entry`.
+void Show(const DirectoryListing& listing, const HeldEntry& listed, DirEntry& entry) {
   // Sized, then copied into: the string's own room holds any DOS name.
   entry.name.resize(listed.name_length);
   std::memcpy(entry.name.data(), listed.found.data() + HeldEntry::kName, listed.name_length);
-  entry.name_template = listed.name_template;
+  entry.name_template = listed.name_template();
   entry.attributes = listed.attributes();
   entry.time = static_cast<uint16_t>(U16(listed.found.data() + 1));
   entry.date = static_cast<uint16_t>(U16(listed.found.data() + 3));
   entry.size = Found32(listed, 5);
-  entry.child = listed.child_or_last;
   entry.enterable = Enterable(listed);
+  entry.child = 0;
+  if (entry.enterable) {
+    auto child = std::partition_point(listing.children.begin(), listing.children.end(),
+                                      [&](const Child& c) { return c.slot < listed.slot; });
+    if (child != listing.children.end() && child->slot == listed.slot) entry.child = child->id;
+  }
 }
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
@@ -177,6 +177,8 @@ class FatImageDrive : public Drive {
   DirectoryListing& ReadListing(DirectoryId dir);
   void ForgetListing(DirectoryId dir);
   void Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const;
+  // The directory that the directory entry `slot`, decoded as `listed`, leads to.
+  DirectoryId ChildOf(const uint8_t* slot, const HeldEntry& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
   // What ReadEntry answers at `position` once the listed slots are behind it.
   DriveStatus EndOf(DirectoryListing& listing, uint32_t& position);
@@ -321,22 +323,25 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
   for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
     const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
     if (bytes[0] == kEndOfDirectory) {
-      if (!read.listed.empty() && read.listed.back().end_marker() &&
-          read.listed.back().last_slot() + 1 == slot) {
-        ++read.listed.back().child_or_last;
-      } else {
-        read.listed.push_back({.child_or_last = static_cast<uint32_t>(slot),
-                               .slot = static_cast<uint16_t>(slot),
-                               .name_length = HeldEntry::kEndMarkers});
+      if (read.listed.empty() || !read.listed.back().end_marker() ||
+          read.listed.back().last_slot() + 1 != slot) {
+        read.listed.push_back(
+            {.slot = static_cast<uint16_t>(slot), .name_length = HeldEntry::kEndMarkers});
       }
+      // The run's last slot.
+      read.listed.back().found[1] = static_cast<uint8_t>(slot);
+      read.listed.back().found[2] = static_cast<uint8_t>(slot >> 8);
       continue;
     }
     if (passed_over(bytes)) continue;
     HeldEntry& decoded = read.listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (Enterable(decoded) && decoded.child_or_last != kNoDirectory &&
-        !IsDotsName(decoded.name())) {
-      parents_.try_emplace(decoded.child_or_last, Parent{dir, std::string(decoded.name())});
+    if (Enterable(decoded)) {
+      DirectoryId child = ChildOf(bytes, decoded);
+      read.children.push_back({decoded.slot, child});
+      if (child != kNoDirectory && !IsDotsName(decoded.name())) {
+        parents_.try_emplace(child, Parent{dir, std::string(decoded.name())});
+      }
     }
   }
   // Room for it: the least recently used directories go.
@@ -380,7 +385,7 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
     listing.next = at;
     return DriveStatus::Error(dos_error::kNoMoreFiles);
   }
-  Show(found, entry);
+  Show(listing, found, entry);
   position = found.slot + 1;
   listing.next = at + 1;
   return DriveStatus::Ok();
@@ -435,11 +440,17 @@ DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_t
   DirectoryListing& listing = ListingOf(dir);
   for (const HeldEntry& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
-    if (!SameTemplate(listed.name_template, name_template) ||
+    // A template starts with its name's first character, unless the name starts with a dot
+    // (or is empty): most names are passed over without making their template.
+    const uint8_t first = listed.found[HeldEntry::kName];
+    if (listed.name_length > 0 && first != '.' && first != static_cast<uint8_t>(name_template[0])) {
+      continue;
+    }
+    if (!SameTemplate(listed.name_template(), name_template) ||
         listed.attributes() == attr::kVolumeLabel || IsDotsName(listed.name())) {
       continue;
     }
-    Show(listed, entry);
+    Show(listing, listed, entry);
     return DriveStatus::Ok();
   }
   uint32_t position = listing.listed.empty() ? 0 : listing.listed.back().slot + 1;
@@ -486,7 +497,7 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
 void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const {
   listed.slot = static_cast<uint16_t>(number);
   uint8_t* found = listed.found.data();
-  // Whole fields are copied, then the NUL put after the name.
+  // Whole fields are copied, the bytes past the name's length left over.
   size_t base = BaseLength(slot);
   size_t extension = ExtensionLength(slot);
   uint8_t* name = found + HeldEntry::kName;
@@ -499,29 +510,18 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, HeldEntry& list
     std::memcpy(name + base + 1, slot + 8, 3);
     length = base + 1 + extension;
   }
-  name[length] = 0;
   listed.name_length = static_cast<uint8_t>(length);
-  // A name without a dot anywhere is its own template, as stored.
-  if (!HasDot(slot)) {
-    std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
-    if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
-  } else {
-    listed.name_template = TemplateOfName(listed.name());
-  }
   // Time, date and size as they are stored, the time at 16h: the DOS order.
   uint8_t attributes = slot[11];
   std::memcpy(found + 1, slot + 0x16, 4);
   std::memcpy(found + 5, slot + 0x1C, 4);
-  if (attributes & attr::kVolumeLabel) {
-    found[0] = attr::kVolumeLabel;
-    return;
-  }
-  found[0] = attributes;
-  if (attributes & attr::kDirectory) {
-    uint32_t cluster = U16(slot + 0x1A);
-    if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child_or_last = DirectoryAt(cluster, IsDotsName(listed.name()));
-  }
+  found[0] = (attributes & attr::kVolumeLabel) ? attr::kVolumeLabel : attributes;
+}
+
+DirectoryId FatImageDrive::ChildOf(const uint8_t* slot, const HeldEntry& listed) const {
+  uint32_t cluster = U16(slot + 0x1A);
+  if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
+  return DirectoryAt(cluster, IsDotsName(listed.name()));
 }
 
 DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {

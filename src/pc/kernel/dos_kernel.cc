@@ -433,12 +433,14 @@ DriveStatus DosKernel::Continue(Search& search, Found& out) {
   // The entries the drive holds are what ReadEntry would read one by one, with no error
   // among them; from the first end marker, or past them, ReadEntry answers.
   std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+  // "*.*" matches every name; only another pattern needs the entries' templates.
+  const bool every_name = SameTemplate(search.name_template, kEveryName);
   for (size_t at = HeldIndex(held, search.position, held_next_); at < held.size(); ++at) {
     const HeldEntry& entry = held[at];
     if (entry.end_marker()) break;
     search.position = entry.slot + 1u;
     if (!Admits(search.attributes, entry.attributes()) ||
-        !Matches(search.name_template, entry.name_template)) {
+        (!every_name && !Matches(search.name_template, entry.name_template()))) {
       continue;
     }
     held_next_ = at + 1;
@@ -476,8 +478,7 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
   PutWord(bytes + 7, found.size >> 16);
   size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
   std::memcpy(bytes + HeldEntry::kName, found.name.data(), length);
-  bytes[HeldEntry::kName + length] = 0;
-  out = {bytes, HeldEntry::kName + length + 1};
+  out = {bytes, HeldEntry::kName + length};
   return DriveStatus::Ok();
 }
 
@@ -486,7 +487,7 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
 // next read the state from where it lies, so in place only its position changes.
 void DosKernel::WriteSearch(const Search& search, const Found& found, bool state_in_place) {
   static_assert(dta::kName - dta::kAttribute == HeldEntry::kName);
-  size_t size = dta::kAttribute + found.size;
+  size_t size = dta::kAttribute + found.size + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
@@ -499,7 +500,7 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  // 10 to 22 bytes, as two copies of fixed size that overlap.
+  // 9 to 21 bytes, as two copies of fixed size that overlap, and the NUL.
   uint8_t* to = bytes + dta::kAttribute;
   if (found.size >= 16) {
     std::memcpy(to, found.bytes, 16);
@@ -508,6 +509,7 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
     std::memcpy(to, found.bytes, 8);
     std::memcpy(to + found.size - 8, found.bytes + found.size - 8, 8);
   }
+  to[found.size] = 0;
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }

@@ -125,7 +125,7 @@ class DosKernel {
     DirectoryId dir = 0;
   };
   // The entry a search found, as the DTA takes it from its attribute byte on: `size` bytes of
-  // a HeldEntry's `found` form (the name's field up to its NUL).
+  // a HeldEntry's `found` form, the name's NUL after them.
   struct Found {
     const uint8_t* bytes = nullptr;
     size_t size = 0;
