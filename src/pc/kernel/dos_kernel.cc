@@ -272,6 +272,13 @@ void DosKernel::FindFirst(Registers& r) {
 }
 
 void DosKernel::FindNext(Registers& r) {
+  // Where the DTA lies whole in conventional memory and the entry is among those the drive
+  // holds, all of the find is done in place; else as follows, from the same DTA bytes.
+  if (uint8_t* dta = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
+      dta != nullptr && FindNextHeld(dta)) {
+    r.ax = 0;
+    return;
+  }
   // The search state, read in place where it lies in conventional memory.
   uint8_t buffer[dta::kAttribute];
   const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
@@ -416,9 +423,11 @@ DriveStatus DosKernel::CheckReady(int drive) {
   return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); });
 }
 
+namespace {
+
 // The index of the first of `held` whose last slot is at or after `position`; a search read in
 // turn finds it at `hint`, where the last one left off, without a search.
-inline size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
+size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
   if (hint <= held.size() && (hint == held.size() || held[hint].last_slot() >= position) &&
       (hint == 0 || held[hint - 1].last_slot() < position)) {
     return hint;
@@ -429,25 +438,68 @@ inline size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size
       held.begin());
 }
 
-DriveStatus DosKernel::Continue(Search& search, Found& out) {
-  // The entries the drive holds are what ReadEntry would read one by one, with no error
-  // among them; from the first end marker, or past them, ReadEntry answers.
-  std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+// The first of `held`, from index `at` on, that a search for `pattern` and `attributes`
+// admits, `position` moved past each entry passed; held.size() where the held entries end
+// before it (at an end marker, or past the last). The entries held are what ReadEntry would
+// read one by one, with no error among them.
+size_t NextHeld(std::span<const HeldEntry> held, size_t at, uint32_t& position,
+                const NameTemplate& pattern, uint8_t attributes) {
   // "*.*" matches every name; only another pattern needs the entries' templates.
-  const bool every_name = SameTemplate(search.name_template, kEveryName);
-  for (size_t at = HeldIndex(held, search.position, held_next_); at < held.size(); ++at) {
+  const bool every_name = SameTemplate(pattern, kEveryName);
+  for (; at < held.size(); ++at) {
     const HeldEntry& entry = held[at];
     if (entry.end_marker()) break;
-    search.position = entry.slot + 1u;
-    if (!Admits(search.attributes, entry.attributes()) ||
-        (!every_name && !Matches(search.name_template, entry.name_template()))) {
-      continue;
+    position = entry.slot + 1u;
+    if (Admits(attributes, entry.attributes()) &&
+        (every_name || Matches(pattern, entry.name_template()))) {
+      return at;
     }
-    held_next_ = at + 1;
-    out = {entry.found.data(), entry.found_size()};
-    return DriveStatus::Ok();
   }
-  return ReadOn(search, out);
+  return held.size();
+}
+
+// Copies `size` bytes (9 to 21) of a found entry as two copies of fixed size that overlap,
+// and the NUL after them.
+void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  }
+  to[size] = 0;
+}
+
+}  // namespace
+
+bool DosKernel::FindNextHeld(uint8_t* dta) {
+  const int drive = dta[dta::kDrive] - 1;
+  if (!Valid(drive)) return false;
+  const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
+  std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+  uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
+  NameTemplate pattern;
+  std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
+  const size_t at = NextHeld(held, HeldIndex(held, position, held_next_), position, pattern,
+                             dta[dta::kSearchAttribute]);
+  if (at == held.size()) return false;
+  held_next_ = at + 1;
+  const HeldEntry& entry = held[at];
+  PutWord(dta + dta::kPositionLow, position & 0xFFFF);
+  PutWord(dta + dta::kPositionHigh, position >> 16);
+  CopyFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
+  return true;
+}
+
+DriveStatus DosKernel::Continue(Search& search, Found& out) {
+  std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+  const size_t at = NextHeld(held, HeldIndex(held, search.position, held_next_), search.position,
+                             search.name_template, search.attributes);
+  if (at == held.size()) return ReadOn(search, out);
+  held_next_ = at + 1;
+  out = {held[at].found.data(), held[at].found_size()};
+  return DriveStatus::Ok();
 }
 
 DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
@@ -500,16 +552,7 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  // 9 to 21 bytes, as two copies of fixed size that overlap, and the NUL.
-  uint8_t* to = bytes + dta::kAttribute;
-  if (found.size >= 16) {
-    std::memcpy(to, found.bytes, 16);
-    std::memcpy(to + found.size - 16, found.bytes + found.size - 16, 16);
-  } else {
-    std::memcpy(to, found.bytes, 8);
-    std::memcpy(to + found.size - 8, found.bytes + found.size - 8, 8);
-  }
-  to[found.size] = 0;
+  CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }

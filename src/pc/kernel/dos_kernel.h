@@ -130,6 +130,10 @@ class DosKernel {
     const uint8_t* bytes = nullptr;
     size_t size = 0;
   };
+  // All of a find next where the DTA lies whole in conventional memory at `dta` and the entry
+  // it finds is one the drive holds: true when it found it there; false, with nothing written,
+  // where the general path is to answer.
+  bool FindNextHeld(uint8_t* dta);
   // Reads on from `search` to the next entry that the search admits: through the entries the
   // drive holds while they last, then entry by entry.
   DriveStatus Continue(Search& search, Found& found);
