@@ -529,7 +529,7 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
   PutWord(bytes + 5, found.size & 0xFFFF);
   PutWord(bytes + 7, found.size >> 16);
   size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
-  std::memcpy(bytes + HeldEntry::kName, found.name.data(), length);
+  std::copy_n(found.name.data(), length, bytes + HeldEntry::kName);
   out = {bytes, HeldEntry::kName + length};
   return DriveStatus::Ok();
 }
