@@ -194,6 +194,7 @@ class FatImageDrive : public Drive {
   std::unordered_map<DirectoryId, DirectoryListing> directories_;
   DirectoryListing* last_ = nullptr;  // the one read last, the likeliest to be read next
   std::vector<uint8_t> slots_read_;   // the raw slots of the directory read last; kept for reuse
+  std::vector<HeldEntry> decoded_;    // those slots decoded; kept for reuse
   size_t directory_bytes_ = 0;
   uint64_t clock_ = 0;
   std::optional<uint32_t> free_clusters_;
@@ -310,31 +311,25 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
   auto passed_over = [](const uint8_t* bytes) {
     return bytes[0] == kDeleted || (bytes[0] != kEndOfDirectory && IsLongNameAttribute(bytes[11]));
   };
-  // Room for exactly the slots listed, a run of end markers as one, so that it is never moved.
-  size_t listed = 0;
-  bool after_marker = false;
-  for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
-    const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
-    bool marker = bytes[0] == kEndOfDirectory;
-    listed += marker ? !after_marker : !passed_over(bytes);
-    after_marker = marker;
-  }
-  read.listed.reserve(listed);
+  // Decoded into the scratch listing, which only grows, then copied into room for exactly the
+  // slots listed (a run of end markers as one), so that the listing is never moved.
+  std::vector<HeldEntry>& listed = decoded_;
+  listed.clear();
+  listed.reserve(static_cast<size_t>(read.read_slots));
   for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
     const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
     if (bytes[0] == kEndOfDirectory) {
-      if (read.listed.empty() || !read.listed.back().end_marker() ||
-          read.listed.back().last_slot() + 1 != slot) {
-        read.listed.push_back(
+      if (listed.empty() || !listed.back().end_marker() || listed.back().last_slot() + 1 != slot) {
+        listed.push_back(
             {.slot = static_cast<uint16_t>(slot), .name_length = HeldEntry::kEndMarkers});
       }
       // The run's last slot.
-      read.listed.back().found[1] = static_cast<uint8_t>(slot);
-      read.listed.back().found[2] = static_cast<uint8_t>(slot >> 8);
+      listed.back().found[1] = static_cast<uint8_t>(slot);
+      listed.back().found[2] = static_cast<uint8_t>(slot >> 8);
       continue;
     }
     if (passed_over(bytes)) continue;
-    HeldEntry& decoded = read.listed.emplace_back();
+    HeldEntry& decoded = listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
     if (Enterable(decoded)) {
       DirectoryId child = ChildOf(bytes, decoded);
@@ -344,6 +339,7 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
       }
     }
   }
+  read.listed.assign(listed.begin(), listed.end());
   // Room for it: the least recently used directories go.
   directory_bytes_ += read.listed.capacity() * sizeof(HeldEntry);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {
