@@ -124,9 +124,11 @@ struct ByteMasks {
   unsigned zeros = 0, blanks = 0, dots = 0;
 };
 
+// The masks of the 16 bytes `low` and then `high` hold, the first byte the lowest: built from
+// the words in registers, since a block load of bytes just stored would wait for the stores.
 #if defined(__SSE2__)
-ByteMasks MasksOf(const char (&bytes)[16]) {
-  const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+ByteMasks MasksOf(uint64_t low, uint64_t high) {
+  const __m128i all = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
   auto equal = [&](char c) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(c))));
   };
@@ -145,14 +147,7 @@ constexpr unsigned BytesEqual(uint64_t word, unsigned char c) {
 }
 static_assert(BytesEqual(0x2E00002E0000002Eu, '.') == 0x91);
 
-ByteMasks MasksOf(const char (&bytes)[16]) {
-  uint64_t low = 0, high = 0;
-  std::memcpy(&low, bytes, sizeof low);
-  std::memcpy(&high, bytes + 8, sizeof high);
-  if constexpr (std::endian::native == std::endian::big) {
-    low = __builtin_bswap64(low);
-    high = __builtin_bswap64(high);
-  }
+ByteMasks MasksOf(uint64_t low, uint64_t high) {
   auto equal = [&](unsigned char c) { return BytesEqual(low, c) | BytesEqual(high, c) << 8; };
   return {equal(0), equal(' '), equal('.')};
 }
@@ -169,14 +164,28 @@ FileCategory CategoryOf(std::string_view fileName) {
   // The first test string in kTests order that occurs anywhere in the name is the one found
   // with the lowest rank: every dot with three characters after it, and every run of four
   // blanks. The name is what comes before the field's zero byte, at most 12 characters: the
-  // field's first 12 bytes in 16, zeros after them, each test of them a mask of one bit a byte.
-  char bytes[16] = {};
+  // field's first 12 bytes in 16, zeros after them, as two words (the first byte the lowest),
+  // each test of them a mask of one bit a byte.
+  uint64_t low = 0;
+  uint32_t tail = 0;
   if (fileName.size() >= 12) {
-    std::memcpy(bytes, fileName.data(), 12);
+    std::memcpy(&low, fileName.data(), sizeof low);
+    std::memcpy(&tail, fileName.data() + 8, sizeof tail);
   } else {
+    char bytes[12] = {};
     std::memcpy(bytes, fileName.data(), fileName.size());
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&tail, bytes + 8, sizeof tail);
   }
-  const ByteMasks masks = MasksOf(bytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    tail = __builtin_bswap32(tail);
+  }
+  const uint64_t high = tail;
+  auto byte_at = [&](unsigned i) {
+    return static_cast<char>((i < 8 ? low >> (8 * i) : high >> (8 * (i - 8))) & 0xFF);
+  };
+  const ByteMasks masks = MasksOf(low, high);
   // Bytes 12 to 15 are zeros, so there is one.
   const unsigned length = static_cast<unsigned>(std::countr_zero(masks.zeros));
   const unsigned blanks = masks.blanks & ((1u << length) - 1);
@@ -186,7 +195,7 @@ FileCategory CategoryOf(std::string_view fileName) {
   const unsigned dots = masks.dots & (length > 3 ? (1u << (length - 3)) - 1 : 0);
   for (unsigned found = dots; found != 0; found &= found - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(found));
-    best = std::min(best, RankOfExtension(bytes[i + 1], bytes[i + 2], bytes[i + 3]));
+    best = std::min(best, RankOfExtension(byte_at(i + 1), byte_at(i + 2), byte_at(i + 3)));
   }
   return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
 }
