@@ -182,7 +182,7 @@ FileCategory CategoryOf(std::string_view fileName) {
     tail = __builtin_bswap32(tail);
   }
   const uint64_t high = tail;
-  auto byte_at = [&](unsigned i) {
+  auto byteAt = [&](unsigned i) {
     return static_cast<char>((i < 8 ? low >> (8 * i) : high >> (8 * (i - 8))) & 0xFF);
   };
   const ByteMasks masks = MasksOf(low, high);
@@ -195,7 +195,7 @@ FileCategory CategoryOf(std::string_view fileName) {
   const unsigned dots = masks.dots & (length > 3 ? (1u << (length - 3)) - 1 : 0);
   for (unsigned found = dots; found != 0; found &= found - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(found));
-    best = std::min(best, RankOfExtension(byte_at(i + 1), byte_at(i + 2), byte_at(i + 3)));
+    best = std::min(best, RankOfExtension(byteAt(i + 1), byteAt(i + 2), byteAt(i + 3)));
   }
   return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
 }
