@@ -20,27 +20,13 @@ CriticalErrorTrap::CriticalErrorTrap(pc::Platform& platform, bool shared)
   });
 }
 
-void CriticalErrorTrap::Install() {
-  if (depth_++ == 0) {
-    kept_ = platform_.Vector(kCriticalErrorVector);
-    platform_.SetVector(kCriticalErrorVector, handler_);
-  }
-  recorded_ = 0;
+void CriticalErrorTrap::Point() {
+  kept_ = platform_.Vector(kCriticalErrorVector);
+  platform_.SetVector(kCriticalErrorVector, handler_);
 }
 
-void CriticalErrorTrap::Remove() {
-  if (depth_ == 0 || --depth_ > 0) return;
+void CriticalErrorTrap::PutBack() {
   platform_.SetVector(kCriticalErrorVector, kept_);
-}
-
-int16_t CriticalErrorTrap::Map(const DosResult& result) {
-  if (recorded_ != 0) {
-    int16_t code = recorded_;
-    if (shared_) recorded_ = 0;
-    return code;
-  }
-  if (result.failed) return error_code::FromDosError(result.dosError);
-  return error_code::kSuccess;
 }
 
 Library::Library(pc::Platform& platform)

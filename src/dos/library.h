@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/error_code.h"
 #include "pc/platform.h"
 
 namespace dos {
@@ -31,19 +32,38 @@ class CriticalErrorTrap {
   CriticalErrorTrap& operator=(const CriticalErrorTrap&) = delete;
 
   /// Keeps the interrupt 24h vector, points it at the trap, clears the record. Installs nest:
-  /// only the outermost one keeps the vector.
-  void Install();
+  /// only the outermost one keeps the vector. (Inline with Remove and Map: they stand around
+  /// every request of a directory's listing.)
+  void Install() {
+    if (depth_++ == 0) Point();
+    recorded_ = 0;
+  }
   /// Puts the kept vector back once every Install has had its Remove.
-  void Remove();
+  void Remove() {
+    if (depth_ == 0 || --depth_ > 0) return;
+    PutBack();
+  }
 
   void ClearRecord() { recorded_ = 0; }
   int16_t recorded() const { return recorded_; }
 
   /// The ErrorCode of a request that ended as `result`: the recorded critical-error code if
   /// any, else 256 + the DOS error when the request failed, else 0.
-  int16_t Map(const DosResult& result);
+  int16_t Map(const DosResult& result) {
+    if (recorded_ != 0) {
+      int16_t code = recorded_;
+      if (shared_) recorded_ = 0;
+      return code;
+    }
+    if (result.failed) return error_code::FromDosError(result.dosError);
+    return error_code::kSuccess;
+  }
 
  private:
+  // The outermost Install's and Remove's work on the vector.
+  void Point();
+  void PutBack();
+
   pc::Platform& platform_;
   bool shared_;
   int depth_ = 0;  // installs not yet removed; the outermost pair keeps and restores

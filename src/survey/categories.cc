@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace survey {
 namespace {
 
@@ -115,22 +119,39 @@ std::size_t RankOfExtension(char a, char b, char c) {
   return slot.key == key ? slot.rank : kTests.size();
 }
 
+/// Which of 16 bytes are zeros, blanks and dots: one bit a byte, byte 0 the lowest.
+struct ByteMasks {
+  unsigned zeros = 0, blanks = 0, dots = 0;
+};
+
+// The masks of the 16 bytes `low` and then `high` hold, the first byte the lowest: built from
+// the words in registers, since a block load of bytes just stored would wait for the stores.
+#if defined(__SSE2__)
+ByteMasks MasksOf(uint64_t low, uint64_t high) {
+  const __m128i all = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+  auto equal = [&](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(c))));
+  };
+  return {equal('\0'), equal(' '), equal('.')};
+}
+#else
 constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
 
-// The top bit of each byte of `word` that is 0, and no other bit.
-constexpr uint64_t ZeroBytes(uint64_t word) {
-  return ~(((word & kLow7) + kLow7) | word) & ~kLow7;
+// One bit for each byte of `word` that is `c`, byte 0 the lowest bit: the top bit of each such
+// byte, gathered into the top byte by one multiply (no two of its partial products meet, so
+// none carries into another).
+constexpr unsigned BytesEqual(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (0x0101010101010101u * c);
+  const uint64_t top = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+  return static_cast<unsigned>(((top >> 7) * 0x0102040810204080u) >> 56);
 }
+static_assert(BytesEqual(0x2E00002E0000002Eu, '.') == 0x91);
 
-// The top bit of each byte of `word` that is `c`.
-constexpr uint64_t BytesEqual(uint64_t word, unsigned char c) {
-  return ZeroBytes(word ^ (0x0101010101010101u * c));
+ByteMasks MasksOf(uint64_t low, uint64_t high) {
+  auto equal = [&](unsigned char c) { return BytesEqual(low, c) | BytesEqual(high, c) << 8; };
+  return {equal(0), equal(' '), equal('.')};
 }
-
-// The bytes below byte `n` (0 to 8) of a word.
-constexpr uint64_t Below(unsigned n) {
-  return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
-}
+#endif
 
 }  // namespace
 
@@ -142,45 +163,39 @@ std::string_view CategoryName(FileCategory category) {
 FileCategory CategoryOf(std::string_view fileName) {
   // The first test string in kTests order that occurs anywhere in the name is the one found
   // with the lowest rank: every dot with three characters after it, and every run of four
-  // blanks, found a word at a time. The name is what comes before the field's zero byte, at
-  // most 12 characters: the field's first 12 bytes in 16, zeros after them, as two words, the
-  // first byte the lowest.
-  char bytes[16] = {};
+  // blanks. The name is what comes before the field's zero byte, at most 12 characters: the
+  // field's first 12 bytes in 16, zeros after them, as two words (the first byte the lowest),
+  // each test of them a mask of one bit a byte.
+  uint64_t low = 0;
+  uint32_t tail = 0;
   if (fileName.size() >= 12) {
-    std::memcpy(bytes, fileName.data(), 12);
+    std::memcpy(&low, fileName.data(), sizeof low);
+    std::memcpy(&tail, fileName.data() + 8, sizeof tail);
   } else {
+    char bytes[12] = {};
     std::memcpy(bytes, fileName.data(), fileName.size());
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&tail, bytes + 8, sizeof tail);
   }
-  uint64_t low = 0, high = 0;
-  std::memcpy(&low, bytes, sizeof low);
-  std::memcpy(&high, bytes + 8, sizeof high);
   if constexpr (std::endian::native == std::endian::big) {
     low = __builtin_bswap64(low);
-    high = __builtin_bswap64(high);
+    tail = __builtin_bswap32(tail);
   }
-  const uint64_t lowZeros = ZeroBytes(low);
-  const unsigned length = lowZeros != 0
-                              ? static_cast<unsigned>(std::countr_zero(lowZeros)) / 8
-                              : 8 + static_cast<unsigned>(std::countr_zero(ZeroBytes(high))) / 8;
-  const uint64_t lowIn = Below(length), highIn = length > 8 ? Below(length - 8) : 0;
+  const uint64_t high = tail;
+  auto byteAt = [&](unsigned i) {
+    return static_cast<char>((i < 8 ? low >> (8 * i) : high >> (8 * (i - 8))) & 0xFF);
+  };
+  const ByteMasks masks = MasksOf(low, high);
+  // Bytes 12 to 15 are zeros, so there is one.
+  const unsigned length = static_cast<unsigned>(std::countr_zero(masks.zeros));
+  const unsigned blanks = masks.blanks & ((1u << length) - 1);
   std::size_t best = kTests.size();
-  // Four blanks in a row: byte i and the three after it, across the two words.
-  const uint64_t lowBlanks = BytesEqual(low, ' ') & lowIn;
-  const uint64_t highBlanks = BytesEqual(high, ' ') & highIn;
-  const uint64_t lowRun = lowBlanks & (lowBlanks >> 8 | highBlanks << 56) &
-                          (lowBlanks >> 16 | highBlanks << 48) &
-                          (lowBlanks >> 24 | highBlanks << 40);
-  const uint64_t highRun = highBlanks & highBlanks >> 8 & highBlanks >> 16 & highBlanks >> 24;
-  if ((lowRun | highRun) != 0) best = kBlanksRank;
+  if ((blanks & blanks >> 1 & blanks >> 2 & blanks >> 3) != 0) best = kBlanksRank;
   // Dots with three characters of the name after them: at bytes below length - 3.
-  const unsigned last = length > 3 ? length - 3 : 0;
-  uint64_t dots[2] = {BytesEqual(low, '.') & Below(last),
-                      last > 8 ? BytesEqual(high, '.') & Below(last - 8) : 0};
-  for (unsigned word = 0; word < 2; ++word) {
-    for (uint64_t found = dots[word]; found != 0; found &= found - 1) {
-      const unsigned i = 8 * word + static_cast<unsigned>(std::countr_zero(found)) / 8;
-      best = std::min(best, RankOfExtension(bytes[i + 1], bytes[i + 2], bytes[i + 3]));
-    }
+  const unsigned dots = masks.dots & (length > 3 ? (1u << (length - 3)) - 1 : 0);
+  for (unsigned found = dots; found != 0; found &= found - 1) {
+    const unsigned i = static_cast<unsigned>(std::countr_zero(found));
+    best = std::min(best, RankOfExtension(byteAt(i + 1), byteAt(i + 2), byteAt(i + 3)));
   }
   return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
 }

@@ -33,6 +33,21 @@ inline void PutPair(std::string& text, std::size_t position, int value) {
   for (std::size_t i = 0; i < 2 && position + i < text.size(); ++i) text[position + i] = digits[i];
 }
 
+// Writes the pairs of `a`, `b` and `c` at characters 0-1, 3-4 and 6-7 of `text`, the two
+// characters between them untouched: at once where the text has all eight.
+inline void PutPairs(std::string& text, int a, int b, int c) {
+  if (text.size() >= 8) {
+    char* at = text.data();
+    std::memcpy(at, &kPairs[2 * static_cast<std::size_t>(a)], 2);
+    std::memcpy(at + 3, &kPairs[2 * static_cast<std::size_t>(b)], 2);
+    std::memcpy(at + 6, &kPairs[2 * static_cast<std::size_t>(c)], 2);
+    return;
+  }
+  PutPair(text, 0, a);
+  PutPair(text, 3, b);
+  PutPair(text, 6, c);
+}
+
 }  // namespace
 
 void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
@@ -54,12 +69,9 @@ void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
   if (code == dos::error_code::kSuccess) {
     const dos::calls::Found found = dos::calls::ReadFound(library);
     attribute = found.attribute;
-    PutPair(timeText, 0, found.time >> 11);
-    PutPair(timeText, 3, (found.time >> 5) & 0x3F);
-    PutPair(timeText, 6, (found.time & 0x1F) * 2);
-    PutPair(dateText, 0, (found.date >> 5) & 0x0F);
-    PutPair(dateText, 3, found.date & 0x1F);
-    PutPair(dateText, 6, (1980 + (found.date >> 9)) % 100);
+    PutPairs(timeText, found.time >> 11, (found.time >> 5) & 0x3F, (found.time & 0x1F) * 2);
+    PutPairs(dateText, (found.date >> 5) & 0x0F, found.date & 0x1F,
+             (1980 + (found.date >> 9)) % 100);
     size = found.size;
     // The whole field at once where the work buffer holds it (a copy of fixed length is a
     // couple of moves); a shorter buffer takes what fits.

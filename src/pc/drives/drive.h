@@ -2,10 +2,14 @@
 // floppy are each one implementation of `Drive`.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +78,35 @@ struct DirEntry {
   bool enterable = false;  // false for a directory that must not be entered (another file system)
 };
 
+/// One entry of a directory that a drive holds read and decoded, kept in the form in which a
+/// find writes it into the disk transfer area, or a run of end-of-directory markers. 24 bytes,
+/// so that the listings of a large volume take little memory.
+struct HeldEntry {
+  /// What `found` holds: the attribute byte, time, date and size (little-endian), then the name
+  /// ("NAME.EXT", at most 12 bytes); the NUL that follows the name in the area is not held.
+  /// For end markers, bytes 1 and 2 hold the run's last slot.
+  static constexpr size_t kFoundSize = 21;
+  static constexpr size_t kName = 9;            // where the name starts in `found`
+  static constexpr uint8_t kEndMarkers = 0xFF;  // `name_length` of a run of end markers
+
+  uint16_t slot = 0;  // the slot's number, the read position it stands at
+  uint8_t name_length = 0;
+  std::array<uint8_t, kFoundSize> found{};
+
+  bool end_marker() const { return name_length == kEndMarkers; }
+  uint8_t attributes() const { return found[0]; }
+  /// The last read position that finds this entry.
+  uint32_t last_slot() const { return end_marker() ? found[1] | uint32_t{found[2]} << 8 : slot; }
+  std::string_view name() const {
+    return {reinterpret_cast<const char*>(found.data() + kName), end_marker() ? 0u : name_length};
+  }
+  /// How many bytes of `found` a find writes before the name's NUL.
+  size_t found_size() const { return kName + name_length; }
+  /// The entry's template: what TemplateOfName makes of its name.
+  NameTemplate name_template() const { return TemplateOfName(name()); }
+};
+static_assert(sizeof(HeldEntry) == 24);
+
 /// A read of the medium that failed while the drive served the run: the listing or entry it
 /// concerns is missing from what DOS was told, so figures below it are incomplete.
 struct ReadFailure {
@@ -116,6 +149,14 @@ class Drive {
   /// reads the directory from its start; a drive with a name index answers from that.
   virtual DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
                                 DirEntry& entry);
+
+  /// The entries of `dir` in listing order, where the drive holds the directory whole and
+  /// decoded (read on this first use if need be); empty where it does not. They answer as
+  /// ReadEntry does: from a position, the first whose last_slot() is at or after it is the
+  /// entry read there, read on to slot + 1, or, for end markers, the end. Where they run out,
+  /// ReadEntry says what follows (the end, or the read error that cut the listing short). The
+  /// span lasts until the next call of the drive.
+  virtual std::span<const HeldEntry> HeldEntries(DirectoryId /*dir*/) { return {}; }
 
   /// Makes or removes the directory `name` (a DOS name) in `parent`.
   virtual DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,18 +45,6 @@ uint32_t U16(const uint8_t* p) {
   return p[0] | (uint32_t{p[1]} << 8);
 }
 
-// Whether the 11 bytes of a stored name hold a dot, eight bytes at a time.
-bool HasDot(const uint8_t* name) {
-  auto dot_in = [](uint64_t word) {
-    uint64_t x = word ^ 0x2E2E2E2E2E2E2E2Eu;  // a dot byte becomes 0
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
-  };
-  uint64_t first = 0, last = 0;
-  std::memcpy(&first, name, 8);
-  std::memcpy(&last, name + 3, 8);  // bytes 3 to 10
-  return dot_in(first) || dot_in(last);
-}
-
 // The number of bytes of `word` (little-endian, `bits` wide) up to its last one that is not
 // 0: the length without its trailing blanks of a blank-padded field read into it and XORed
 // with blanks.
@@ -77,29 +66,21 @@ size_t ExtensionLength(const uint8_t* slot) {
   return UsedBytes(word ^ 0x202020u);
 }
 
-/// One slot of a directory that a read position can stop at, decoded once when the directory
-/// is read: a live entry, or a run of end-of-directory markers. 40 bytes, so that the listings
-/// of a large volume take little memory.
-struct ListedSlot {
-  // A live entry's size; for end markers, how many follow each other from `slot`.
-  uint32_t size_or_run = 0;
-  DirectoryId child = 0;
-  uint16_t slot = 0;  // the slot's number (below 65,536), the read position it stands at
-  uint16_t time = 0;
-  uint16_t date = 0;
-  char name[12] = {};  // "NAME.EXT" as DOS shows it
-  NameTemplate name_template{};
-  uint8_t name_length = 0;
-  uint8_t attributes = 0;  // a volume label's as the label bit alone
-  bool marker = false;
+// Every directory but a volume label's entry can be entered.
+bool Enterable(const HeldEntry& held) {
+  return (held.attributes() & attr::kDirectory) != 0;
+}
 
-  bool end_marker() const { return marker; }
-  // Every directory but a volume label's entry can be entered.
-  bool enterable() const { return (attributes & attr::kDirectory) != 0; }
-  uint32_t last_slot() const { return slot + (marker ? size_or_run - 1 : 0); }
-  std::string_view shown_name() const { return {name, name_length}; }
+uint32_t Found32(const HeldEntry& held, size_t at) {
+  return held.found[at] | uint32_t{held.found[at + 1]} << 8 | uint32_t{held.found[at + 2]} << 16 |
+         uint32_t{held.found[at + 3]} << 24;
+}
+
+/// The directory a directory entry of a listing leads to, by the slot it stands at.
+struct Child {
+  uint16_t slot = 0;
+  DirectoryId id = 0;
 };
-static_assert(sizeof(ListedSlot) == 40);
 
 /// One directory, read whole on its first use and decoded, as far as the image let it be read.
 struct DirectoryListing {
@@ -110,23 +91,31 @@ struct DirectoryListing {
   DiskError failure_cause;  // and what the disk said of it
   DriveStatus chain_end;    // a FAT read error that cut the chain short
   DiskError chain_cause;
-  std::vector<ListedSlot> listed;  // in slot order; deleted and long-name slots left out
-  size_t next = 0;                 // the one after the one read last, where a listing goes on
+  // In slot order, deleted and long-name slots left out, a run of end markers as one; a volume
+  // label's attributes as the label bit alone.
+  std::vector<HeldEntry> listed;
+  std::vector<Child> children;  // of its directory entries, in slot order
+  size_t next = 0;              // the one after the one read last, where a listing goes on
   uint64_t used = 0;
 };
 
-// The entry a listed slot stands for, into `entry`.
-void Show(const ListedSlot& listed, DirEntry& entry) {
+// The entry a listed slot of `listing` stands for, into `entry`.
+void Show(const DirectoryListing& listing, const HeldEntry& listed, DirEntry& entry) {
   // Sized, then copied into: the string's own room holds any DOS name.
   entry.name.resize(listed.name_length);
-  std::memcpy(entry.name.data(), listed.name, listed.name_length);
-  entry.name_template = listed.name_template;
-  entry.attributes = listed.attributes;
-  entry.time = listed.time;
-  entry.date = listed.date;
-  entry.size = listed.size_or_run;
-  entry.child = listed.child;
-  entry.enterable = listed.enterable();
+  std::memcpy(entry.name.data(), listed.found.data() + HeldEntry::kName, listed.name_length);
+  entry.name_template = listed.name_template();
+  entry.attributes = listed.attributes();
+  entry.time = static_cast<uint16_t>(U16(listed.found.data() + 1));
+  entry.date = static_cast<uint16_t>(U16(listed.found.data() + 3));
+  entry.size = Found32(listed, 5);
+  entry.enterable = Enterable(listed);
+  entry.child = 0;
+  if (entry.enterable) {
+    auto child = std::partition_point(listing.children.begin(), listing.children.end(),
+                                      [&](const Child& c) { return c.slot < listed.slot; });
+    if (child != listing.children.end() && child->slot == listed.slot) entry.child = child->id;
+  }
 }
 
 /// One directory's clusters in order, as far as the FAT leads, and why the walk stopped.
@@ -153,6 +142,7 @@ class FatImageDrive : public Drive {
   }
 
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
+  std::span<const HeldEntry> HeldEntries(DirectoryId dir) override { return ListingOf(dir).listed; }
   DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
                         DirEntry& entry) override;
 
@@ -186,7 +176,9 @@ class FatImageDrive : public Drive {
   }
   DirectoryListing& ReadListing(DirectoryId dir);
   void ForgetListing(DirectoryId dir);
-  void Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const;
+  void Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const;
+  // The directory that the directory entry `slot`, decoded as `listed`, leads to.
+  DirectoryId ChildOf(const uint8_t* slot, const HeldEntry& listed) const;
   DirectoryId DirectoryAt(uint32_t cluster, bool dot_entry) const;
   // What ReadEntry answers at `position` once the listed slots are behind it.
   DriveStatus EndOf(DirectoryListing& listing, uint32_t& position);
@@ -202,6 +194,7 @@ class FatImageDrive : public Drive {
   std::unordered_map<DirectoryId, DirectoryListing> directories_;
   DirectoryListing* last_ = nullptr;  // the one read last, the likeliest to be read next
   std::vector<uint8_t> slots_read_;   // the raw slots of the directory read last; kept for reuse
+  std::vector<HeldEntry> decoded_;    // those slots decoded; kept for reuse
   size_t directory_bytes_ = 0;
   uint64_t clock_ = 0;
   std::optional<uint32_t> free_clusters_;
@@ -318,37 +311,37 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
   auto passed_over = [](const uint8_t* bytes) {
     return bytes[0] == kDeleted || (bytes[0] != kEndOfDirectory && IsLongNameAttribute(bytes[11]));
   };
-  // Room for exactly the slots listed, a run of end markers as one, so that it is never moved.
-  size_t listed = 0;
-  bool after_marker = false;
-  for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
-    const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
-    bool marker = bytes[0] == kEndOfDirectory;
-    listed += marker ? !after_marker : !passed_over(bytes);
-    after_marker = marker;
-  }
-  read.listed.reserve(listed);
+  // Decoded into the scratch listing, which only grows, then copied into room for exactly the
+  // slots listed (a run of end markers as one), so that the listing is never moved.
+  std::vector<HeldEntry>& listed = decoded_;
+  listed.clear();
+  listed.reserve(static_cast<size_t>(read.read_slots));
   for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
     const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
     if (bytes[0] == kEndOfDirectory) {
-      if (!read.listed.empty() && read.listed.back().end_marker() &&
-          read.listed.back().last_slot() + 1 == slot) {
-        ++read.listed.back().size_or_run;
-      } else {
-        read.listed.push_back(
-            {.size_or_run = 1, .slot = static_cast<uint16_t>(slot), .marker = true});
+      if (listed.empty() || !listed.back().end_marker() || listed.back().last_slot() + 1 != slot) {
+        listed.push_back(
+            {.slot = static_cast<uint16_t>(slot), .name_length = HeldEntry::kEndMarkers});
       }
+      // The run's last slot.
+      listed.back().found[1] = static_cast<uint8_t>(slot);
+      listed.back().found[2] = static_cast<uint8_t>(slot >> 8);
       continue;
     }
     if (passed_over(bytes)) continue;
-    ListedSlot& decoded = read.listed.emplace_back();
+    HeldEntry& decoded = listed.emplace_back();
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
-    if (decoded.enterable() && decoded.child != kNoDirectory && !IsDotsName(decoded.shown_name())) {
-      parents_.try_emplace(decoded.child, Parent{dir, std::string(decoded.shown_name())});
+    if (Enterable(decoded)) {
+      DirectoryId child = ChildOf(bytes, decoded);
+      read.children.push_back({decoded.slot, child});
+      if (child != kNoDirectory && !IsDotsName(decoded.name())) {
+        parents_.try_emplace(child, Parent{dir, std::string(decoded.name())});
+      }
     }
   }
+  read.listed.assign(listed.begin(), listed.end());
   // Room for it: the least recently used directories go.
-  directory_bytes_ += read.listed.capacity() * sizeof(ListedSlot);
+  directory_bytes_ += read.listed.capacity() * sizeof(HeldEntry);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {
     auto oldest = std::min_element(
         directories_.begin(), directories_.end(),
@@ -363,13 +356,13 @@ void FatImageDrive::ForgetListing(DirectoryId dir) {
   auto held = directories_.find(dir);
   if (held == directories_.end()) return;
   if (last_ == &held->second) last_ = nullptr;
-  directory_bytes_ -= held->second.listed.capacity() * sizeof(ListedSlot);
+  directory_bytes_ -= held->second.listed.capacity() * sizeof(HeldEntry);
   directories_.erase(held);
 }
 
 DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
   DirectoryListing& listing = ListingOf(dir);
-  const std::vector<ListedSlot>& listed = listing.listed;
+  const std::vector<HeldEntry>& listed = listing.listed;
   // The first listed slot that ends at or after `position`; a listing read in turn finds it
   // where the last read left off, without a search.
   size_t at = listing.next;
@@ -378,17 +371,17 @@ DriveStatus FatImageDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEnt
   if (!follows) {
     at = static_cast<size_t>(
         std::partition_point(listed.begin(), listed.end(),
-                             [&](const ListedSlot& s) { return s.last_slot() < position; }) -
+                             [&](const HeldEntry& s) { return s.last_slot() < position; }) -
         listed.begin());
   }
   if (at == listed.size()) return EndOf(listing, position);
-  const ListedSlot& found = listed[at];
+  const HeldEntry& found = listed[at];
   if (found.end_marker()) {
     position = std::max<uint32_t>(position, found.slot);
     listing.next = at;
     return DriveStatus::Error(dos_error::kNoMoreFiles);
   }
-  Show(found, entry);
+  Show(listing, found, entry);
   position = found.slot + 1;
   listing.next = at + 1;
   return DriveStatus::Ok();
@@ -441,13 +434,19 @@ std::string FatImageDrive::PathOf(DirectoryId dir) {
 DriveStatus FatImageDrive::FindEntry(DirectoryId dir, const NameTemplate& name_template,
                                      DirEntry& entry) {
   DirectoryListing& listing = ListingOf(dir);
-  for (const ListedSlot& listed : listing.listed) {
+  for (const HeldEntry& listed : listing.listed) {
     if (listed.end_marker()) return DriveStatus::Error(dos_error::kFileNotFound);
-    if (!SameTemplate(listed.name_template, name_template) ||
-        listed.attributes == attr::kVolumeLabel || IsDotsName(listed.shown_name())) {
+    // A template starts with its name's first character, unless the name starts with a dot
+    // (or is empty): most names are passed over without making their template.
+    const uint8_t first = listed.found[HeldEntry::kName];
+    if (listed.name_length > 0 && first != '.' && first != static_cast<uint8_t>(name_template[0])) {
       continue;
     }
-    Show(listed, entry);
+    if (!SameTemplate(listed.name_template(), name_template) ||
+        listed.attributes() == attr::kVolumeLabel || IsDotsName(listed.name())) {
+      continue;
+    }
+    Show(listing, listed, entry);
     return DriveStatus::Ok();
   }
   uint32_t position = listing.listed.empty() ? 0 : listing.listed.back().slot + 1;
@@ -491,41 +490,34 @@ DirectoryId FatImageDrive::DirectoryAt(uint32_t cluster, bool dot_entry) const {
   return geometry_.IsCluster(cluster) ? cluster : kNoDirectory;
 }
 
-void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, ListedSlot& listed) const {
+void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, HeldEntry& listed) const {
   listed.slot = static_cast<uint16_t>(number);
+  uint8_t* found = listed.found.data();
   // Whole fields are copied, the bytes past the name's length left over.
   size_t base = BaseLength(slot);
   size_t extension = ExtensionLength(slot);
-  std::memcpy(listed.name, slot, 8);
+  uint8_t* name = found + HeldEntry::kName;
+  std::memcpy(name, slot, 8);
   // 05h stands for a first byte E5h.
-  if (base > 0 && slot[0] == kStandsForE5) listed.name[0] = '\xE5';
+  if (base > 0 && slot[0] == kStandsForE5) name[0] = 0xE5;
   size_t length = base;
   if (extension > 0) {
-    listed.name[base] = '.';
-    std::memcpy(listed.name + base + 1, slot + 8, 3);
+    name[base] = '.';
+    std::memcpy(name + base + 1, slot + 8, 3);
     length = base + 1 + extension;
   }
   listed.name_length = static_cast<uint8_t>(length);
-  // A name without a dot anywhere is its own template, as stored.
-  if (!HasDot(slot)) {
-    std::memcpy(listed.name_template.data(), slot, listed.name_template.size());
-    if (slot[0] == kStandsForE5) listed.name_template[0] = '\xE5';
-  } else {
-    listed.name_template = TemplateOfName(listed.shown_name());
-  }
-  listed.attributes = slot[11];
-  listed.time = static_cast<uint16_t>(U16(slot + 0x16));
-  listed.date = static_cast<uint16_t>(U16(slot + 0x18));
-  listed.size_or_run = U16(slot + 0x1C) | (U16(slot + 0x1E) << 16);
-  if (listed.attributes & attr::kVolumeLabel) {
-    listed.attributes = attr::kVolumeLabel;
-    return;
-  }
-  if (listed.attributes & attr::kDirectory) {
-    uint32_t cluster = U16(slot + 0x1A);
-    if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
-    listed.child = DirectoryAt(cluster, IsDotsName(listed.shown_name()));
-  }
+  // Time, date and size as they are stored, the time at 16h: the DOS order.
+  uint8_t attributes = slot[11];
+  std::memcpy(found + 1, slot + 0x16, 4);
+  std::memcpy(found + 5, slot + 0x1C, 4);
+  found[0] = (attributes & attr::kVolumeLabel) ? attr::kVolumeLabel : attributes;
+}
+
+DirectoryId FatImageDrive::ChildOf(const uint8_t* slot, const HeldEntry& listed) const {
+  uint32_t cluster = U16(slot + 0x1A);
+  if (geometry_.fat_bits == 32) cluster |= U16(slot + 0x14) << 16;
+  return DirectoryAt(cluster, IsDotsName(listed.name()));
 }
 
 DriveStatus FatImageDrive::FreeSpace(DiskSpace& space) {

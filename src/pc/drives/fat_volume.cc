@@ -11,8 +11,11 @@ namespace {
 
 constexpr size_t kBootSectorBytes = 512;
 constexpr size_t kCacheSlots = 64;
-// The free-cluster count reads the FAT this much at a time: a few milliseconds of work.
+// The free-cluster count takes the FAT this much at a time (a few milliseconds of work, and one
+// test for a range the disk holds no data for), and reads it in pieces of at most this much,
+// into one buffer that stays in the cache and costs few page faults.
 constexpr size_t kCountBlockBytes = 1 << 20;
+constexpr size_t kCountPieceBytes = 128 << 10;
 // The highest cluster count whose cluster numbers stay below FAT32's reserved values.
 constexpr uint64_t kMaxFat32Clusters = 0x0FFFFFF4;
 
@@ -306,10 +309,10 @@ DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, 
     size_t width = static_cast<size_t>(geometry_.fat_bits) / 8;
     // Entries 0 and 1 stand for no cluster.
     uint64_t start = offset_ + geometry_.fat_offset() + 2 * width;
+    const size_t block_entries = kCountBlockBytes / width, piece_entries = kCountPieceBytes / width;
     // No larger than the FAT, and not filled first: the reads fill what is used of it.
-    const size_t block_entries =
-        static_cast<size_t>(std::min<uint64_t>(geometry_.cluster_count, kCountBlockBytes / width));
-    std::unique_ptr<uint8_t[]> block(new uint8_t[block_entries * width]);
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[static_cast<size_t>(
+        std::min<uint64_t>(geometry_.cluster_count, piece_entries) * width)]);
     for (uint64_t done = 0; done < geometry_.cluster_count;) {
       size_t count =
           static_cast<size_t>(std::min<uint64_t>(geometry_.cluster_count - done, block_entries));
@@ -317,8 +320,14 @@ DriveStatus FatVolume::CountFreeClusters(const std::function<void()>& progress, 
       if (disk_->Unallocated(at, count * width)) {
         zeros += count;  // an unallocated range of a sparse disk reads as zeros
       } else {
-        if (!ReadDisk(at, count * width, block.get())) return ReadFailed(last_error_);
-        zeros += ZeroEntries(block.get(), count, width);
+        for (size_t read = 0; read < count;) {
+          size_t part = std::min(count - read, piece_entries);
+          if (!ReadDisk(at + read * width, part * width, piece.get())) {
+            return ReadFailed(last_error_);
+          }
+          zeros += ZeroEntries(piece.get(), part, width);
+          read += part;
+        }
       }
       done += count;
       progress();

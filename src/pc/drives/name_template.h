@@ -25,6 +25,9 @@ inline constexpr NameTemplate kDotTemplate = {'.', ' ', ' ', ' ', ' ', ' ',
 inline constexpr NameTemplate kDotDotTemplate = {'.', '.', ' ', ' ', ' ', ' ',
                                                  ' ', ' ', ' ', ' ', ' '};
 
+/// The template of "*.*", which matches every name.
+inline constexpr NameTemplate kEveryName = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
+
 /// The template of an entry name as a drive shows it ("NAME.EXT", "." or ".."): what comes
 /// before the first dot fills the name field, what follows it the extension field, each cut to
 /// its field's length.

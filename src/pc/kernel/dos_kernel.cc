@@ -264,7 +264,7 @@ void DosKernel::FindFirst(Registers& r) {
     search.name_template = request.parts.back();
     search.dir = at.ids.back();
   }
-  DirEntry& found = found_;
+  Found found;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) return Fail(r, status.dos_error);
   WriteSearch(search, found);
@@ -272,6 +272,13 @@ void DosKernel::FindFirst(Registers& r) {
 }
 
 void DosKernel::FindNext(Registers& r) {
+  // Where the DTA lies whole in conventional memory and the entry is among those the drive
+  // holds, all of the find is done in place; else as follows, from the same DTA bytes.
+  if (uint8_t* dta = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
+      dta != nullptr && FindNextHeld(dta)) {
+    r.ax = 0;
+    return;
+  }
   // The search state, read in place where it lies in conventional memory.
   uint8_t buffer[dta::kAttribute];
   const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
@@ -287,7 +294,7 @@ void DosKernel::FindNext(Registers& r) {
   search.attributes = state[dta::kSearchAttribute];
   search.position = Word(state + dta::kPositionLow) | Word(state + dta::kPositionHigh) << 16;
   search.dir = Word(state + dta::kDirectory) | Word(state + dta::kDirectory + 2) << 16;
-  DirEntry& found = found_;
+  Found found;
   DriveStatus status = Continue(search, found);
   if (!status.ok()) {
     // The position reached stays in the DTA, so a further find next fails as well.
@@ -416,8 +423,88 @@ DriveStatus DosKernel::CheckReady(int drive) {
   return Access(drive, false, DriveStatus::Ok(), [&] { return volume->Ready(); });
 }
 
-DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
+namespace {
+
+// The index of the first of `held` whose last slot is at or after `position`; a search read in
+// turn finds it at `hint`, where the last one left off, without a search.
+size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
+  if (hint <= held.size() && (hint == held.size() || held[hint].last_slot() >= position) &&
+      (hint == 0 || held[hint - 1].last_slot() < position)) {
+    return hint;
+  }
+  return static_cast<size_t>(
+      std::partition_point(held.begin(), held.end(),
+                           [&](const HeldEntry& e) { return e.last_slot() < position; }) -
+      held.begin());
+}
+
+// The first of `held`, from index `at` on, that a search for `pattern` and `attributes`
+// admits, `position` moved past each entry passed; held.size() where the held entries end
+// before it (at an end marker, or past the last). The entries held are what ReadEntry would
+// read one by one, with no error among them.
+size_t NextHeld(std::span<const HeldEntry> held, size_t at, uint32_t& position,
+                const NameTemplate& pattern, uint8_t attributes) {
+  // "*.*" matches every name; only another pattern needs the entries' templates.
+  const bool every_name = SameTemplate(pattern, kEveryName);
+  for (; at < held.size(); ++at) {
+    const HeldEntry& entry = held[at];
+    if (entry.end_marker()) break;
+    position = entry.slot + 1u;
+    if (Admits(attributes, entry.attributes()) &&
+        (every_name || Matches(pattern, entry.name_template()))) {
+      return at;
+    }
+  }
+  return held.size();
+}
+
+// Copies `size` bytes (9 to 21) of a found entry as two copies of fixed size that overlap,
+// and the NUL after them.
+void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  }
+  to[size] = 0;
+}
+
+}  // namespace
+
+bool DosKernel::FindNextHeld(uint8_t* dta) {
+  const int drive = dta[dta::kDrive] - 1;
+  if (!Valid(drive)) return false;
+  const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
+  std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+  uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
+  NameTemplate pattern;
+  std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
+  const size_t at = NextHeld(held, HeldIndex(held, position, held_next_), position, pattern,
+                             dta[dta::kSearchAttribute]);
+  if (at == held.size()) return false;
+  held_next_ = at + 1;
+  const HeldEntry& entry = held[at];
+  PutWord(dta + dta::kPositionLow, position & 0xFFFF);
+  PutWord(dta + dta::kPositionHigh, position >> 16);
+  CopyFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
+  return true;
+}
+
+DriveStatus DosKernel::Continue(Search& search, Found& out) {
+  std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+  const size_t at = NextHeld(held, HeldIndex(held, search.position, held_next_), search.position,
+                             search.name_template, search.attributes);
+  if (at == held.size()) return ReadOn(search, out);
+  held_next_ = at + 1;
+  out = {held[at].found.data(), held[at].found_size()};
+  return DriveStatus::Ok();
+}
+
+DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
   Drive* volume = drives_[search.drive].get();
+  DirEntry& found = found_;
   for (;;) {
     uint32_t next = search.position;
     DriveStatus status =
@@ -433,16 +520,26 @@ DriveStatus DosKernel::Continue(Search& search, DirEntry& found) {
     search.position = next;
     if (!Admits(search.attributes, found.attributes)) continue;
     if (found.name_template[0] == '\0') found.name_template = TemplateOfName(found.name);
-    if (Matches(search.name_template, found.name_template)) return DriveStatus::Ok();
+    if (Matches(search.name_template, found.name_template)) break;
   }
+  uint8_t* bytes = found_bytes_.data();
+  bytes[0] = found.attributes;
+  PutWord(bytes + 1, found.time);
+  PutWord(bytes + 3, found.date);
+  PutWord(bytes + 5, found.size & 0xFFFF);
+  PutWord(bytes + 7, found.size >> 16);
+  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
+  std::copy_n(found.name.data(), length, bytes + HeldEntry::kName);
+  out = {bytes, HeldEntry::kName + length};
+  return DriveStatus::Ok();
 }
 
 // The DTA as one block, written in place where it lies in conventional memory: the search
 // state, the entry found, its name and NUL. The bytes after the NUL stay as they were. A find
 // next read the state from where it lies, so in place only its position changes.
-void DosKernel::WriteSearch(const Search& search, const DirEntry& found, bool state_in_place) {
-  size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
-  size_t size = dta::kName + length + 1;
+void DosKernel::WriteSearch(const Search& search, const Found& found, bool state_in_place) {
+  static_assert(dta::kName - dta::kAttribute == HeldEntry::kName);
+  size_t size = dta::kAttribute + found.size + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
@@ -455,13 +552,7 @@ void DosKernel::WriteSearch(const Search& search, const DirEntry& found, bool st
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  bytes[dta::kAttribute] = found.attributes;
-  PutWord(bytes + dta::kTime, found.time);
-  PutWord(bytes + dta::kDate, found.date);
-  PutWord(bytes + dta::kFileSize, found.size & 0xFFFF);
-  PutWord(bytes + dta::kFileSize + 2, found.size >> 16);
-  std::memcpy(bytes + dta::kName, found.name.data(), length);
-  bytes[dta::kName + length] = 0;
+  CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,11 +124,25 @@ class DosKernel {
     uint32_t position = 0;
     DirectoryId dir = 0;
   };
-  // Reads on from `search` to the next entry that the search admits.
-  DriveStatus Continue(Search& search, DirEntry& found);
+  // The entry a search found, as the DTA takes it from its attribute byte on: `size` bytes of
+  // a HeldEntry's `found` form, the name's NUL after them.
+  struct Found {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+  };
+  // All of a find next where the DTA lies whole in conventional memory at `dta` and the entry
+  // it finds is one the drive holds: true when it found it there; false, with nothing written,
+  // where the general path is to answer.
+  bool FindNextHeld(uint8_t* dta);
+  // Reads on from `search` to the next entry that the search admits: through the entries the
+  // drive holds while they last, then entry by entry.
+  DriveStatus Continue(Search& search, Found& found);
+  // Continue's reading entry by entry through ReadEntry, kept apart from its loop over the
+  // held entries so that the loop stays small.
+  [[gnu::noinline]] DriveStatus ReadOn(Search& search, Found& found);
   // Writes the search and the entry found into the DTA; with `state_in_place`, the search state
   // lies there already (read in place by a find next) but for its position.
-  void WriteSearch(const Search& search, const DirEntry& found, bool state_in_place = false);
+  void WriteSearch(const Search& search, const Found& found, bool state_in_place = false);
   void EndSearch();
 
   // Runs a drive operation; a critical error goes to the interrupt 24h handler, whose answer
@@ -146,7 +161,9 @@ class DosKernel {
   int current_drive_ = kDriveC;
   uint8_t version_major_ = kDefaultDosMajor, version_minor_ = kDefaultDosMinor;
   FarPointer dta_{};
-  DirEntry found_;  // the entry a search found last, kept so that its name keeps its storage
+  DirEntry found_;  // the entry a search read last, kept so that its name keeps its storage
+  std::array<uint8_t, HeldEntry::kFoundSize> found_bytes_{};  // and its DTA form
+  size_t held_next_ = 0;  // the held entry after the one found last, where a search goes on
   int default_prompts_ = 0;
 };
 
