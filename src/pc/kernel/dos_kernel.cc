@@ -478,6 +478,7 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
   if (!Valid(drive)) return false;
   const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
   std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+  if (held.empty()) return false;
   uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
   NameTemplate pattern;
   std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
@@ -494,6 +495,7 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
 
 DriveStatus DosKernel::Continue(Search& search, Found& out) {
   std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
+  if (held.empty()) return ReadOn(search, out);
   const size_t at = NextHeld(held, HeldIndex(held, search.position, held_next_), search.position,
                              search.name_template, search.attributes);
   if (at == held.size()) return ReadOn(search, out);
@@ -529,7 +531,7 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
   PutWord(bytes + 5, found.size & 0xFFFF);
   PutWord(bytes + 7, found.size >> 16);
   size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
-  std::copy_n(found.name.data(), length, bytes + HeldEntry::kName);
+  found.name.copy(reinterpret_cast<char*>(bytes + HeldEntry::kName), length);
   out = {bytes, HeldEntry::kName + length};
   return DriveStatus::Ok();
 }
