@@ -8,12 +8,7 @@
 namespace pc {
 namespace {
 constexpr uint32_t kMegabyte = 0x100000;
-constexpr uint32_t kMonoStart = 0xB0000;
 constexpr uint32_t kColourStart = 0xB8000;
-constexpr uint32_t kTextEnd = 0xC0000;
-// The grain of the memory map: no region and no mirror of one starts inside such a page.
-constexpr uint32_t kPageBytes = 0x1000;
-constexpr uint32_t kTextCells = (kTextEnd - kMonoStart) / 2;
 
 // Whether `size` bytes from segment:offset lie in conventional memory, the offset not wrapping.
 bool InConventional(uint16_t segment, uint16_t offset, size_t size) {
@@ -50,11 +45,11 @@ void Memory::SetHerculesConfig(uint8_t value) {
 
 void Memory::MapText() {
   for (int page = 0; page < kTextPages; ++page) {
-    const uint32_t address = kMonoStart + page * kPageBytes;
+    const uint32_t address = kTextStart + page * kPageBytes;
     int32_t at = -1;
     if (address < kColourStart) {
       if (traits_.mono_memory) {
-        at = static_cast<int32_t>(traits_.mono_memory_4k ? kMonoStart : address);
+        at = static_cast<int32_t>(traits_.mono_memory_4k ? kTextStart : address);
       }
     } else if (traits_.colour_memory) {
       at = static_cast<int32_t>(
@@ -69,14 +64,14 @@ void Memory::MapText() {
 // Out of line, so that the writes that find no fill pending stay short.
 [[gnu::noinline]] void Memory::WritePendingFill(int page) {
   pending_fills_ &= static_cast<uint16_t>(~(1u << page));
-  FillPattern(bytes_ + kMonoStart + page * kPageBytes, kPageBytes, fill_bytes_[page][0],
+  FillPattern(bytes_ + kTextStart + page * kPageBytes, kPageBytes, fill_bytes_[page][0],
               fill_bytes_[page][1]);
 }
 
 void Memory::CountTextWrite(int64_t at) {
-  if (at < kMonoStart) return;
+  if (at < kTextStart) return;
   ++text_writes_;
-  if (cell_writes_) cell_writes_[(at - kMonoStart) / 2] = text_writes_;
+  if (cell_writes_) cell_writes_[(at - kTextStart) / 2] = text_writes_;
 }
 
 void Memory::CountTextRun(int64_t at, uint32_t run) {
@@ -87,9 +82,9 @@ void Memory::CountTextRun(int64_t at, uint32_t run) {
   // As CountTextWrite for each byte in turn: a cell keeps the count of the last of its bytes.
   // A page of text memory never runs past its end.
   const uint64_t first = text_writes_ + 1;  // the count of byte i is first + i
-  uint64_t* cells = cell_writes_.get() + (at - kMonoStart) / 2;
+  uint64_t* cells = cell_writes_.get() + (at - kTextStart) / 2;
   uint32_t i = 0;
-  if ((at - kMonoStart) % 2 == 1) *cells++ = first + i++;
+  if ((at - kTextStart) % 2 == 1) *cells++ = first + i++;
   const uint32_t pairs = (run - i) / 2;
   for (uint32_t k = 0; k < pairs; ++k) cells[k] = first + i + 1 + 2 * uint64_t{k};
   cells += pairs;
@@ -100,8 +95,8 @@ void Memory::CountTextRun(int64_t at, uint32_t run) {
 
 uint64_t Memory::CellWriteCount(uint16_t segment, uint16_t offset) const {
   const int64_t at = Resolve(Linear(segment, offset));
-  if (at < kMonoStart || !cell_writes_) return 0;
-  const uint32_t cell = static_cast<uint32_t>(at - kMonoStart) / 2;
+  if (at < kTextStart || !cell_writes_) return 0;
+  const uint32_t cell = static_cast<uint32_t>(at - kTextStart) / 2;
   const uint64_t filled = fill_counts_[TextPage(at)];
   const uint64_t by_fill = filled == 0 ? 0 : filled + 2 * uint64_t{cell % kCellsPerTextPage};
   return std::max(cell_writes_[cell], by_fill);
@@ -111,7 +106,7 @@ int64_t Memory::Resolve(uint32_t address) const {
   address &= kMegabyte - 1;
   if (address < kConventionalEnd) return address;
   // Below B0000h the difference wraps round to a page far past the text pages.
-  const uint32_t page = (address - kMonoStart) / kPageBytes;
+  const uint32_t page = (address - kTextStart) / kPageBytes;
   if (page >= kTextPages || text_map_[page] < 0) return -1;
   return text_map_[page] + (address & (kPageBytes - 1));
 }
@@ -119,7 +114,7 @@ int64_t Memory::Resolve(uint32_t address) const {
 uint8_t Memory::ReadLinear(uint32_t address) const {
   const int64_t at = Resolve(address);
   if (at < 0) return 0xFF;
-  if (at >= kMonoStart && (pending_fills_ >> TextPage(at) & 1)) {
+  if (at >= kTextStart && (pending_fills_ >> TextPage(at) & 1)) {
     return fill_bytes_[TextPage(at)][at % 2];
   }
   return bytes_[static_cast<size_t>(at)];
@@ -146,8 +141,8 @@ void Memory::WriteWordMapped(uint16_t segment, uint16_t offset, uint16_t value) 
   }
   const int64_t at = Resolve(address);
   if (at < 0) return;
-  if (at >= kMonoStart) {
-    const uint32_t in_text = static_cast<uint32_t>(at) - kMonoStart;
+  if (at >= kTextStart) {
+    const uint32_t in_text = static_cast<uint32_t>(at) - kTextStart;
     if (pending_fills_ >> (in_text / kPageBytes) & 1) [[unlikely]] {
       WritePendingFill(static_cast<int>(in_text / kPageBytes));
     }
@@ -187,7 +182,7 @@ void Memory::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8
     if (at >= 0) {
       WritePendingFillAt(at);
       std::memcpy(bytes_ + at, in.data() + done, run);
-      if (at >= kMonoStart) CountTextRun(at, static_cast<uint32_t>(run));
+      if (at >= kTextStart) CountTextRun(at, static_cast<uint32_t>(run));
     }
     done += run;
   }
@@ -206,7 +201,7 @@ void Memory::FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16
     const int64_t at = Resolve(address);
     // The pattern starts with the half that byte `done` takes.
     const uint8_t even = halves[done % 2], odd = halves[(done + 1) % 2];
-    if (at >= kMonoStart && run == kPageBytes) {
+    if (at >= kTextStart && run == kPageBytes) {
       // A whole text page: its fill is kept, to be written out if a part of it is written.
       const int page = TextPage(at);
       pending_fills_ |= static_cast<uint16_t>(1u << page);
@@ -217,7 +212,7 @@ void Memory::FillWords(uint16_t segment, uint16_t offset, uint32_t count, uint16
     } else if (at >= 0) {
       WritePendingFillAt(at);
       FillPattern(bytes_ + at, run, even, odd);
-      if (at >= kMonoStart) CountTextRun(at, run);
+      if (at >= kTextStart) CountTextRun(at, run);
     }
     done += run;
   }

@@ -86,11 +86,13 @@ class Memory {
   uint64_t CellWriteCount(uint16_t segment, uint16_t offset) const;
 
  private:
-  // Text memory (B0000h-BFFFFh) in pages of the memory map's grain: 4 KiB.
+  // The grain of the memory map: no region and no mirror of one starts inside such a page.
+  static constexpr uint32_t kPageBytes = 0x1000;
+  // Text memory (B0000h-BFFFFh) in pages of that grain.
   static constexpr uint32_t kTextStart = 0xB0000;
-  static constexpr uint32_t kTextPageBytes = 0x1000;
   static constexpr int kTextPages = 16;
-  static constexpr uint32_t kCellsPerTextPage = kTextPageBytes / 2;
+  static constexpr uint32_t kCellsPerTextPage = kPageBytes / 2;
+  static constexpr uint32_t kTextCells = kTextPages * kCellsPerTextPage;
 
   // Where a linear address lands in `bytes_`, or -1 where no memory answers: conventional
   // memory as it is, text memory through `text_map_`.
@@ -101,7 +103,7 @@ class Memory {
   void WriteBytesOfWord(uint16_t segment, uint16_t offset, uint16_t value);  // one at a time
   // Sets `text_map_` from the adapter and the Hercules configuration.
   void MapText();
-  static int TextPage(int64_t at) { return static_cast<int>((at - kTextStart) / kTextPageBytes); }
+  static int TextPage(int64_t at) { return static_cast<int>((at - kTextStart) / kPageBytes); }
 
   AdapterTraits traits_;
   uint8_t hercules_config_ = 0;

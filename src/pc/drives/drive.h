@@ -86,7 +86,10 @@ struct HeldEntry {
   /// ("NAME.EXT", at most 12 bytes); the NUL that follows the name in the area is not held.
   /// For end markers, bytes 1 and 2 hold the run's last slot.
   static constexpr size_t kFoundSize = 21;
-  static constexpr size_t kName = 9;            // where the name starts in `found`
+  static constexpr size_t kTime = 1;  // where the fields start in `found`
+  static constexpr size_t kDate = 3;
+  static constexpr size_t kSize = 5;
+  static constexpr size_t kName = 9;
   static constexpr uint8_t kEndMarkers = 0xFF;  // `name_length` of a run of end markers
 
   uint16_t slot = 0;  // the slot's number, the read position it stands at
@@ -95,6 +98,12 @@ struct HeldEntry {
 
   bool end_marker() const { return name_length == kEndMarkers; }
   uint8_t attributes() const { return found[0]; }
+  uint16_t time() const { return static_cast<uint16_t>(found[kTime] | found[kTime + 1] << 8); }
+  uint16_t date() const { return static_cast<uint16_t>(found[kDate] | found[kDate + 1] << 8); }
+  uint32_t size() const {
+    return found[kSize] | uint32_t{found[kSize + 1]} << 8 | uint32_t{found[kSize + 2]} << 16 |
+           uint32_t{found[kSize + 3]} << 24;
+  }
   /// The last read position that finds this entry.
   uint32_t last_slot() const { return end_marker() ? found[1] | uint32_t{found[2]} << 8 : slot; }
   std::string_view name() const {

@@ -71,11 +71,6 @@ bool Enterable(const HeldEntry& held) {
   return (held.attributes() & attr::kDirectory) != 0;
 }
 
-uint32_t Found32(const HeldEntry& held, size_t at) {
-  return held.found[at] | uint32_t{held.found[at + 1]} << 8 | uint32_t{held.found[at + 2]} << 16 |
-         uint32_t{held.found[at + 3]} << 24;
-}
-
 /// The directory a directory entry of a listing leads to, by the slot it stands at.
 struct Child {
   uint16_t slot = 0;
@@ -106,9 +101,9 @@ void Show(const DirectoryListing& listing, const HeldEntry& listed, DirEntry& en
   std::memcpy(entry.name.data(), listed.found.data() + HeldEntry::kName, listed.name_length);
   entry.name_template = listed.name_template();
   entry.attributes = listed.attributes();
-  entry.time = static_cast<uint16_t>(U16(listed.found.data() + 1));
-  entry.date = static_cast<uint16_t>(U16(listed.found.data() + 3));
-  entry.size = Found32(listed, 5);
+  entry.time = listed.time();
+  entry.date = listed.date();
+  entry.size = listed.size();
   entry.enterable = Enterable(listed);
   entry.child = 0;
   if (entry.enterable) {
@@ -509,8 +504,8 @@ void FatImageDrive::Decode(const uint8_t* slot, uint32_t number, HeldEntry& list
   listed.name_length = static_cast<uint8_t>(length);
   // Time, date and size as they are stored, the time at 16h: the DOS order.
   uint8_t attributes = slot[11];
-  std::memcpy(found + 1, slot + 0x16, 4);
-  std::memcpy(found + 5, slot + 0x1C, 4);
+  std::memcpy(found + HeldEntry::kTime, slot + 0x16, 4);
+  std::memcpy(found + HeldEntry::kSize, slot + 0x1C, 4);
   found[0] = (attributes & attr::kVolumeLabel) ? attr::kVolumeLabel : attributes;
 }
 

@@ -526,10 +526,10 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
   }
   uint8_t* bytes = found_bytes_.data();
   bytes[0] = found.attributes;
-  PutWord(bytes + 1, found.time);
-  PutWord(bytes + 3, found.date);
-  PutWord(bytes + 5, found.size & 0xFFFF);
-  PutWord(bytes + 7, found.size >> 16);
+  PutWord(bytes + HeldEntry::kTime, found.time);
+  PutWord(bytes + HeldEntry::kDate, found.date);
+  PutWord(bytes + HeldEntry::kSize, found.size & 0xFFFF);
+  PutWord(bytes + HeldEntry::kSize + 2, found.size >> 16);
   size_t length = std::min<size_t>(found.name.size(), dta::kNameSize - 1);
   found.name.copy(reinterpret_cast<char*>(bytes + HeldEntry::kName), length);
   out = {bytes, HeldEntry::kName + length};
@@ -540,7 +540,10 @@ DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
 // state, the entry found, its name and NUL. The bytes after the NUL stay as they were. A find
 // next read the state from where it lies, so in place only its position changes.
 void DosKernel::WriteSearch(const Search& search, const Found& found, bool state_in_place) {
-  static_assert(dta::kName - dta::kAttribute == HeldEntry::kName);
+  static_assert(dta::kTime - dta::kAttribute == HeldEntry::kTime &&
+                dta::kDate - dta::kAttribute == HeldEntry::kDate &&
+                dta::kFileSize - dta::kAttribute == HeldEntry::kSize &&
+                dta::kName - dta::kAttribute == HeldEntry::kName);
   size_t size = dta::kAttribute + found.size + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
