@@ -60,21 +60,9 @@ function draw() {
   canvas.dataset.blink = lit || frame.unlit === null ? 'lit' : 'unlit';
 }
 
-// The worker's RGB pixels as the canvas's RGBA ones.
-function imageOf(rgbBuffer, width, height) {
-  const rgb = new Uint8Array(rgbBuffer);
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
-    rgba[to] = rgb[from];
-    rgba[to + 1] = rgb[from + 1];
-    rgba[to + 2] = rgb[from + 2];
-    rgba[to + 3] = 0xFF;
-  }
-  return new ImageData(rgba, width, height);
-}
-
 function showFrame(message) {
-  const image = (buffer) => imageOf(buffer, message.width, message.height);
+  const image = (buffer) =>
+    new ImageData(new Uint8ClampedArray(buffer), message.width, message.height);
   frame = {lit: image(message.lit), unlit: message.unlit ? image(message.unlit) : null};
   if (canvas.width !== message.width || canvas.height !== message.height) {
     canvas.width = message.width;

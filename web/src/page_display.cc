@@ -16,6 +16,19 @@ bool SameScreen(const pc::ScreenImage& a, const pc::ScreenImage& b) {
          a.monochrome == b.monochrome && a.cells == b.cells;
 }
 
+// The renderer's RGB pixels as the canvas's RGBA ones (R, G, B, opaque, in memory order).
+// Made here rather than on the page's thread: this loop is compiled WebAssembly, where the
+// page's JavaScript took several milliseconds a frame, in the way of the next message.
+void ToRgba(const std::vector<uint8_t>& rgb, std::vector<uint32_t>* rgba) {
+  rgba->resize(rgb.size() / 3);
+  const uint8_t* from = rgb.data();
+  for (uint32_t& pixel : *rgba) {
+    pixel = 0xFF000000u | from[0] | static_cast<uint32_t>(from[1]) << 8 |
+            static_cast<uint32_t>(from[2]) << 16;
+    from += 3;
+  }
+}
+
 bool HasBlinkingCells(const pc::ScreenImage& screen) {
   return std::any_of(screen.cells.begin(), screen.cells.end(),
                      [](const pc::Cell& cell) { return (cell.attribute & 0x80) != 0; });
@@ -28,10 +41,10 @@ void PageDisplay::Show(const pc::Machine& machine) {
   if (shown_ && SameScreen(*shown_, screen)) return;
   const app::Frame lit = renderer_.Render(screen, true);
   if (lit.rgb.empty()) return;
-  app::Frame unlit;
-  if (HasBlinkingCells(screen)) unlit = renderer_.Render(screen, false);
-  PostFrameToPage(lit.rgb.data(), unlit.rgb.empty() ? nullptr : unlit.rgb.data(), lit.width,
-                  lit.height);
+  ToRgba(lit.rgb, &lit_rgba_);
+  const bool blinks = HasBlinkingCells(screen);
+  if (blinks) ToRgba(renderer_.Render(screen, false).rgb, &unlit_rgba_);
+  PostFrameToPage(lit_rgba_.data(), blinks ? unlit_rgba_.data() : nullptr, lit.width, lit.height);
   shown_ = std::move(screen);
 }
 

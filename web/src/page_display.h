@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/render/screen_renderer.h"
 #include "pc/frontend.h"
@@ -32,7 +33,8 @@ class PageDisplay : public pc::Frontend {
 
   const app::ScreenRenderer& renderer_;
   std::optional<pc::ScreenImage> shown_;
-  std::deque<std::string> pending_;  // key reads the page sent, not yet read
+  std::vector<uint32_t> lit_rgba_, unlit_rgba_;  // the canvas's pixels of the last frame sent
+  std::deque<std::string> pending_;              // key reads the page sent, not yet read
   int bells_ = 0;
 };
 

@@ -12,8 +12,8 @@ namespace {
 EM_JS(void, PostText, (const char* type, const char* text, int size),
       { postMessage({type : UTF8ToString(type), text : UTF8ToString(text, size)}); });
 
-EM_JS(void, PostFrame, (const uint8_t* lit, const uint8_t* unlit, int width, int height), {
-  const bytes = width * height * 3;
+EM_JS(void, PostFrame, (const uint32_t* lit, const uint32_t* unlit, int width, int height), {
+  const bytes = width * height * 4;
   const message = {
     type : "frame",
     width : width,
@@ -39,7 +39,7 @@ void PostToPage(const char* type, const std::string& text) {
   PostText(type, text.data(), static_cast<int>(text.size()));
 }
 
-void PostFrameToPage(const uint8_t* lit, const uint8_t* unlit, int width, int height) {
+void PostFrameToPage(const uint32_t* lit, const uint32_t* unlit, int width, int height) {
   PostFrame(lit, unlit, width, height);
 }
 

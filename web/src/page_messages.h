@@ -12,9 +12,8 @@ namespace web {
 void PostToPage(const char* type, const std::string& text);
 
 /// Sends the page a frame to show: `lit` and, for a screen with blinking cells, `unlit`
-/// (else null), each `width` x `height` RGB pixels (the page makes them the canvas's RGBA, on
-/// its own thread).
-void PostFrameToPage(const uint8_t* lit, const uint8_t* unlit, int width, int height);
+/// (else null), each `width` x `height` pixels as the canvas takes them (RGBA bytes).
+void PostFrameToPage(const uint32_t* lit, const uint32_t* unlit, int width, int height);
 
 /// Gives the browser the worker's thread until the page sends keys, and returns them as a key
 /// script ("m", "<up>", "<lt>"). The machine's whole stack is kept meanwhile (Asyncify).
