@@ -79,6 +79,7 @@ class ImageReader {
     this.tailStart = Math.max(0, this.size - kTailBytes);
     this.tail = null;  // the bytes from tailStart on, once read
     this.tailLoading = null;  // the promise of them, once asked for
+    this.lastExact = null;  // {start, bytes} of the last read that came as its own bytes
   }
 
   readSlice(start, end) {
@@ -150,14 +151,22 @@ class ImageReader {
       }
     }
     if (waits.length === 0) return this.read(HEAPU8, out, length, position);
-    const started = performance.now();
     const count = Math.max(0, end - position);
+    // Within the bytes of the last exact read (the boot sector, read again right after the
+    // format's first look at the disk's start): those, at once.
+    const last = this.lastExact;
+    if (last !== null && position >= last.start && end <= last.start + last.bytes.length) {
+      HEAPU8.set(last.bytes.subarray(position - last.start, end - last.start), out);
+      return count;
+    }
+    const started = performance.now();
     // The program goes on with whichever comes first: its blocks, or its own bytes.
     const exact = count <= kExactBytes ? this.readers.read(this.blob, position, end, true)
                                        : Promise.reject(new Error('read with its blocks'));
     return Promise.any([Promise.all(waits).then(() => null), exact]).then((bytes) => {
       this.readMs += performance.now() - started;
       if (bytes === null) return this.read(HEAPU8, out, length, position);
+      this.lastExact = {start: position, bytes};
       HEAPU8.set(bytes, out);
       return count;
     }, () => -1);
