@@ -83,6 +83,7 @@ DosKernel::~DosKernel() = default;
 
 void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
   if (drive < 0 || drive >= kDriveLetters) return;
+  ForgetHeld();
   drives_[drive] = std::move(volume);
   if (drives_[drive]) drives_[drive]->set_progress([this] { machine_.Progress(); });
   current_dirs_[drive] = Location{};
@@ -90,6 +91,7 @@ void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
 }
 
 Drive* DosKernel::drive(int number) {
+  ForgetHeld();
   return number >= 0 && number < kDriveLetters ? drives_[number].get() : nullptr;
 }
 
@@ -103,6 +105,7 @@ std::string DosKernel::current_directory(int drive) const {
 
 std::vector<DirectoryId> DosKernel::ResolveDirectory(int drive, const std::string& path) {
   if (!Valid(drive)) return {};
+  ForgetHeld();
   Drive* volume = drives_[drive].get();
   std::vector<DirectoryId> ids = {volume->Root()};
   for (const std::string& component : SplitDosPath(path).components) {
@@ -134,6 +137,8 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
 
 void DosKernel::Int21(Registers& r) {
   r.carry = false;
+  // Any function but a find next may call a drive; one that does not loses little.
+  if (r.ah() != 0x4F) ForgetHeld();
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;
     case 0x19: r.set_al(static_cast<uint8_t>(current_drive_)); break;
@@ -427,7 +432,8 @@ namespace {
 
 // The index of the first of `held` whose last slot is at or after `position`; a search read in
 // turn finds it at `hint`, where the last one left off, without a search.
-size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
+[[gnu::always_inline]] inline size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position,
+                                               size_t hint) {
   if (hint <= held.size() && (hint == held.size() || held[hint].last_slot() >= position) &&
       (hint == 0 || held[hint - 1].last_slot() < position)) {
     return hint;
@@ -442,16 +448,24 @@ size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint
 // admits, `position` moved past each entry passed; held.size() where the held entries end
 // before it (at an end marker, or past the last). The entries held are what ReadEntry would
 // read one by one, with no error among them.
-size_t NextHeld(std::span<const HeldEntry> held, size_t at, uint32_t& position,
-                const NameTemplate& pattern, uint8_t attributes) {
+[[gnu::always_inline]] inline size_t NextHeld(std::span<const HeldEntry> held, size_t at,
+                                              uint32_t& position, const NameTemplate& pattern,
+                                              uint8_t attributes) {
   // "*.*" matches every name; only another pattern needs the entries' templates.
-  const bool every_name = SameTemplate(pattern, kEveryName);
+  if (SameTemplate(pattern, kEveryName)) {
+    for (; at < held.size(); ++at) {
+      const HeldEntry& entry = held[at];
+      if (entry.end_marker()) break;
+      position = entry.slot + 1u;
+      if (Admits(attributes, entry.attributes())) return at;
+    }
+    return held.size();
+  }
   for (; at < held.size(); ++at) {
     const HeldEntry& entry = held[at];
     if (entry.end_marker()) break;
     position = entry.slot + 1u;
-    if (Admits(attributes, entry.attributes()) &&
-        (every_name || Matches(pattern, entry.name_template()))) {
+    if (Admits(attributes, entry.attributes()) && Matches(pattern, entry.name_template())) {
       return at;
     }
   }
@@ -475,18 +489,30 @@ void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
 
 bool DosKernel::FindNextHeld(uint8_t* dta) {
   const int drive = dta[dta::kDrive] - 1;
-  if (!Valid(drive)) return false;
   const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
-  std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
-  if (held.empty()) return false;
   uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
+  HeldSearch& last = held_search_;
+  size_t at = 0;
+  if (drive == last.drive && dir == last.dir) {
+    // Going on where the last find left off: the entry after it, without a search.
+    at = position == last.position ? last.next : HeldIndex(last.held, position, last.next);
+  } else {
+    if (!Valid(drive)) return false;
+    ForgetHeld();
+    std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+    if (held.empty()) return false;
+    at = HeldIndex(held, position, last.next);
+    last.drive = drive;
+    last.dir = dir;
+    last.held = held;
+  }
   NameTemplate pattern;
   std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
-  const size_t at = NextHeld(held, HeldIndex(held, position, held_next_), position, pattern,
-                             dta[dta::kSearchAttribute]);
-  if (at == held.size()) return false;
-  held_next_ = at + 1;
-  const HeldEntry& entry = held[at];
+  at = NextHeld(last.held, at, position, pattern, dta[dta::kSearchAttribute]);
+  if (at == last.held.size()) return false;
+  last.next = at + 1;
+  last.position = position;
+  const HeldEntry& entry = last.held[at];
   PutWord(dta + dta::kPositionLow, position & 0xFFFF);
   PutWord(dta + dta::kPositionHigh, position >> 16);
   CopyFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
@@ -494,17 +520,20 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
 }
 
 DriveStatus DosKernel::Continue(Search& search, Found& out) {
+  ForgetHeld();
   std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
   if (held.empty()) return ReadOn(search, out);
-  const size_t at = NextHeld(held, HeldIndex(held, search.position, held_next_), search.position,
+  HeldSearch& last = held_search_;
+  const size_t at = NextHeld(held, HeldIndex(held, search.position, last.next), search.position,
                              search.name_template, search.attributes);
   if (at == held.size()) return ReadOn(search, out);
-  held_next_ = at + 1;
+  last = {search.drive, search.dir, held, at + 1, search.position};
   out = {held[at].found.data(), held[at].found_size()};
   return DriveStatus::Ok();
 }
 
 DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
+  ForgetHeld();
   Drive* volume = drives_[search.drive].get();
   DirEntry& found = found_;
   for (;;) {

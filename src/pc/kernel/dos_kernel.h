@@ -53,7 +53,7 @@ class DosKernel {
   /// Puts a drive in a letter (0 = A:), its current directory at the root. A: holds the
   /// empty floppy from the start.
   void Mount(int drive, std::unique_ptr<Drive> volume);
-  Drive* drive(int number);
+  Drive* drive(int number);  // the drive may be called through it: held entries are let go
 
   /// The drive that is current (0 = A:).
   void SetCurrentDrive(int drive);
@@ -163,7 +163,19 @@ class DosKernel {
   FarPointer dta_{};
   DirEntry found_;  // the entry a search read last, kept so that its name keeps its storage
   std::array<uint8_t, HeldEntry::kFoundSize> found_bytes_{};  // and its DTA form
-  size_t held_next_ = 0;  // the held entry after the one found last, where a search goes on
+  // The held entries a search went on in last, kept while no other call reaches the drive
+  // (they last until then), so that a find next in the same directory asks the drive nothing;
+  // `drive` is -1 once the drive has been called since. `next` is the held entry after the one
+  // found last, where a search goes on, and `position` the read position written with it.
+  struct HeldSearch {
+    int drive = -1;
+    DirectoryId dir = 0;
+    std::span<const HeldEntry> held;
+    size_t next = 0;
+    uint32_t position = 0;
+  };
+  void ForgetHeld() { held_search_.drive = -1; }
+  HeldSearch held_search_;
   int default_prompts_ = 0;
 };
 
