@@ -4,6 +4,8 @@
 #include "pc/kernel/dos_kernel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -47,13 +49,32 @@ bool Admits(uint8_t search, uint8_t entry) {
   return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
 }
 
+// Little-endian words of memory, whatever the host's byte order, each one load or store.
+template <typename Word>
+Word Swapped(Word value) {
+  if constexpr (std::endian::native == std::endian::little) return value;
+  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
+  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
+  return __builtin_bswap16(value);
+}
+template <typename Word>
+Word Load(const uint8_t* bytes) {
+  Word value;
+  std::memcpy(&value, bytes, sizeof value);
+  return Swapped(value);
+}
+template <typename Word>
+void Store(uint8_t* bytes, Word value) {
+  value = Swapped(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
 uint32_t Word(const uint8_t* bytes) {
-  return bytes[0] | uint32_t{bytes[1]} << 8;
+  return Load<uint16_t>(bytes);
 }
 
 void PutWord(uint8_t* bytes, uint32_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
+  Store(bytes, static_cast<uint16_t>(value));
 }
 
 }  // namespace
@@ -278,12 +299,16 @@ void DosKernel::FindFirst(Registers& r) {
 
 void DosKernel::FindNext(Registers& r) {
   // Where the DTA lies whole in conventional memory and the entry is among those the drive
-  // holds, all of the find is done in place; else as follows, from the same DTA bytes.
+  // holds, all of the find is done in place; else as FindNextRead does it.
   if (uint8_t* dta = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
       dta != nullptr && FindNextHeld(dta)) {
     r.ax = 0;
     return;
   }
+  FindNextRead(r);
+}
+
+void DosKernel::FindNextRead(Registers& r) {
   // The search state, read in place where it lies in conventional memory.
   uint8_t buffer[dta::kAttribute];
   const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
@@ -485,6 +510,57 @@ void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
   to[size] = 0;
 }
 
+// The bytes of a word below byte `count` (0 to 8 and more).
+constexpr uint64_t Below(size_t count) {
+  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+// For a found entry of each size (9 to 21 bytes), the masks of the area's bytes 8 to 15 and 16
+// to 21: those the entry's bytes fill, and those that keep what was there (the byte between
+// is the NUL).
+struct FoundMasks {
+  uint64_t middle_found, middle_kept, end_found, end_kept;
+};
+constexpr auto kFoundMasks = [] {
+  std::array<FoundMasks, HeldEntry::kFoundSize + 1> masks{};
+  for (size_t size = HeldEntry::kName; size < masks.size(); ++size) {
+    masks[size] = {Below(size - 8), ~Below(size - 7), Below(size > 16 ? size - 16 : 0),
+                   ~Below(size > 15 ? size - 15 : 0)};
+  }
+  return masks;
+}();
+
+// Writes `size` bytes (9 to 21) of a found entry at `to`, the DTA's attribute byte, with the
+// NUL after them and the rest of the area's 22 bytes as they were, as four stores of 8, 8, 4
+// and 2 bytes at fixed places: a program that reads the area in those pieces (as the library
+// does) takes each from one store, rather than waiting for stores of other sizes to reach the
+// cache. The 21 bytes at `from` are read as words, none past them.
+inline void PutFound(uint8_t* to, const uint8_t* from, size_t size) {
+  static_assert(dta::kSize - dta::kAttribute == 22 && HeldEntry::kFoundSize == 21 &&
+                HeldEntry::kName == 9);
+  const FoundMasks& masks = kFoundMasks[size];
+  const uint64_t middle = (Load<uint64_t>(from + 8) & masks.middle_found) |
+                          (Load<uint64_t>(to + 8) & masks.middle_kept);
+  const uint64_t old_end = Load<uint32_t>(to + 16) | uint64_t{Load<uint16_t>(to + 20)} << 32;
+  const uint64_t end =
+      ((Load<uint64_t>(from + 13) >> 24) & masks.end_found) | (old_end & masks.end_kept);
+  Store(to, Load<uint64_t>(from));
+  Store(to + 8, middle);
+  Store(to + 16, static_cast<uint32_t>(end));
+  Store(to + 20, static_cast<uint16_t>(end >> 32));
+}
+
+// Whether the 11 bytes of a template at `bytes` are "*.*"'s: two words read where they lie,
+// since a copy of them would be read back before its stores reach the cache.
+inline bool EveryNameAt(const uint8_t* bytes) {
+  constexpr uint64_t kAsks = 0x3F3F3F3F3F3F3F3Fu;  // '?' in every byte
+  static_assert(kEveryName[0] == 0x3F && kEveryName[10] == 0x3F);
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 3, sizeof high);
+  return ((low ^ kAsks) | (high ^ kAsks)) == 0;
+}
+
 }  // namespace
 
 bool DosKernel::FindNextHeld(uint8_t* dta) {
@@ -492,30 +568,41 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
   const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
   uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
   HeldSearch& last = held_search_;
-  size_t at = 0;
-  if (drive == last.drive && dir == last.dir) {
-    // Going on where the last find left off: the entry after it, without a search.
-    at = position == last.position ? last.next : HeldIndex(last.held, position, last.next);
-  } else {
-    if (!Valid(drive)) return false;
-    ForgetHeld();
-    std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
-    if (held.empty()) return false;
-    at = HeldIndex(held, position, last.next);
-    last.drive = drive;
-    last.dir = dir;
-    last.held = held;
+  size_t at = last.next;
+  // Going on where the last find left off: the entry after it, without a search.
+  if (drive != last.drive || dir != last.dir || position != last.position) {
+    if (!TakeHeld(drive, dir, position, at)) return false;
   }
-  NameTemplate pattern;
-  std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
-  at = NextHeld(last.held, at, position, pattern, dta[dta::kSearchAttribute]);
+  const uint8_t attributes = dta[dta::kSearchAttribute];
+  if (EveryNameAt(dta + dta::kTemplate)) {
+    at = NextHeld(last.held, at, position, kEveryName, attributes);
+  } else {
+    NameTemplate pattern;
+    std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
+    at = NextHeld(last.held, at, position, pattern, attributes);
+  }
   if (at == last.held.size()) return false;
   last.next = at + 1;
   last.position = position;
   const HeldEntry& entry = last.held[at];
   PutWord(dta + dta::kPositionLow, position & 0xFFFF);
   PutWord(dta + dta::kPositionHigh, position >> 16);
-  CopyFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
+  PutFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
+  return true;
+}
+
+bool DosKernel::TakeHeld(int drive, DirectoryId dir, uint32_t position, size_t& at) {
+  HeldSearch& last = held_search_;
+  if (drive != last.drive || dir != last.dir) {
+    if (!Valid(drive)) return false;
+    ForgetHeld();
+    std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+    if (held.empty()) return false;
+    last.drive = drive;
+    last.dir = dir;
+    last.held = held;
+  }
+  at = HeldIndex(last.held, position, last.next);
   return true;
 }
 
@@ -576,6 +663,7 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   size_t size = dta::kAttribute + found.size + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
+  const uint8_t* whole = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
   if (in_place == nullptr || !state_in_place) {
     bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
@@ -586,7 +674,11 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
+  if (whole != nullptr) {
+    PutFound(bytes + dta::kAttribute, found.bytes, found.size);
+  } else {
+    CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
+  }
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }

@@ -133,7 +133,12 @@ class DosKernel {
   // All of a find next where the DTA lies whole in conventional memory at `dta` and the entry
   // it finds is one the drive holds: true when it found it there; false, with nothing written,
   // where the general path is to answer.
-  bool FindNextHeld(uint8_t* dta);
+  [[gnu::always_inline]] inline bool FindNextHeld(uint8_t* dta);
+  // Where a find next that does not go on from the last one starts among the held entries of
+  // `dir` on `drive`: false where the drive holds none.
+  [[gnu::noinline]] bool TakeHeld(int drive, DirectoryId dir, uint32_t position, size_t& at);
+  // A find next from the DTA's bytes wherever they lie, read entry by entry where need be.
+  [[gnu::noinline]] void FindNextRead(Registers& r);
   // Reads on from `search` to the next entry that the search admits: through the entries the
   // drive holds while they last, then entry by entry.
   DriveStatus Continue(Search& search, Found& found);
