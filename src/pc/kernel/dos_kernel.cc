@@ -95,7 +95,8 @@ DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored, Operat
   }
 }
 
-DosKernel::DosKernel(Machine& machine) : machine_(machine), dta_(kDefaultDta) {
+DosKernel::DosKernel(Machine& machine) : machine_(machine) {
+  SetDta(kDefaultDta);
   Mount(kDriveA, std::make_unique<EmptyFloppyDrive>());
   machine_.SetVector(0x24, kDefaultCriticalHandler);
 }
@@ -158,12 +159,21 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
 
 void DosKernel::Int21(Registers& r) {
   r.carry = false;
-  // Any function but a find next may call a drive; one that does not loses little.
-  if (r.ah() != 0x4F) ForgetHeld();
+  if (r.ah() == 0x4F) {
+    // Where the DTA lies whole in conventional memory and the entry is among those the drive
+    // holds, all of the find is done in place; else as FindNextRead does it.
+    if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
+      r.ax = 0;
+      return;
+    }
+    return FindNextRead(r);
+  }
+  // Any other function may call a drive; one that does not loses little.
+  ForgetHeld();
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;
     case 0x19: r.set_al(static_cast<uint8_t>(current_drive_)); break;
-    case 0x1A: dta_ = {r.ds, r.dx}; break;
+    case 0x1A: SetDta({r.ds, r.dx}); break;
     case 0x25: machine_.SetVector(r.al(), {r.ds, r.dx}); break;
     case 0x30:
       r.ax = static_cast<uint16_t>(version_minor_ << 8 | version_major_);
@@ -183,7 +193,6 @@ void DosKernel::Int21(Registers& r) {
     case 0x44: Ioctl(r); break;
     case 0x47: GetCurrentDirectory(r); break;
     case 0x4E: FindFirst(r); break;
-    case 0x4F: FindNext(r); break;
     default: Fail(r, dos_error::kInvalidFunction); break;
   }
 }
@@ -297,15 +306,9 @@ void DosKernel::FindFirst(Registers& r) {
   r.ax = 0;
 }
 
-void DosKernel::FindNext(Registers& r) {
-  // Where the DTA lies whole in conventional memory and the entry is among those the drive
-  // holds, all of the find is done in place; else as FindNextRead does it.
-  if (uint8_t* dta = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
-      dta != nullptr && FindNextHeld(dta)) {
-    r.ax = 0;
-    return;
-  }
-  FindNextRead(r);
+void DosKernel::SetDta(FarPointer dta) {
+  dta_ = dta;
+  dta_plain_ = machine_.memory().Plain(dta.segment, dta.offset, dta::kSize);
 }
 
 void DosKernel::FindNextRead(Registers& r) {

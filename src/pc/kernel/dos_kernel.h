@@ -99,7 +99,7 @@ class DosKernel {
   void MakeDirectory(Registers& r);
   void RemoveDirectory(Registers& r);
   void FindFirst(Registers& r);
-  void FindNext(Registers& r);
+  void SetDta(FarPointer dta);
   void FreeSpace(Registers& r);
   void Ioctl(Registers& r);
 
@@ -166,6 +166,7 @@ class DosKernel {
   int current_drive_ = kDriveC;
   uint8_t version_major_ = kDefaultDosMajor, version_minor_ = kDefaultDosMinor;
   FarPointer dta_{};
+  uint8_t* dta_plain_ = nullptr;  // the DTA's bytes where it lies whole in conventional memory
   DirEntry found_;  // the entry a search read last, kept so that its name keeps its storage
   std::array<uint8_t, HeldEntry::kFoundSize> found_bytes_{};  // and its DTA form
   // The held entries a search went on in last, kept while no other call reaches the drive
