@@ -129,7 +129,7 @@ void Machine::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> by
   // 2 and 1, each one load: a block that was just written in the same pieces (as the kernel
   // writes a found entry into the DTA) is read from those stores at once, where a copy of
   // other pieces would wait for them to reach the cache.
-  constexpr size_t kSmallBlock = 32;
+  constexpr size_t kSmallBlock = 31;
   const size_t size = bytes.size();
   const uint8_t* from = memory_.Plain(segment, offset, size);
   if (from == nullptr || size > kSmallBlock) {
@@ -137,19 +137,22 @@ void Machine::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> by
     return;
   }
   uint8_t* to = bytes.data();
-  auto piece = [&]<size_t kBytes>(std::integral_constant<size_t, kBytes>) {
+  auto piece = [&](auto bytes_of) {
+    constexpr size_t kBytes = decltype(bytes_of)::value;
     uint8_t word[kBytes];
     std::memcpy(word, from, kBytes);
     std::memcpy(to, word, kBytes);
     from += kBytes;
     to += kBytes;
   };
-  size_t left = size;
-  for (int i = 0; i < 4 && left >= 8; ++i, left -= 8) piece(std::integral_constant<size_t, 8>{});
-  if (left >= 4) piece(std::integral_constant<size_t, 4>{}), left -= 4;
-  if (left >= 2) piece(std::integral_constant<size_t, 2>{}), left -= 2;
-  if (left >= 1) piece(std::integral_constant<size_t, 1>{});
+  using Eight = std::integral_constant<size_t, 8>;
+  if (size & 16) piece(Eight{}), piece(Eight{});
+  if (size & 8) piece(Eight{});
+  if (size & 4) piece(std::integral_constant<size_t, 4>{});
+  if (size & 2) piece(std::integral_constant<size_t, 2>{});
+  if (size & 1) piece(std::integral_constant<size_t, 1>{});
 }
+
 uint8_t Machine::In(uint16_t port) {
   return ports_.In(port);
 }
