@@ -159,17 +159,23 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
 
 void DosKernel::Int21(Registers& r) {
   r.carry = false;
-  if (r.ah() == 0x4F) {
-    // Where the DTA lies whole in conventional memory and the entry is among those the drive
-    // holds, all of the find is done in place; else as FindNextRead does it.
-    if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
-      r.ax = 0;
-      return;
-    }
-    return FindNextRead(r);
-  }
+  if (r.ah() == 0x4F) return FindNext(r);
   // Any other function may call a drive; one that does not loses little.
   ForgetHeld();
+  Others(r);
+}
+
+void DosKernel::FindNext(Registers& r) {
+  // Where the DTA lies whole in conventional memory and the entry is among those the drive
+  // holds, all of the find is done in place; else as FindNextRead does it.
+  if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
+    r.ax = 0;
+    return;
+  }
+  FindNextRead(r);
+}
+
+void DosKernel::Others(Registers& r) {
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;
     case 0x19: r.set_al(static_cast<uint8_t>(current_drive_)); break;
@@ -500,6 +506,16 @@ namespace {
   return held.size();
 }
 
+// NextHeld for a pattern other than "*.*", its template at `pattern`: kept out of the find
+// next that goes on in a listing of every name.
+[[gnu::noinline]] size_t NextMatching(std::span<const HeldEntry> held, size_t at,
+                                      uint32_t& position, const uint8_t* pattern,
+                                      uint8_t attributes) {
+  NameTemplate name_template;
+  std::memcpy(name_template.data(), pattern, name_template.size());
+  return NextHeld(held, at, position, name_template, attributes);
+}
+
 // Copies `size` bytes (9 to 21) of a found entry as two copies of fixed size that overlap,
 // and the NUL after them.
 void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
@@ -571,19 +587,15 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
   const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
   uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
   HeldSearch& last = held_search_;
-  size_t at = last.next;
   // Going on where the last find left off: the entry after it, without a search.
-  if (drive != last.drive || dir != last.dir || position != last.position) {
-    if (!TakeHeld(drive, dir, position, at)) return false;
-  }
+  size_t at = drive == last.drive && dir == last.dir && position == last.position
+                  ? last.next
+                  : TakeHeld(drive, dir, position);
+  if (at == kNoHeld) return false;
   const uint8_t attributes = dta[dta::kSearchAttribute];
-  if (EveryNameAt(dta + dta::kTemplate)) {
-    at = NextHeld(last.held, at, position, kEveryName, attributes);
-  } else {
-    NameTemplate pattern;
-    std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
-    at = NextHeld(last.held, at, position, pattern, attributes);
-  }
+  at = EveryNameAt(dta + dta::kTemplate)
+           ? NextHeld(last.held, at, position, kEveryName, attributes)
+           : NextMatching(last.held, at, position, dta + dta::kTemplate, attributes);
   if (at == last.held.size()) return false;
   last.next = at + 1;
   last.position = position;
@@ -594,19 +606,18 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
   return true;
 }
 
-bool DosKernel::TakeHeld(int drive, DirectoryId dir, uint32_t position, size_t& at) {
+size_t DosKernel::TakeHeld(int drive, DirectoryId dir, uint32_t position) {
   HeldSearch& last = held_search_;
   if (drive != last.drive || dir != last.dir) {
-    if (!Valid(drive)) return false;
+    if (!Valid(drive)) return kNoHeld;
     ForgetHeld();
     std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
-    if (held.empty()) return false;
+    if (held.empty()) return kNoHeld;
     last.drive = drive;
     last.dir = dir;
     last.held = held;
   }
-  at = HeldIndex(last.held, position, last.next);
-  return true;
+  return HeldIndex(last.held, position, last.next);
 }
 
 DriveStatus DosKernel::Continue(Search& search, Found& out) {

@@ -92,7 +92,10 @@ class DosKernel {
     std::vector<NameTemplate> parts;
   };
 
-  // The functions of interrupt 21h.
+  // The functions of interrupt 21h: a find next, kept apart so that the calls made most often
+  // go through the least code, and all the others.
+  [[gnu::noinline]] void FindNext(Registers& r);
+  [[gnu::noinline]] void Others(Registers& r);
   void SelectDrive(Registers& r);
   void GetCurrentDirectory(Registers& r);
   void ChangeDirectory(Registers& r);
@@ -135,8 +138,9 @@ class DosKernel {
   // where the general path is to answer.
   [[gnu::always_inline]] inline bool FindNextHeld(uint8_t* dta);
   // Where a find next that does not go on from the last one starts among the held entries of
-  // `dir` on `drive`: false where the drive holds none.
-  [[gnu::noinline]] bool TakeHeld(int drive, DirectoryId dir, uint32_t position, size_t& at);
+  // `dir` on `drive`: kNoHeld where the drive holds none.
+  static constexpr size_t kNoHeld = SIZE_MAX;
+  [[gnu::noinline]] size_t TakeHeld(int drive, DirectoryId dir, uint32_t position);
   // A find next from the DTA's bytes wherever they lie, read entry by entry where need be.
   [[gnu::noinline]] void FindNextRead(Registers& r);
   // Reads on from `search` to the next entry that the search admits: through the entries the
