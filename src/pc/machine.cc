@@ -2,6 +2,8 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace pc {
 namespace {
@@ -123,8 +125,34 @@ void Machine::WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint
   memory_.WriteBlock(segment, offset, bytes);
 }
 void Machine::ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const {
-  memory_.ReadBlock(segment, offset, bytes);
+  // A small block in conventional memory is copied in pieces of 8 bytes from its start, then 4,
+  // 2 and 1, each one load: a block that was just written in the same pieces (as the kernel
+  // writes a found entry into the DTA) is read from those stores at once, where a copy of
+  // other pieces would wait for them to reach the cache.
+  constexpr size_t kSmallBlock = 31;
+  const size_t size = bytes.size();
+  const uint8_t* from = memory_.Plain(segment, offset, size);
+  if (from == nullptr || size > kSmallBlock) {
+    memory_.ReadBlock(segment, offset, bytes);
+    return;
+  }
+  uint8_t* to = bytes.data();
+  auto piece = [&](auto bytes_of) {
+    constexpr size_t kBytes = decltype(bytes_of)::value;
+    uint8_t word[kBytes];
+    std::memcpy(word, from, kBytes);
+    std::memcpy(to, word, kBytes);
+    from += kBytes;
+    to += kBytes;
+  };
+  using Eight = std::integral_constant<size_t, 8>;
+  if (size & 16) piece(Eight{}), piece(Eight{});
+  if (size & 8) piece(Eight{});
+  if (size & 4) piece(std::integral_constant<size_t, 4>{});
+  if (size & 2) piece(std::integral_constant<size_t, 2>{});
+  if (size & 1) piece(std::integral_constant<size_t, 1>{});
 }
+
 uint8_t Machine::In(uint16_t port) {
   return ports_.In(port);
 }

@@ -73,11 +73,17 @@ void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
     PutPairs(dateText, (found.date >> 5) & 0x0F, found.date & 0x1F,
              (1980 + (found.date >> 9)) % 100);
     size = found.size;
-    // The whole field at once where the work buffer holds it (a copy of fixed length is a
-    // couple of moves); a shorter buffer takes what fits.
+    // The whole field at once where the work buffer holds it, in pieces of 8, 4 and 1 bytes
+    // that do not overlap: each is read whole from the store that wrote it, by this copy and
+    // by the reads of the name that follow; a shorter buffer takes what fits.
     constexpr std::size_t kField = std::tuple_size_v<decltype(found.nameField)>;
+    static_assert(kField == 13);
     if (fileName.size() >= kField) {
-      std::memcpy(fileName.data(), found.nameField.data(), kField);
+      char* to = fileName.data();
+      const char* from = found.nameField.data();
+      std::memcpy(to, from, 8);
+      std::memcpy(to + 8, from + 8, 4);
+      to[12] = from[12];
     } else {
       std::copy_n(found.nameField.begin(), fileName.size(), fileName.begin());
     }

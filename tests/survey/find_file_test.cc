@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -60,6 +61,8 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   TempDir dir;
   SetTime(dir.File("A.TXT", 100).string(), 1990, 7, 4, 23, 59, 58);
   SetTime(dir.File("B.DAT", 2048).string(), 2000, 1, 2, 3, 4, 6);
+  // Sparse: its size alone is what counts.
+  ASSERT_EQ(0, truncate(dir.File("CDEFGHIJ.KLM", 0).c_str(), 0x7E3A2B1C));
   MachineWithC pc(HostDrive(dir.path().string()));
 
   Search s;
@@ -81,6 +84,12 @@ TEST(FindFileTest, WritesTimeDateSizeAndName) {
   EXPECT_EQ("03-04-06", s.time_text);
   EXPECT_EQ("01-02-00", s.date_text);
   EXPECT_EQ(2048u, s.size);
+
+  // Every byte of the size, and a name that fills the field.
+  s.Run(pc.library(), find_op::kFindNext);
+  ASSERT_EQ(0, s.error_code);
+  EXPECT_EQ("CDEFGHIJ.KLM", s.Name());
+  EXPECT_EQ(0x7E3A2B1Cu, s.size);
 
   // The end of the listing: nothing but the error code changes.
   const Search before = s;

@@ -306,25 +306,25 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
   auto passed_over = [](const uint8_t* bytes) {
     return bytes[0] == kDeleted || (bytes[0] != kEndOfDirectory && IsLongNameAttribute(bytes[11]));
   };
-  // Decoded into the scratch listing, which only grows, then copied into room for exactly the
-  // slots listed (a run of end markers as one), so that the listing is never moved.
-  std::vector<HeldEntry>& listed = decoded_;
-  listed.clear();
-  listed.reserve(static_cast<size_t>(read.read_slots));
+  // Decoded into the scratch listing, which only grows and is written in place, then copied
+  // into room for exactly the slots listed (a run of end markers as one), so that the listing
+  // is never moved.
+  if (decoded_.size() < read.read_slots) decoded_.resize(static_cast<size_t>(read.read_slots));
+  HeldEntry* const first = decoded_.data();
+  HeldEntry* next = first;  // past the last one listed
   for (uint64_t slot = 0; slot < read.read_slots; ++slot) {
     const uint8_t* bytes = slots_read_.data() + slot * kEntryBytes;
     if (bytes[0] == kEndOfDirectory) {
-      if (listed.empty() || !listed.back().end_marker() || listed.back().last_slot() + 1 != slot) {
-        listed.push_back(
-            {.slot = static_cast<uint16_t>(slot), .name_length = HeldEntry::kEndMarkers});
+      if (next == first || !next[-1].end_marker() || next[-1].last_slot() + 1 != slot) {
+        *next++ = {.slot = static_cast<uint16_t>(slot), .name_length = HeldEntry::kEndMarkers};
       }
       // The run's last slot.
-      listed.back().found[1] = static_cast<uint8_t>(slot);
-      listed.back().found[2] = static_cast<uint8_t>(slot >> 8);
+      next[-1].found[1] = static_cast<uint8_t>(slot);
+      next[-1].found[2] = static_cast<uint8_t>(slot >> 8);
       continue;
     }
     if (passed_over(bytes)) continue;
-    HeldEntry& decoded = listed.emplace_back();
+    HeldEntry& decoded = *next++;
     Decode(bytes, static_cast<uint32_t>(slot), decoded);
     if (Enterable(decoded)) {
       DirectoryId child = ChildOf(bytes, decoded);
@@ -334,7 +334,7 @@ DirectoryListing& FatImageDrive::ReadListing(DirectoryId dir) {
       }
     }
   }
-  read.listed.assign(listed.begin(), listed.end());
+  read.listed.assign(first, next);
   // Room for it: the least recently used directories go.
   directory_bytes_ += read.listed.capacity() * sizeof(HeldEntry);
   while (directory_bytes_ > kDirectoryBudget && !directories_.empty()) {

@@ -4,6 +4,8 @@
 #include "pc/kernel/dos_kernel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -47,13 +49,32 @@ bool Admits(uint8_t search, uint8_t entry) {
   return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
 }
 
+// Little-endian words of memory, whatever the host's byte order, each one load or store.
+template <typename Word>
+Word Swapped(Word value) {
+  if constexpr (std::endian::native == std::endian::little) return value;
+  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
+  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
+  return __builtin_bswap16(value);
+}
+template <typename Word>
+Word Load(const uint8_t* bytes) {
+  Word value;
+  std::memcpy(&value, bytes, sizeof value);
+  return Swapped(value);
+}
+template <typename Word>
+void Store(uint8_t* bytes, Word value) {
+  value = Swapped(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
 uint32_t Word(const uint8_t* bytes) {
-  return bytes[0] | uint32_t{bytes[1]} << 8;
+  return Load<uint16_t>(bytes);
 }
 
 void PutWord(uint8_t* bytes, uint32_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
+  Store(bytes, static_cast<uint16_t>(value));
 }
 
 }  // namespace
@@ -74,7 +95,8 @@ DriveStatus DosKernel::Access(int drive, bool write, DriveStatus ignored, Operat
   }
 }
 
-DosKernel::DosKernel(Machine& machine) : machine_(machine), dta_(kDefaultDta) {
+DosKernel::DosKernel(Machine& machine) : machine_(machine) {
+  SetDta(kDefaultDta);
   Mount(kDriveA, std::make_unique<EmptyFloppyDrive>());
   machine_.SetVector(0x24, kDefaultCriticalHandler);
 }
@@ -83,6 +105,7 @@ DosKernel::~DosKernel() = default;
 
 void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
   if (drive < 0 || drive >= kDriveLetters) return;
+  ForgetHeld();
   drives_[drive] = std::move(volume);
   if (drives_[drive]) drives_[drive]->set_progress([this] { machine_.Progress(); });
   current_dirs_[drive] = Location{};
@@ -90,6 +113,7 @@ void DosKernel::Mount(int drive, std::unique_ptr<Drive> volume) {
 }
 
 Drive* DosKernel::drive(int number) {
+  ForgetHeld();
   return number >= 0 && number < kDriveLetters ? drives_[number].get() : nullptr;
 }
 
@@ -103,6 +127,7 @@ std::string DosKernel::current_directory(int drive) const {
 
 std::vector<DirectoryId> DosKernel::ResolveDirectory(int drive, const std::string& path) {
   if (!Valid(drive)) return {};
+  ForgetHeld();
   Drive* volume = drives_[drive].get();
   std::vector<DirectoryId> ids = {volume->Root()};
   for (const std::string& component : SplitDosPath(path).components) {
@@ -134,10 +159,27 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
 
 void DosKernel::Int21(Registers& r) {
   r.carry = false;
+  if (r.ah() == 0x4F) return FindNext(r);
+  // Any other function may call a drive; one that does not loses little.
+  ForgetHeld();
+  Others(r);
+}
+
+void DosKernel::FindNext(Registers& r) {
+  // Where the DTA lies whole in conventional memory and the entry is among those the drive
+  // holds, all of the find is done in place; else as FindNextRead does it.
+  if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
+    r.ax = 0;
+    return;
+  }
+  FindNextRead(r);
+}
+
+void DosKernel::Others(Registers& r) {
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;
     case 0x19: r.set_al(static_cast<uint8_t>(current_drive_)); break;
-    case 0x1A: dta_ = {r.ds, r.dx}; break;
+    case 0x1A: SetDta({r.ds, r.dx}); break;
     case 0x25: machine_.SetVector(r.al(), {r.ds, r.dx}); break;
     case 0x30:
       r.ax = static_cast<uint16_t>(version_minor_ << 8 | version_major_);
@@ -157,7 +199,6 @@ void DosKernel::Int21(Registers& r) {
     case 0x44: Ioctl(r); break;
     case 0x47: GetCurrentDirectory(r); break;
     case 0x4E: FindFirst(r); break;
-    case 0x4F: FindNext(r); break;
     default: Fail(r, dos_error::kInvalidFunction); break;
   }
 }
@@ -271,14 +312,12 @@ void DosKernel::FindFirst(Registers& r) {
   r.ax = 0;
 }
 
-void DosKernel::FindNext(Registers& r) {
-  // Where the DTA lies whole in conventional memory and the entry is among those the drive
-  // holds, all of the find is done in place; else as follows, from the same DTA bytes.
-  if (uint8_t* dta = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
-      dta != nullptr && FindNextHeld(dta)) {
-    r.ax = 0;
-    return;
-  }
+void DosKernel::SetDta(FarPointer dta) {
+  dta_ = dta;
+  dta_plain_ = machine_.memory().Plain(dta.segment, dta.offset, dta::kSize);
+}
+
+void DosKernel::FindNextRead(Registers& r) {
   // The search state, read in place where it lies in conventional memory.
   uint8_t buffer[dta::kAttribute];
   const uint8_t* state = machine_.memory().Plain(dta_.segment, dta_.offset, sizeof buffer);
@@ -427,7 +466,8 @@ namespace {
 
 // The index of the first of `held` whose last slot is at or after `position`; a search read in
 // turn finds it at `hint`, where the last one left off, without a search.
-size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint) {
+[[gnu::always_inline]] inline size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position,
+                                               size_t hint) {
   if (hint <= held.size() && (hint == held.size() || held[hint].last_slot() >= position) &&
       (hint == 0 || held[hint - 1].last_slot() < position)) {
     return hint;
@@ -442,20 +482,38 @@ size_t HeldIndex(std::span<const HeldEntry> held, uint32_t position, size_t hint
 // admits, `position` moved past each entry passed; held.size() where the held entries end
 // before it (at an end marker, or past the last). The entries held are what ReadEntry would
 // read one by one, with no error among them.
-size_t NextHeld(std::span<const HeldEntry> held, size_t at, uint32_t& position,
-                const NameTemplate& pattern, uint8_t attributes) {
+[[gnu::always_inline]] inline size_t NextHeld(std::span<const HeldEntry> held, size_t at,
+                                              uint32_t& position, const NameTemplate& pattern,
+                                              uint8_t attributes) {
   // "*.*" matches every name; only another pattern needs the entries' templates.
-  const bool every_name = SameTemplate(pattern, kEveryName);
+  if (SameTemplate(pattern, kEveryName)) {
+    for (; at < held.size(); ++at) {
+      const HeldEntry& entry = held[at];
+      if (entry.end_marker()) break;
+      position = entry.slot + 1u;
+      if (Admits(attributes, entry.attributes())) return at;
+    }
+    return held.size();
+  }
   for (; at < held.size(); ++at) {
     const HeldEntry& entry = held[at];
     if (entry.end_marker()) break;
     position = entry.slot + 1u;
-    if (Admits(attributes, entry.attributes()) &&
-        (every_name || Matches(pattern, entry.name_template()))) {
+    if (Admits(attributes, entry.attributes()) && Matches(pattern, entry.name_template())) {
       return at;
     }
   }
   return held.size();
+}
+
+// NextHeld for a pattern other than "*.*", its template at `pattern`: kept out of the find
+// next that goes on in a listing of every name.
+[[gnu::noinline]] size_t NextMatching(std::span<const HeldEntry> held, size_t at,
+                                      uint32_t& position, const uint8_t* pattern,
+                                      uint8_t attributes) {
+  NameTemplate name_template;
+  std::memcpy(name_template.data(), pattern, name_template.size());
+  return NextHeld(held, at, position, name_template, attributes);
 }
 
 // Copies `size` bytes (9 to 21) of a found entry as two copies of fixed size that overlap,
@@ -471,40 +529,112 @@ void CopyFound(uint8_t* to, const uint8_t* from, size_t size) {
   to[size] = 0;
 }
 
+// The bytes of a word below byte `count` (0 to 8 and more).
+constexpr uint64_t Below(size_t count) {
+  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+// For a found entry of each size (9 to 21 bytes), the masks of the area's bytes 8 to 15 and 16
+// to 21: those the entry's bytes fill, and those that keep what was there (the byte between
+// is the NUL).
+struct FoundMasks {
+  uint64_t middle_found, middle_kept, end_found, end_kept;
+};
+constexpr auto kFoundMasks = [] {
+  std::array<FoundMasks, HeldEntry::kFoundSize + 1> masks{};
+  for (size_t size = HeldEntry::kName; size < masks.size(); ++size) {
+    masks[size] = {Below(size - 8), ~Below(size - 7), Below(size > 16 ? size - 16 : 0),
+                   ~Below(size > 15 ? size - 15 : 0)};
+  }
+  return masks;
+}();
+
+// Writes `size` bytes (9 to 21) of a found entry at `to`, the DTA's attribute byte, with the
+// NUL after them and the rest of the area's 22 bytes as they were, as four stores of 8, 8, 4
+// and 2 bytes at fixed places: a program that reads the area in those pieces (as the library
+// does) takes each from one store, rather than waiting for stores of other sizes to reach the
+// cache. The 21 bytes at `from` are read as words, none past them.
+inline void PutFound(uint8_t* to, const uint8_t* from, size_t size) {
+  static_assert(dta::kSize - dta::kAttribute == 22 && HeldEntry::kFoundSize == 21 &&
+                HeldEntry::kName == 9);
+  const FoundMasks& masks = kFoundMasks[size];
+  const uint64_t middle = (Load<uint64_t>(from + 8) & masks.middle_found) |
+                          (Load<uint64_t>(to + 8) & masks.middle_kept);
+  const uint64_t old_end = Load<uint32_t>(to + 16) | uint64_t{Load<uint16_t>(to + 20)} << 32;
+  const uint64_t end =
+      ((Load<uint64_t>(from + 13) >> 24) & masks.end_found) | (old_end & masks.end_kept);
+  Store(to, Load<uint64_t>(from));
+  Store(to + 8, middle);
+  Store(to + 16, static_cast<uint32_t>(end));
+  Store(to + 20, static_cast<uint16_t>(end >> 32));
+}
+
+// Whether the 11 bytes of a template at `bytes` are "*.*"'s: two words read where they lie,
+// since a copy of them would be read back before its stores reach the cache.
+inline bool EveryNameAt(const uint8_t* bytes) {
+  constexpr uint64_t kAsks = 0x3F3F3F3F3F3F3F3Fu;  // '?' in every byte
+  static_assert(kEveryName[0] == 0x3F && kEveryName[10] == 0x3F);
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 3, sizeof high);
+  return ((low ^ kAsks) | (high ^ kAsks)) == 0;
+}
+
 }  // namespace
 
 bool DosKernel::FindNextHeld(uint8_t* dta) {
   const int drive = dta[dta::kDrive] - 1;
-  if (!Valid(drive)) return false;
   const DirectoryId dir = Word(dta + dta::kDirectory) | Word(dta + dta::kDirectory + 2) << 16;
-  std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
-  if (held.empty()) return false;
   uint32_t position = Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16;
-  NameTemplate pattern;
-  std::memcpy(pattern.data(), dta + dta::kTemplate, pattern.size());
-  const size_t at = NextHeld(held, HeldIndex(held, position, held_next_), position, pattern,
-                             dta[dta::kSearchAttribute]);
-  if (at == held.size()) return false;
-  held_next_ = at + 1;
-  const HeldEntry& entry = held[at];
+  HeldSearch& last = held_search_;
+  // Going on where the last find left off: the entry after it, without a search.
+  size_t at = drive == last.drive && dir == last.dir && position == last.position
+                  ? last.next
+                  : TakeHeld(drive, dir, position);
+  if (at == kNoHeld) return false;
+  const uint8_t attributes = dta[dta::kSearchAttribute];
+  at = EveryNameAt(dta + dta::kTemplate)
+           ? NextHeld(last.held, at, position, kEveryName, attributes)
+           : NextMatching(last.held, at, position, dta + dta::kTemplate, attributes);
+  if (at == last.held.size()) return false;
+  last.next = at + 1;
+  last.position = position;
+  const HeldEntry& entry = last.held[at];
   PutWord(dta + dta::kPositionLow, position & 0xFFFF);
   PutWord(dta + dta::kPositionHigh, position >> 16);
-  CopyFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
+  PutFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
   return true;
 }
 
+size_t DosKernel::TakeHeld(int drive, DirectoryId dir, uint32_t position) {
+  HeldSearch& last = held_search_;
+  if (drive != last.drive || dir != last.dir) {
+    if (!Valid(drive)) return kNoHeld;
+    ForgetHeld();
+    std::span<const HeldEntry> held = drives_[drive]->HeldEntries(dir);
+    if (held.empty()) return kNoHeld;
+    last.drive = drive;
+    last.dir = dir;
+    last.held = held;
+  }
+  return HeldIndex(last.held, position, last.next);
+}
+
 DriveStatus DosKernel::Continue(Search& search, Found& out) {
+  ForgetHeld();
   std::span<const HeldEntry> held = drives_[search.drive]->HeldEntries(search.dir);
   if (held.empty()) return ReadOn(search, out);
-  const size_t at = NextHeld(held, HeldIndex(held, search.position, held_next_), search.position,
+  HeldSearch& last = held_search_;
+  const size_t at = NextHeld(held, HeldIndex(held, search.position, last.next), search.position,
                              search.name_template, search.attributes);
   if (at == held.size()) return ReadOn(search, out);
-  held_next_ = at + 1;
+  last = {search.drive, search.dir, held, at + 1, search.position};
   out = {held[at].found.data(), held[at].found_size()};
   return DriveStatus::Ok();
 }
 
 DriveStatus DosKernel::ReadOn(Search& search, Found& out) {
+  ForgetHeld();
   Drive* volume = drives_[search.drive].get();
   DirEntry& found = found_;
   for (;;) {
@@ -547,6 +677,7 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   size_t size = dta::kAttribute + found.size + 1;
   uint8_t buffer[dta::kSize];
   uint8_t* in_place = machine_.memory().Plain(dta_.segment, dta_.offset, size);
+  const uint8_t* whole = machine_.memory().Plain(dta_.segment, dta_.offset, dta::kSize);
   uint8_t* bytes = in_place != nullptr ? in_place : buffer;
   if (in_place == nullptr || !state_in_place) {
     bytes[dta::kDrive] = static_cast<uint8_t>(search.drive + 1);
@@ -557,7 +688,11 @@ void DosKernel::WriteSearch(const Search& search, const Found& found, bool state
   }
   PutWord(bytes + dta::kPositionLow, search.position & 0xFFFF);
   PutWord(bytes + dta::kPositionHigh, search.position >> 16);
-  CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
+  if (whole != nullptr) {
+    PutFound(bytes + dta::kAttribute, found.bytes, found.size);
+  } else {
+    CopyFound(bytes + dta::kAttribute, found.bytes, found.size);
+  }
   if (in_place == nullptr) {
     machine_.memory().WriteBlock(dta_.segment, dta_.offset, std::span<const uint8_t>(buffer, size));
   }

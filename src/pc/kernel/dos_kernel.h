@@ -53,7 +53,7 @@ class DosKernel {
   /// Puts a drive in a letter (0 = A:), its current directory at the root. A: holds the
   /// empty floppy from the start.
   void Mount(int drive, std::unique_ptr<Drive> volume);
-  Drive* drive(int number);
+  Drive* drive(int number);  // the drive may be called through it: held entries are let go
 
   /// The drive that is current (0 = A:).
   void SetCurrentDrive(int drive);
@@ -92,14 +92,17 @@ class DosKernel {
     std::vector<NameTemplate> parts;
   };
 
-  // The functions of interrupt 21h.
+  // The functions of interrupt 21h: a find next, kept apart so that the calls made most often
+  // go through the least code, and all the others.
+  [[gnu::noinline]] void FindNext(Registers& r);
+  [[gnu::noinline]] void Others(Registers& r);
   void SelectDrive(Registers& r);
   void GetCurrentDirectory(Registers& r);
   void ChangeDirectory(Registers& r);
   void MakeDirectory(Registers& r);
   void RemoveDirectory(Registers& r);
   void FindFirst(Registers& r);
-  void FindNext(Registers& r);
+  void SetDta(FarPointer dta);
   void FreeSpace(Registers& r);
   void Ioctl(Registers& r);
 
@@ -133,7 +136,13 @@ class DosKernel {
   // All of a find next where the DTA lies whole in conventional memory at `dta` and the entry
   // it finds is one the drive holds: true when it found it there; false, with nothing written,
   // where the general path is to answer.
-  bool FindNextHeld(uint8_t* dta);
+  [[gnu::always_inline]] inline bool FindNextHeld(uint8_t* dta);
+  // Where a find next that does not go on from the last one starts among the held entries of
+  // `dir` on `drive`: kNoHeld where the drive holds none.
+  static constexpr size_t kNoHeld = SIZE_MAX;
+  [[gnu::noinline]] size_t TakeHeld(int drive, DirectoryId dir, uint32_t position);
+  // A find next from the DTA's bytes wherever they lie, read entry by entry where need be.
+  [[gnu::noinline]] void FindNextRead(Registers& r);
   // Reads on from `search` to the next entry that the search admits: through the entries the
   // drive holds while they last, then entry by entry.
   DriveStatus Continue(Search& search, Found& found);
@@ -161,9 +170,22 @@ class DosKernel {
   int current_drive_ = kDriveC;
   uint8_t version_major_ = kDefaultDosMajor, version_minor_ = kDefaultDosMinor;
   FarPointer dta_{};
+  uint8_t* dta_plain_ = nullptr;  // the DTA's bytes where it lies whole in conventional memory
   DirEntry found_;  // the entry a search read last, kept so that its name keeps its storage
   std::array<uint8_t, HeldEntry::kFoundSize> found_bytes_{};  // and its DTA form
-  size_t held_next_ = 0;  // the held entry after the one found last, where a search goes on
+  // The held entries a search went on in last, kept while no other call reaches the drive
+  // (they last until then), so that a find next in the same directory asks the drive nothing;
+  // `drive` is -1 once the drive has been called since. `next` is the held entry after the one
+  // found last, where a search goes on, and `position` the read position written with it.
+  struct HeldSearch {
+    int drive = -1;
+    DirectoryId dir = 0;
+    std::span<const HeldEntry> held;
+    size_t next = 0;
+    uint32_t position = 0;
+  };
+  void ForgetHeld() { held_search_.drive = -1; }
+  HeldSearch held_search_;
   int default_prompts_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // the same registers, the same bytes in and around the DTA, the same critical errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,45 @@ TEST(FatFind, SavedSearchesGoOnWhereTheyStood) {
     saved[0][which] = pcs.held.Watched();
     saved[1][which] = pcs.read.Watched();
   }
+}
+
+// A found entry of each length is written with its NUL and nothing after them: the rest of
+// the DTA and the bytes past it keep what they held.
+TEST(FatFind, AFoundNameOfAnyLengthWritesNothingAfterItsNul) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
+  const std::vector<std::string> names = {
+      "A",          "AB.C",        "ABCD",         "ABCDEF.GH",   "ABCDEFG", "ABCDEFGH",
+      "ABCDEFGH.I", "ABCDEFGH.IJ", "ABCDEFGH.IJK", "ABCDEFG.IJK", "ABC.IJK", "AB.IJ"};
+  image.CopyMany("", names, 7);
+  Pair pcs{Pc(Open(image.path()), critical_answer::kFail),
+           Pc(std::make_unique<EntryByEntry>(Open(image.path())), critical_answer::kFail)};
+  std::vector<std::string> found;
+  for (bool first = true;; first = false) {
+    // Everything from the attribute byte on is a marker before each call.
+    for (Pc* pc : {&pcs.held, &pcs.read}) {
+      std::vector<uint8_t> bytes = pc->Watched();
+      std::fill(bytes.begin() + dta::kAttribute, bytes.end(), 0xA5);
+      pc->Restore(bytes);
+    }
+    Registers a = first ? pcs.held.FindFirst("C:\\*.*", 0) : pcs.held.FindNext();
+    Registers b = first ? pcs.read.FindFirst("C:\\*.*", 0) : pcs.read.FindNext();
+    pcs.Same(a, b, "entry " + std::to_string(found.size()));
+    if (a.carry) break;
+    std::vector<uint8_t> bytes = pcs.held.Watched();
+    auto name = bytes.begin() + dta::kName;
+    auto nul = std::find(name, bytes.end(), 0);
+    ASSERT_NE(bytes.end(), nul);
+    found.emplace_back(name, nul);
+    EXPECT_EQ(7, bytes[dta::kFileSize]) << found.back();
+    EXPECT_TRUE(std::all_of(nul + 1, bytes.end(), [](uint8_t byte) { return byte == 0xA5; }))
+        << found.back();
+  }
+  std::vector<std::string> sorted = found;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> wanted = names;
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(wanted, sorted);
 }
 
 // A directory whose second cluster cannot be read: the entries before it, then the critical
