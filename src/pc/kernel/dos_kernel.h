@@ -175,16 +175,18 @@ class DosKernel {
   std::array<uint8_t, HeldEntry::kFoundSize> found_bytes_{};  // and its DTA form
   // The held entries a search went on in last, kept while no other call reaches the drive
   // (they last until then), so that a find next in the same directory asks the drive nothing;
-  // `drive` is -1 once the drive has been called since. `next` is the held entry after the one
+  // `drive` is kNoHeldDrive once the drive has been called since, which no DTA's drive byte
+  // (0 to 255, less one) can match. `next` is the held entry after the one
   // found last, where a search goes on, and `position` the read position written with it.
+  static constexpr int kNoHeldDrive = -2;
   struct HeldSearch {
-    int drive = -1;
+    int drive = kNoHeldDrive;
     DirectoryId dir = 0;
     std::span<const HeldEntry> held;
     size_t next = 0;
     uint32_t position = 0;
   };
-  void ForgetHeld() { held_search_.drive = -1; }
+  void ForgetHeld() { held_search_.drive = kNoHeldDrive; }
   HeldSearch held_search_;
   int default_prompts_ = 0;
 };
