@@ -94,6 +94,12 @@ class Pc {
     machine_.Int21(r);
     return r;
   }
+  // Any other call: function 19h, the current drive.
+  void OtherCall() {
+    Registers r;
+    r.set_ah(0x19);
+    machine_.Int21(r);
+  }
 
   std::vector<uint8_t> Watched() const {
     std::vector<uint8_t> bytes(kWatched);
@@ -239,6 +245,26 @@ TEST(FatFind, SavedSearchesGoOnWhereTheyStood) {
     saved[0][which] = pcs.held.Watched();
     saved[1][which] = pcs.read.Watched();
   }
+}
+
+// A find next whose DTA names no drive (its drive byte 0) fails as it does entry by entry, also
+// right after a search of the same directory and position was let go by another call.
+TEST(FatFind, ADtaOfNoDriveFindsNothing) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
+  image.CopyMany("", {"ONE.TXT", "TWO.TXT", "THREE.TXT"}, 1);
+  Pair pcs{Pc(Open(image.path()), critical_answer::kFail),
+           Pc(std::make_unique<EntryByEntry>(Open(image.path())), critical_answer::kFail)};
+  pcs.Same(pcs.held.FindFirst("C:\\*.*", 0), pcs.read.FindFirst("C:\\*.*", 0), "first");
+  pcs.held.OtherCall();
+  pcs.read.OtherCall();
+  std::vector<uint8_t> no_drive = pcs.held.Watched();
+  no_drive[dta::kDrive] = 0;
+  pcs.held.Restore(no_drive);
+  pcs.read.Restore(no_drive);
+  const Registers held = pcs.held.FindNext();
+  pcs.Same(held, pcs.read.FindNext(), "next");
+  EXPECT_TRUE(held.carry);
 }
 
 // A found entry of each length is written with its NUL and nothing after them: the rest of
