@@ -101,8 +101,10 @@ const DosTimePacker::Quarter& DosTimePacker::QuarterOf(int64_t seconds) {
 DosStamp DosTimePacker::PackAnew(int64_t seconds) {
   const Quarter& quarter = QuarterOf(seconds);
   if (!quarter.steady) return PackedByLibrary(seconds);
-  const uint64_t in_day = static_cast<uint64_t>(seconds - quarter.day_start);
-  if (in_day < kDaySeconds && quarter.clamped) return quarter.clamp;
+  return PackWithin(quarter, seconds);
+}
+
+DosStamp DosTimePacker::PackedOnAnotherDay(const Quarter& quarter, int64_t seconds) {
   return Packed(FieldsOf(seconds + quarter.offset));
 }
 

@@ -35,15 +35,7 @@ class DosTimePacker {
     if (quarter.number != static_cast<int64_t>(number) || !quarter.steady) {
       return PackAnew(seconds);
     }
-    // Within the local day of the quarter's first second only the clock differs.
-    const uint64_t in_day = static_cast<uint64_t>(seconds - quarter.day_start);
-    if (in_day >= kDaySeconds || quarter.clamped) return PackAnew(seconds);
-    const uint32_t within = static_cast<uint32_t>(in_day);
-    const uint32_t hour = within / 3600, minute = within / 60 % 60, second = within % 60;
-    last_seconds_ = seconds;
-    last_stamp_ = {static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2)),
-                   quarter.date};
-    return last_stamp_;
+    return PackWithin(quarter, seconds);
   }
 
  private:
@@ -65,8 +57,21 @@ class DosTimePacker {
     DosStamp clamp;
   };
   const Quarter& QuarterOf(int64_t seconds);
-  // Pack for a time whose quarter is not remembered, changes its offset, holds a leap second,
-  // spans two local days or lies outside the DOS range.
+  // Pack for a time in the steady `quarter`: within the local day of the quarter's first
+  // second only the clock differs.
+  DosStamp PackWithin(const Quarter& quarter, int64_t seconds) {
+    const uint64_t in_day = static_cast<uint64_t>(seconds - quarter.day_start);
+    if (in_day >= kDaySeconds) return PackedOnAnotherDay(quarter, seconds);
+    if (quarter.clamped) return quarter.clamp;
+    const uint32_t within = static_cast<uint32_t>(in_day);
+    const uint32_t hour = within / 3600, minute = within / 60 % 60, second = within % 60;
+    last_seconds_ = seconds;
+    last_stamp_ = {static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2)),
+                   quarter.date};
+    return last_stamp_;
+  }
+  static DosStamp PackedOnAnotherDay(const Quarter& quarter, int64_t seconds);
+  // Pack for a time whose quarter is not remembered or is not steady.
   DosStamp PackAnew(int64_t seconds);
 
   std::array<Quarter, 64> quarters_{};

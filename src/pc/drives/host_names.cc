@@ -44,8 +44,9 @@ constexpr std::array<char, 256> kAliasCharacters = [] {
 
 constexpr NameTemplate kBlankTemplate = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// Writes the `length` (at most eight) bytes of `from` as kNameCharacters maps them to `to`.
-void MapNameCharacters(const char* from, size_t length, char* to) {
+// Writes the first `length` bytes of `from`, at most a base's eight or an extension's three, as
+// kNameCharacters maps them to `to`.
+inline void MapBase(const char* from, size_t length, char* to) {
   auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
   switch (length) {
     case 8: map(7); [[fallthrough]];
@@ -53,6 +54,15 @@ void MapNameCharacters(const char* from, size_t length, char* to) {
     case 6: map(5); [[fallthrough]];
     case 5: map(4); [[fallthrough]];
     case 4: map(3); [[fallthrough]];
+    case 3: map(2); [[fallthrough]];
+    case 2: map(1); [[fallthrough]];
+    case 1: map(0); [[fallthrough]];
+    default: break;
+  }
+}
+inline void MapExtension(const char* from, size_t length, char* to) {
+  auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
+  switch (length) {
     case 3: map(2); [[fallthrough]];
     case 2: map(1); [[fallthrough]];
     case 1: map(0); [[fallthrough]];
@@ -83,8 +93,8 @@ bool ShortTemplateOf(std::string_view host_name, NameTemplate& out) {
   }
   if (dot == 0 || dot > kBaseLength) return false;
   NameTemplate made = kBlankTemplate;
-  MapNameCharacters(name, dot, made.data());
-  if (dot != size) MapNameCharacters(name + dot + 1, size - dot - 1, made.data() + kBaseLength);
+  MapBase(name, dot, made.data());
+  if (dot != size) MapExtension(name + dot + 1, size - dot - 1, made.data() + kBaseLength);
   // Every field byte is a name character or a blank unless one was refused.
   uint64_t low = 0, high = 0;
   std::memcpy(&low, made.data(), sizeof low);
@@ -207,7 +217,7 @@ std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_n
   return dos_names;
 }
 
-bool DosNamer::Claim(const NameTemplate& name) {
+inline bool DosNamer::Claim(const NameTemplate& name) {
   size_t mask = slots_.size() - 1;
   for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
     if (slots_[at][0] == '\0') {
@@ -222,7 +232,7 @@ size_t DosNamer::Hash(const NameTemplate& name) {
   uint64_t low = 0, high = 0;  // bytes 0 to 7 and 3 to 10
   std::memcpy(&low, name.data(), sizeof low);
   std::memcpy(&high, name.data() + 3, sizeof high);
-  return static_cast<size_t>(Mixed(low ^ Mixed(high)));
+  return static_cast<size_t>(Mixed(low * 0xC2B2AE3D27D4EB4Fu ^ high));
 }
 
 uint32_t& DosNamer::NextNumber(const NameTemplate& parts) {
