@@ -208,7 +208,8 @@ TEST(AssignDosNames, KeepsManySimilarNamesUnique) {
 
 // Directories of generated names, made of the pieces that each rule of the naming turns on:
 // both cases, dots and blanks anywhere, punctuation DOS allows and refuses, control bytes,
-// good and broken UTF-8, names that look like aliases, and many names of one stem.
+// good and broken UTF-8, names that look like aliases, and many names of one stem; each named
+// afresh and by one namer kept from directory to directory.
 TEST(AssignDosNames, NamesGeneratedDirectoriesAsThePlainNamingDoes) {
   const std::vector<std::string> pieces = {"a",
                                            "B",
@@ -251,6 +252,7 @@ TEST(AssignDosNames, NamesGeneratedDirectoriesAsThePlainNamingDoes) {
     for (size_t k = 0; k < count; ++k) name += pieces[random() % pieces.size()];
     return name;
   };
+  DosNamer reused;
   for (int directory = 0; directory < 400; ++directory) {
     std::vector<std::string> host;
     const size_t count = 1 + random() % 120;
@@ -273,11 +275,21 @@ TEST(AssignDosNames, NamesGeneratedDirectoriesAsThePlainNamingDoes) {
     }
     std::sort(host.begin(), host.end());
     host.erase(std::unique(host.begin(), host.end()), host.end());
-    ASSERT_EQ(plain::Names(host), AssignDosNames(host)) << "directory " << directory;
+    const std::vector<std::string> want = plain::Names(host);
+    ASSERT_EQ(want, AssignDosNames(host)) << "directory " << directory;
+    // The same from a namer that named every directory before, as a reader thread's does.
+    std::vector<std::string_view> views(host.begin(), host.end());
+    std::vector<NameTemplate> templates(host.size());
+    reused.Assign(views, templates);
+    for (size_t i = 0; i < host.size(); ++i) {
+      std::string dos;
+      NameOfTemplate(templates[i], dos);
+      ASSERT_EQ(want[i], dos) << "directory " << directory << ", name " << i;
+    }
     for (const std::string& name : host) {
-      std::string want, got;
-      ASSERT_EQ(plain::ShortName(name, &want), ShortNameOf(name, &got)) << name;
-      ASSERT_EQ(want, got) << name;
+      std::string plain_short, got;
+      ASSERT_EQ(plain::ShortName(name, &plain_short), ShortNameOf(name, &got)) << name;
+      ASSERT_EQ(plain_short, got) << name;
     }
   }
 }
