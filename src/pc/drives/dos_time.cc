@@ -7,11 +7,7 @@
 namespace pc {
 namespace {
 
-constexpr int64_t kQuarterSeconds = 900;
 constexpr int64_t kDaySeconds = 86400;
-// Two days beyond the DOS range in UTC are beyond it in every zone.
-constexpr int64_t kSurelyBefore1980 = 315532800 - 2 * kDaySeconds;
-constexpr int64_t kSurelyAfter2107 = 4354819200 + 2 * kDaySeconds;
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
   int64_t quotient = value / divisor;
@@ -75,7 +71,7 @@ DosStamp PackedByLibrary(int64_t seconds) {
 }  // namespace
 
 const DosTimePacker::Quarter& DosTimePacker::QuarterOf(int64_t seconds) {
-  int64_t number = FloorDiv(seconds, kQuarterSeconds);
+  int64_t number = seconds / kQuarterSeconds;  // positive: the range is checked first
   Quarter& quarter = quarters_[static_cast<uint64_t>(number) % quarters_.size()];
   if (quarter.number == number) return quarter;
   quarter.number = number;
@@ -92,15 +88,23 @@ const DosTimePacker::Quarter& DosTimePacker::QuarterOf(int64_t seconds) {
       FieldsOf(at_last) == FieldsOf(last + at_first.tm_gmtoff)) {
     quarter.steady = true;
     quarter.offset = at_first.tm_gmtoff;
+    int64_t local = first + quarter.offset;
+    quarter.day_start = first - (local - FloorDiv(local, kDaySeconds) * kDaySeconds);
+    Fields day = FieldsOf(local);
+    quarter.clamped = day.year < 1980 || day.year > 2107;
+    quarter.clamp = Packed(day);
+    quarter.date = quarter.clamp.date;
   }
   return quarter;
 }
 
-DosStamp DosTimePacker::Pack(int64_t seconds) {
-  if (seconds < kSurelyBefore1980) return kFirstDosStamp;
-  if (seconds > kSurelyAfter2107) return kLastDosStamp;
+DosStamp DosTimePacker::PackAnew(int64_t seconds) {
   const Quarter& quarter = QuarterOf(seconds);
   if (!quarter.steady) return PackedByLibrary(seconds);
+  return PackWithin(quarter, seconds);
+}
+
+DosStamp DosTimePacker::PackedOnAnotherDay(const Quarter& quarter, int64_t seconds) {
   return Packed(FieldsOf(seconds + quarter.offset));
 }
 

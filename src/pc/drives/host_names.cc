@@ -1,12 +1,14 @@
 // DOS names for host file names: valid 8.3 names as they stand, NAME~N.EXT aliases for the rest.
+// A directory's names are made straight into templates: a table gives each byte's place in a
+// name, the set of names taken and the next number of each alias prefix are open-addressed
+// tables of fixed-size keys, so that naming allocates nothing once its tables have grown.
 #include "pc/drives/host_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-
-#include "pc/ascii_case.h"
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -15,28 +17,91 @@ constexpr size_t kBaseLength = 8;
 constexpr size_t kExtensionLength = 3;
 constexpr size_t kAliasPrefixLength = 6;
 
-// Letters, digits and the punctuation DOS allows in a file name.
-bool IsNameCharacter(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '-':
-    case '@':
-    case '^':
-    case '_':
-    case '`':
-    case '{':
-    case '}':
-    case '~': return true;
-    default: return false;
+// What each byte becomes in a DOS name: letters, digits and the punctuation DOS allows map to
+// themselves upper-cased; every other byte, the dot among them, maps to 0.
+constexpr std::array<char, 256> kNameCharacters = [] {
+  std::array<char, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<char>(c - 'a' + 'A');
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = c;
+  return table;
+}();
+
+// What each byte becomes in an alias: as above, but a blank or a dot is dropped (kDropped)
+// and any other ASCII byte DOS refuses becomes "_"; a byte of 80h or more starts a character
+// that becomes one "_" (kNonAscii).
+constexpr char kDropped = 0;
+constexpr char kNonAscii = 1;
+constexpr std::array<char, 256> kAliasCharacters = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 0x80; ++c) {
+    table[c] = c == ' ' || c == '.' ? kDropped : kNameCharacters[c] != 0 ? kNameCharacters[c] : '_';
   }
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kNonAscii;
+  return table;
+}();
+
+constexpr NameTemplate kBlankTemplate = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Writes the first `length` bytes of `from`, at most a base's eight or an extension's three, as
+// kNameCharacters maps them to `to`.
+inline void MapBase(const char* from, size_t length, char* to) {
+  auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
+  switch (length) {
+    case 8: map(7); [[fallthrough]];
+    case 7: map(6); [[fallthrough]];
+    case 6: map(5); [[fallthrough]];
+    case 5: map(4); [[fallthrough]];
+    case 4: map(3); [[fallthrough]];
+    case 3: map(2); [[fallthrough]];
+    case 2: map(1); [[fallthrough]];
+    case 1: map(0); [[fallthrough]];
+    default: break;
+  }
+}
+inline void MapExtension(const char* from, size_t length, char* to) {
+  auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
+  switch (length) {
+    case 3: map(2); [[fallthrough]];
+    case 2: map(1); [[fallthrough]];
+    case 1: map(0); [[fallthrough]];
+    default: break;
+  }
+}
+
+// Whether any of the eight bytes of `word` is 0.
+bool HasZeroByte(uint64_t word) {
+  return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// The template of `host_name` when it is a valid 8.3 name, upper-cased: a base of one to eight
+// name characters, then at most one dot with one to three name characters after it. Such a
+// name's dot is one of its last four bytes; any other dot maps to 0 as a refused character
+// does.
+bool ShortTemplateOf(std::string_view host_name, NameTemplate& out) {
+  const size_t size = host_name.size();
+  if (size == 0 || size > kBaseLength + 1 + kExtensionLength) return false;
+  const char* name = host_name.data();
+  size_t dot = size;
+  if (size >= 2 && name[size - 2] == '.') {
+    dot = size - 2;
+  } else if (size >= 3 && name[size - 3] == '.') {
+    dot = size - 3;
+  } else if (size >= 4 && name[size - 4] == '.') {
+    dot = size - 4;
+  }
+  if (dot == 0 || dot > kBaseLength) return false;
+  NameTemplate made = kBlankTemplate;
+  MapBase(name, dot, made.data());
+  if (dot != size) MapExtension(name + dot + 1, size - dot - 1, made.data() + kBaseLength);
+  // Every field byte is a name character or a blank unless one was refused.
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, made.data(), sizeof low);
+  std::memcpy(&high, made.data() + 3, sizeof high);
+  if (HasZeroByte(low) || HasZeroByte(high)) return false;
+  out = made;
+  return true;
 }
 
 // The length of the well-formed UTF-8 sequence at `text[i]` (a byte of 80h or more), or 0 when
@@ -68,72 +133,74 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
-// The first `most` characters of `part` with every character made fit for a DOS name: letters
-// upper-cased, blanks and dots dropped, any other character (control characters, punctuation
-// DOS refuses, each non-ASCII character and each byte of broken UTF-8) replaced by "_". The
-// rest of a long name is never looked at.
-std::string CleanPart(std::string_view part, size_t most) {
-  std::string clean;
-  for (size_t i = 0; i < part.size() && clean.size() < most;) {
-    unsigned char c = static_cast<unsigned char>(part[i]);
-    if (c < 0x80) {
-      if (IsNameCharacter(c)) {
-        clean += AsciiUpper(part[i]);
-      } else if (c != ' ' && c != '.') {
-        clean += '_';
-      }
-      ++i;
-    } else {
-      clean += '_';
+// The first `most` characters of `part` with every character made fit for a DOS name, into
+// `out`: letters upper-cased, blanks and dots dropped, any other character (control
+// characters, punctuation DOS refuses, each non-ASCII character and each byte of broken UTF-8)
+// replaced by "_". Returns how many it wrote; the rest of a long name is never looked at.
+size_t CleanPart(std::string_view part, size_t most, char* out) {
+  size_t length = 0;
+  for (size_t i = 0; i < part.size() && length < most;) {
+    char c = kAliasCharacters[static_cast<unsigned char>(part[i])];
+    if (c == kNonAscii) {
+      out[length++] = '_';
       i += std::max<size_t>(1, Utf8SequenceLength(part, i));
+      continue;
     }
+    if (c != kDropped) out[length++] = c;
+    ++i;
   }
-  return clean;
+  return length;
 }
 
-// The fixed parts of the alias of `host_name`: the cleaned base (at most six characters) and the
-// cleaned last extension (at most three). Leading dots do not start an extension.
-void AliasParts(std::string_view host_name, std::string* prefix, std::string* extension) {
-  size_t start = host_name.find_first_not_of('.');
-  std::string_view name =
-      start == std::string_view::npos ? std::string_view() : host_name.substr(start);
-  size_t dot = name.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  *prefix = CleanPart(base, kAliasPrefixLength);
-  *extension = CleanPart(ext, kExtensionLength);
-}
+// The fixed parts of the alias of a host name: the cleaned base (at most six characters) and
+// the cleaned last extension (at most three), in place in a template. Leading dots do not
+// start an extension.
+struct AliasParts {
+  NameTemplate fixed = kBlankTemplate;
+  size_t prefix_length = 0;
 
-std::string AliasName(const std::string& prefix, const std::string& extension, uint32_t number) {
-  std::string digits = "~" + std::to_string(number);
-  size_t keep = std::min(prefix.size(), kBaseLength - std::min(kBaseLength, digits.size()));
-  std::string alias = prefix.substr(0, keep) + digits;
-  if (!extension.empty()) alias += "." + extension;
-  return alias;
+  explicit AliasParts(std::string_view host_name) {
+    size_t start = host_name.find_first_not_of('.');
+    std::string_view name =
+        start == std::string_view::npos ? std::string_view() : host_name.substr(start);
+    size_t dot = name.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    prefix_length = CleanPart(base, kAliasPrefixLength, fixed.data());
+    CleanPart(ext, kExtensionLength, fixed.data() + kBaseLength);
+  }
+
+  // The template of "PREFIX~N.EXT": the number's digits end the base, which keeps as much of
+  // the prefix as eight characters leave room for.
+  NameTemplate Alias(uint32_t number) const {
+    char digits[11];
+    size_t count = 0;
+    do {
+      digits[sizeof digits - 1 - count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    digits[sizeof digits - 1 - count++] = '~';
+    NameTemplate out = fixed;
+    size_t keep = std::min(prefix_length, kBaseLength - std::min(kBaseLength, count));
+    const char* from = digits + sizeof digits - count;
+    for (size_t i = keep; i < kBaseLength && i < keep + count; ++i) out[i] = from[i - keep];
+    return out;
+  }
+};
+
+uint64_t Mixed(uint64_t value) {
+  value ^= value >> 31;
+  value *= 0x9E3779B97F4A7C15u;
+  return value ^ (value >> 29);
 }
 
 }  // namespace
 
 bool ShortNameOf(std::string_view host_name, std::string* dos_name) {
-  size_t dot = host_name.find('.');
-  size_t base = dot == std::string_view::npos ? host_name.size() : dot;
-  if (base == 0 || base > kBaseLength) return false;
-  if (dot != std::string_view::npos) {
-    size_t ext = host_name.size() - dot - 1;
-    if (ext == 0 || ext > kExtensionLength) return false;
-  }
-  std::string upper;
-  for (size_t i = 0; i < host_name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(host_name[i]);
-    if (i == dot) {
-      upper += '.';
-    } else if (IsNameCharacter(c)) {
-      upper += AsciiUpper(host_name[i]);
-    } else {
-      return false;  // a second dot, a blank, a control or non-ASCII character, ...
-    }
-  }
-  *dos_name = upper;
+  NameTemplate name;
+  if (!ShortTemplateOf(host_name, name)) return false;
+  NameOfTemplate(name, *dos_name);
   return true;
 }
 
@@ -150,21 +217,38 @@ std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_n
   return dos_names;
 }
 
-bool DosNamer::Claim(const NameTemplate& name) {
+inline bool DosNamer::Claim(const NameTemplate& name) {
   size_t mask = slots_.size() - 1;
   for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
     if (slots_[at][0] == '\0') {
       slots_[at] = name;
       return true;
     }
-    if (slots_[at] == name) return false;
+    if (SameTemplate(slots_[at], name)) return false;
   }
 }
 
 size_t DosNamer::Hash(const NameTemplate& name) {
-  uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return static_cast<size_t>(hash ^ (hash >> 32));
+  uint64_t low = 0, high = 0;  // bytes 0 to 7 and 3 to 10
+  std::memcpy(&low, name.data(), sizeof low);
+  std::memcpy(&high, name.data() + 3, sizeof high);
+  return static_cast<size_t>(Mixed(low * 0xC2B2AE3D27D4EB4Fu ^ high));
+}
+
+uint32_t& DosNamer::NextNumber(const NameTemplate& parts) {
+  uint64_t low = 0;  // the prefix's six characters and the extension's three, blank-padded
+  uint32_t high = 0;
+  std::memcpy(&low, parts.data(), 6);
+  std::memcpy(&high, parts.data() + kBaseLength, 3);
+  size_t mask = numbers_.size() - 1;
+  for (size_t at = Mixed(low ^ Mixed(high)) & mask;; at = (at + 1) & mask) {
+    Numbering& numbering = numbers_[at];
+    if (numbering.extension == 0) {  // free: a padded extension is never all NUL
+      numbering = {low, high, 0};
+      return numbering.next;
+    }
+    if (numbering.prefix == low && numbering.extension == high) return numbering.next;
+  }
 }
 
 void DosNamer::Assign(std::span<const std::string_view> host_names,
@@ -172,35 +256,33 @@ void DosNamer::Assign(std::span<const std::string_view> host_names,
   // Each name claims one slot at most, its own or its alias: the set stays at most half full.
   size_t capacity = 16;
   while (capacity < 2 * host_names.size()) capacity *= 2;
-  slots_.assign(capacity, NameTemplate{});
+  slots_.resize(capacity);
+  std::memset(slots_.data(), 0, capacity * sizeof(NameTemplate));
   need_alias_.clear();
   // First every valid 8.3 name claims itself, so that no alias can take a name that a later
   // file has as its own; of two names that differ only in case the first one wins.
-  std::string short_name;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    if (ShortNameOf(host_names[i], &short_name)) {
-      templates[i] = TemplateOfName(short_name);
-      if (Claim(templates[i])) continue;
-    }
+    if (ShortTemplateOf(host_names[i], templates[i]) && Claim(templates[i])) continue;
     need_alias_.push_back(i);
   }
+  if (need_alias_.empty()) return;
   // Then the aliases, in listing order. The next number to try is kept per prefix and
   // extension, so that a directory of many similar names is still named in linear time.
-  next_number_.clear();
-  std::string prefix, extension;
+  capacity = 16;
+  while (capacity < 2 * need_alias_.size()) capacity *= 2;
+  numbers_.assign(capacity, Numbering{});
   for (size_t i : need_alias_) {
-    AliasParts(host_names[i], &prefix, &extension);
-    uint32_t& number = next_number_[prefix + "." + extension];
+    AliasParts parts(host_names[i]);
+    uint32_t& number = NextNumber(parts.fixed);
     do {
-      templates[i] = TemplateOfName(AliasName(prefix, extension, ++number));
+      templates[i] = parts.Alias(++number);
     } while (!Claim(templates[i]));
   }
 }
 
 size_t DosNamer::Bytes() const {
-  constexpr size_t kPerNumber = 64;  // a node of the map with its key's text
   return slots_.capacity() * sizeof(NameTemplate) + need_alias_.capacity() * sizeof(size_t) +
-         next_number_.size() * kPerNumber + next_number_.bucket_count() * sizeof(void*);
+         numbers_.capacity() * sizeof(Numbering);
 }
 
 }  // namespace pc

@@ -2,10 +2,10 @@
 // case); any other name gets a unique alias in the NAME~N.EXT style.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "pc/drives/name_template.h"
@@ -39,10 +39,20 @@ class DosNamer {
   // Takes `name` for one entry; false when another has it.
   bool Claim(const NameTemplate& name);
   static size_t Hash(const NameTemplate& name);
+  // The last number given to the aliases of the prefix and extension that `parts` holds (the
+  // first six characters of its name field, its extension).
+  uint32_t& NextNumber(const NameTemplate& parts);
+
+  // The numbering of one prefix and extension; an extension of 0 marks a free slot.
+  struct Numbering {
+    uint64_t prefix = 0;
+    uint32_t extension = 0;
+    uint32_t next = 0;
+  };
 
   std::vector<NameTemplate> slots_;  // an open-addressed set; all NUL marks a free slot
   std::vector<size_t> need_alias_;
-  std::unordered_map<std::string, uint32_t> next_number_;
+  std::vector<Numbering> numbers_;  // an open-addressed map, at most half full
 };
 
 }  // namespace pc

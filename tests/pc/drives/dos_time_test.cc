@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -99,6 +101,52 @@ TEST(DosTimePacker, ClampsToTheDosRange) {
   }
   EXPECT_EQ((0 << 9) | (1 << 5) | 1, packer.Pack(315532800).date);       // 1980-01-01 00:00:00
   EXPECT_EQ((23 << 11) | (59 << 5) | 29, packer.Pack(4354819199).time);  // 2107-12-31 23:59:59
+}
+
+// Times drawn from all over the range and gathered about the moments the packing turns on:
+// local midnights (a quarter of an hour that an odd offset splits between two days), the ends
+// of the DOS range in zones far from UTC, and changes of offset, in zone files and in zones
+// given as rules, in an order that keeps the packer's remembered quarters changing, and the
+// same second packed twice in a row.
+TEST(DosTimePacker, PacksGeneratedTimesAsTheCLibraryDoes) {
+  const char* zones[] = {"UTC",
+                         "XYZ-1:23:45",
+                         "ABC+3:07:13DEF,M3.5.0/1:11:11,M10.5.0/2:22:22",
+                         "Pacific/Kiritimati",
+                         "Etc/GMT+12",
+                         "America/Sao_Paulo",
+                         "Africa/Casablanca",
+                         "right/America/New_York"};
+  std::mt19937_64 random(1980);
+  for (const char* zone : zones) {
+    if (zone[0] != 'X' && zone[0] != 'A' && zone[0] != 'U' &&
+        !std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone)) {
+      continue;
+    }
+    SCOPED_TRACE(zone);
+    Zone in(zone);
+    std::vector<int64_t> times;
+    for (int i = 0; i < 20000; ++i) times.push_back(static_cast<int64_t>(random() % 4600000000));
+    for (int64_t edge : {int64_t{315532800}, int64_t{4354819200}}) {
+      for (int64_t t = edge - 2 * 86400 - 60; t < edge + 2 * 86400 + 60; t += 599) {
+        times.insert(times.end(), {t, t, t + 1});  // a second again, and the next
+      }
+    }
+    for (int i = 0; i < 3000; ++i) {
+      int64_t midnight = static_cast<int64_t>(random() % 4400000000) / 86400 * 86400;
+      for (int64_t near = -6000; near <= 6000; near += 1 + static_cast<int64_t>(random() % 700)) {
+        times.push_back(midnight + near);
+      }
+    }
+    times.insert(times.end(), {INT64_MIN, int64_t{-1} << 40, -1, 0, INT64_MAX});
+    std::shuffle(times.begin() + times.size() / 2, times.end(), random);
+    DosTimePacker packer;
+    for (int64_t t : times) {
+      DosStamp got = packer.Pack(t), want = Expected(t);
+      ASSERT_EQ(want.time, got.time) << t;
+      ASSERT_EQ(want.date, got.date) << t;
+    }
+  }
 }
 
 }  // namespace
