@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -167,6 +168,18 @@ std::vector<std::string> Contents(const fs::path& folder) {
   return names;
 }
 
+// Inverts the byte at `offset` of `file`.
+void InvertByte(const fs::path& file, std::uintmax_t offset) {
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  const auto at = static_cast<std::streamoff>(offset);
+  char byte = 0;
+  stream.seekg(at);
+  stream.get(byte);
+  stream.seekp(at);
+  stream.put(static_cast<char>(~byte));
+  ASSERT_TRUE(stream.good()) << file;
+}
+
 // A source that cannot be used ends before anything runs: one line on standard error naming
 // what it is and why, status 2, no snapshot or report, nothing left in the temporary folder
 // (here one of the test's own) even when the image spilled into it.
@@ -194,10 +207,13 @@ TEST(DiskFormats, UnusableSourcesEndInOneLineAndLeaveNothing) {
   sh("cp whole.qcow2 flipped.qcow2 && printf '\\377\\377\\377\\377' | "
      "dd of=flipped.qcow2 bs=1 seek=40 conv=notrunc");
   sh("gzip -c fat16.img > whole.gz && head -c 20000 whole.gz > cut.gz");
-  sh("cp whole.gz flipped.gz && printf '\\125\\125' | dd of=flipped.gz bs=1 seek=3000 "
-     "conv=notrunc && cp whole.gz header.gz && printf '\\377' | dd of=header.gz bs=1 seek=3 "
-     "conv=notrunc && cp whole.gz crc.gz && printf '\\125' | dd of=crc.gz bs=1 "
-     "seek=$(($(stat -c %s whole.gz) - 7)) conv=notrunc");
+  sh("cp whole.gz flipped.gz && cp whole.gz crc.gz && cp whole.gz header.gz && "
+     "printf '\\377' | dd of=header.gz bs=1 seek=3 conv=notrunc");
+  // Bytes inverted rather than overwritten, since an image made anew may hold any value there:
+  // two of the compressed data, and one of the stored CRC-32, which then never matches.
+  InvertByte(dir.path() / "flipped.gz", 3000);
+  InvertByte(dir.path() / "flipped.gz", 3001);
+  InvertByte(dir.path() / "crc.gz", fs::file_size(dir.path() / "crc.gz") - 7);
   sh("zip -q -P secret locked.zip fat16.img && 7z a -bd -bso0 -psecret locked.7z fat16.img");
   sh("cp fat16.img other.img && zip -q two.zip fat16.img other.img");
   sh("truncate -s 1474560 floppy.img && mkfs.fat -F 12 floppy.img && dsktrans -itype raw "
