@@ -92,6 +92,7 @@ struct ChargedListing {
     }
     packed_count_ = listing->entries.size();
     std::vector<HostEntry>().swap(listing->entries);
+    listing->DropHeld();
     parked_ = true;
     Account();
   }

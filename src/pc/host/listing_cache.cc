@@ -33,12 +33,17 @@ ListingCache::Slot& ListingCache::At(DirectoryId dir) {
   return slots_[dir];
 }
 
-HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
+HostListing* ListingCache::FetchHeld(DirectoryId dir) {
   if (pool_ && pool_->has_finished()) Absorb();
   if (dir < slots_.size() && slots_[dir].held.listing && slots_[dir].held.listing->status.ok()) {
     Use(slots_[dir]);
     return Last(dir);
   }
+  return nullptr;
+}
+
+HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
+  if (HostListing* held = FetchHeld(dir)) return held;
   *status = DriveStatus::Error(dos_error::kNoMoreFiles);
   if (!ids_.Known(dir)) return nullptr;
   if (!At(dir).held.listing) ReadNow(dir);

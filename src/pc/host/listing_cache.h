@@ -48,6 +48,13 @@ class ListingCache {
     return Fetch(dir, status);
   }
 
+  /// The listing of `dir` where one is held and was read without failing, as Get gives it;
+  /// nullptr where Get would read, wait or fail, which is then left to Get.
+  HostListing* Held(DirectoryId dir) {
+    if (dir == last_dir_ && last_ != nullptr && !(pool_ && pool_->has_finished())) return last_;
+    return FetchHeld(dir);
+  }
+
   /// Charges the listing of `dir` again, after it grew (its name index made).
   void Recharge(DirectoryId dir);
 
@@ -78,6 +85,7 @@ class ListingCache {
   };
 
   HostListing* Fetch(DirectoryId dir, DriveStatus* status);
+  HostListing* FetchHeld(DirectoryId dir);
   HostListing* Last(DirectoryId dir);
   Slot& At(DirectoryId dir);
   void Absorb();

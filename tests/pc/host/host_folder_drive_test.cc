@@ -570,6 +570,72 @@ TEST(HostFolderDrive, AHostFailureIsACriticalErrorNeverAShortListing) {
   }
 }
 
+// Host calls whose stat of one name fails with EIO.
+class FailingStatCalls : public HostCalls {
+ public:
+  explicit FailingStatCalls(std::string victim) : victim_(std::move(victim)) {}
+  int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out) override {
+    if (name == victim_) {
+      errno = EIO;
+      return -1;
+    }
+    return HostCalls::StatAt(dir_fd, name, flags, mask, out);
+  }
+
+ private:
+  std::string victim_;
+};
+
+TEST(HostFolderDrive, HeldEntriesAreWhatReadEntryGivesUpToAFailedStat) {
+  TempDir dir;
+  dir.Folder("sub/inner");
+  dir.File("sub/plain", 3);
+  dir.File("sub/README.TXT", 70000);
+  dir.File("sub/A long name with spaces.text", 1);
+  dir.File("sub/huge", 0);
+  std::filesystem::resize_file(dir.path() / "sub/huge", uintmax_t{5} << 30);
+  dir.File("sub/ro.dat", 2);
+  chmod((dir.path() / "sub/ro.dat").c_str(), 0444);
+  dir.File("sub/zz broken", 1);  // last in byte order; fails to stat in the second case
+  dir.File("sub/zzz after", 1);
+  for (bool broken : {false, true}) {
+    for (bool read_ahead : {true, false}) {
+      SCOPED_TRACE(std::string(broken ? "a failed stat" : "all stat'ed") +
+                   (read_ahead ? ", read ahead" : ""));
+      auto calls = std::make_shared<FailingStatCalls>(broken ? "zz broken" : "(none)");
+      auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
+      DirectoryId sub = Enter(*drive, 0, "SUB");
+      // Not read yet (nor read ahead): left to ReadEntry, which reads it.
+      if (!read_ahead) {
+        EXPECT_TRUE(drive->HeldEntries(sub).empty());
+      }
+      std::vector<DirEntry> entries = ReadAll(*drive, sub);
+      std::vector<HeldEntry> held;
+      for (const HeldEntry& entry : drive->HeldEntries(sub)) held.push_back(entry);
+      // The entries before the one that failed, every one else.
+      ASSERT_EQ(broken ? 8u : 10u, held.size());
+      ASSERT_EQ(held.size(), entries.size());
+      for (size_t i = 0; i < held.size(); ++i) {
+        const DirEntry& e = entries[i];
+        EXPECT_EQ(i, held[i].slot);
+        EXPECT_FALSE(held[i].end_marker());
+        EXPECT_EQ(e.name, held[i].name()) << i;
+        EXPECT_EQ(e.name_template, held[i].name_template()) << e.name;
+        EXPECT_EQ(e.attributes, held[i].attributes()) << e.name;
+        EXPECT_EQ(e.time, held[i].time()) << e.name;
+        EXPECT_EQ(e.date, held[i].date()) << e.name;
+        EXPECT_EQ(e.size, held[i].size()) << e.name;
+      }
+      // Where they end, ReadEntry gives the failure.
+      uint32_t position = static_cast<uint32_t>(held.size());
+      DirEntry next;
+      DriveStatus status = drive->ReadEntry(sub, position, next);
+      EXPECT_EQ(broken ? critical_error::kDataError : -1, status.critical);
+      EXPECT_EQ(broken ? dos_error::kNone : dos_error::kNoMoreFiles, status.dos_error);
+    }
+  }
+}
+
 // Host calls under which a file vanishes between the reading of the names and their stats.
 class VanishingCalls : public HostCalls {
  public:
