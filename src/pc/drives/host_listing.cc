@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kIndexedFrom = 32;
 
 // A held entry's found bytes: attributes, time, date and size little-endian, then the name.
-HeldEntry MakeHeld(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t size) {
+HeldEntry HeldOf(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t size) {
   HeldEntry held;
   held.slot = static_cast<uint16_t>(slot);
   uint8_t* found = held.found.data();
@@ -34,8 +34,7 @@ size_t FieldLength(const char* field, size_t length) {
 
 }  // namespace
 
-std::span<const HeldEntry> HostListing::Held() {
-  if (held_made_) return held_;
+void HostListing::MakeHeld() {
   held_made_ = true;
   // The slots a held entry numbers.
   constexpr uint32_t kMostHeld = uint32_t{UINT16_MAX} + 1;
@@ -45,7 +44,7 @@ std::span<const HeldEntry> HostListing::Held() {
   if (has_dots) {
     for (; position < 2 && position < count; ++position) {
       HeldEntry& dots = held_.emplace_back(
-          MakeHeld(position, attr::kDirectory, position == 0 ? dot_stamp : dot_dot_stamp, 0));
+          HeldOf(position, attr::kDirectory, position == 0 ? dot_stamp : dot_dot_stamp, 0));
       dots.name_length = static_cast<uint8_t>(position + 1);
       std::memset(dots.found.data() + HeldEntry::kName, '.', dots.name_length);
     }
@@ -59,7 +58,7 @@ std::span<const HeldEntry> HostListing::Held() {
       break;
     }
     HeldEntry& held =
-        held_.emplace_back(MakeHeld(position, entry.dos_attributes(), entry.stamp, entry.size()));
+        held_.emplace_back(HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size()));
     uint8_t* name = held.found.data() + HeldEntry::kName;
     size_t base = FieldLength(name_template, kTemplateNameLength);
     size_t extension = FieldLength(name_template + kTemplateNameLength, kTemplateExtensionLength);
@@ -72,7 +71,7 @@ std::span<const HeldEntry> HostListing::Held() {
     }
     held.name_length = static_cast<uint8_t>(length);
   }
-  return held_;
+  held_whole_ = held_.size() == positions();
 }
 
 void HostListing::Describe(uint32_t position, DirEntry& out) const {

@@ -83,21 +83,32 @@ class HostListing {
   /// from them (one the host failed to stat, one whose name does not give its template back,
   /// or one past the positions a held entry numbers), so that a find reads that one through
   /// Describe and its status.
-  std::span<const HeldEntry> Held();
+  std::span<const HeldEntry> Held() {
+    if (held_made_) return held_;
+    MakeHeld();
+    return held_;
+  }
+  bool held_made() const { return held_made_; }
+  /// Whether the held entries are every position's, so that a find past them reads the end.
+  bool held_whole() const { return held_whole_; }
 
   /// Lets the held entries go, for entries about to be packed away or changed.
   void DropHeld() {
     std::vector<HeldEntry>().swap(held_);
     held_made_ = false;
+    held_whole_ = false;
   }
 
   /// The memory the listing takes, its name index and held entries included once made.
   size_t Bytes() const;
 
  private:
+  void MakeHeld();
+
   std::vector<uint32_t> by_template_;  // entry indices in template order
   std::vector<HeldEntry> held_;
   bool held_made_ = false;
+  bool held_whole_ = false;
 };
 
 }  // namespace pc

@@ -192,6 +192,12 @@ int64_t HostFolderDrive::Find(DirectoryId dir, HostListing& listing,
 }
 
 DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
+  // A search that ran through the held entries of every position reads the end here, the
+  // listing left packed away.
+  if (HostListing* held = cache_.Held(dir);
+      held != nullptr && held->held_whole() && position >= held->Held().size()) {
+    return DriveStatus::Error(dos_error::kNoMoreFiles);
+  }
   DriveStatus status;
   HostListing* listing = Listing(dir, &status);
   if (listing == nullptr) return status;
@@ -215,6 +221,7 @@ std::span<const HeldEntry> HostFolderDrive::HeldEntries(DirectoryId dir) {
 }
 
 std::span<const HeldEntry> HostFolderDrive::Held(DirectoryId dir, HostListing& listing) {
+  if (listing.held_made()) return listing.Held();
   size_t before = listing.Bytes();
   std::span<const HeldEntry> held = listing.Held();
   if (listing.Bytes() != before) cache_.Recharge(dir);

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -674,15 +675,51 @@ void WalkBelow(Drive& drive, DirectoryId top) {
   }
 }
 
-// Every directory below `dir` as "PATH NAME attributes time date size" lines, in listing order.
-std::vector<std::string> Everything(Drive& drive, DirectoryId dir, const std::string& path = "") {
+// Directory `dir` read as the kernel's finds read it: each entry from the drive's held entries
+// while they hold it, else from ReadEntry; a directory's id and whether it is entered from
+// FindEntry, as a path is walked.
+std::vector<DirEntry> ReadAsFinds(Drive& drive, DirectoryId dir) {
+  std::vector<DirEntry> entries;
+  for (uint32_t position = 0;;) {
+    std::span<const HeldEntry> held = drive.HeldEntries(dir);
+    DirEntry e;
+    if (position < held.size()) {
+      const HeldEntry& found = held[position];
+      EXPECT_EQ(position, found.slot);
+      e.name = found.name();
+      e.attributes = found.attributes();
+      e.time = found.time();
+      e.date = found.date();
+      e.size = found.size();
+      ++position;
+      if ((e.attributes & attr::kDirectory) != 0 && !IsDotsName(e.name)) {
+        DirEntry looked_up;
+        EXPECT_TRUE(drive.FindEntry(dir, TemplateOfName(e.name), looked_up).ok()) << e.name;
+        e.child = looked_up.child;
+        e.enterable = looked_up.enterable;
+      } else if (IsDotsName(e.name)) {
+        e.enterable = true;
+      }
+    } else if (!drive.ReadEntry(dir, position, e).ok()) {
+      break;
+    }
+    entries.push_back(e);
+    if (entries.size() > 80000) break;
+  }
+  return entries;
+}
+
+// Every directory below `dir` as "PATH NAME attributes time date size" lines, in listing order;
+// read as finds read them with `finds`.
+std::vector<std::string> Everything(Drive& drive, DirectoryId dir, const std::string& path = "",
+                                    bool finds = false) {
   std::vector<std::string> lines;
-  for (const DirEntry& e : ReadAll(drive, dir)) {
+  for (const DirEntry& e : finds ? ReadAsFinds(drive, dir) : ReadAll(drive, dir)) {
     lines.push_back(path + "\\" + e.name + " " + std::to_string(e.attributes) + " " +
                     std::to_string(e.time) + " " + std::to_string(e.date) + " " +
                     std::to_string(e.size) + (e.enterable ? " enterable" : ""));
     if (e.enterable && e.name != "." && e.name != "..") {
-      std::vector<std::string> below = Everything(drive, e.child, path + "\\" + e.name);
+      std::vector<std::string> below = Everything(drive, e.child, path + "\\" + e.name, finds);
       lines.insert(lines.end(), below.begin(), below.end());
     }
   }
@@ -726,6 +763,7 @@ TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
       // 25 directories: read once by the walk, at most once more by the second pass.
       EXPECT_GT(HostReadCountsOf(*drive)->directories, 25u);
       EXPECT_LE(HostReadCountsOf(*drive)->directories, 50u);
+      EXPECT_EQ(expected, Everything(*drive, 0, "", true));
     }
   }
 }
@@ -795,6 +833,7 @@ TEST(HostFolderDrive, ListingsHeldAwayGiveEveryEntryAsTheHostHasIt) {
     for (const std::string& folder : passes) {
       DirectoryId id = Enter(*drive, drive->Root(), AsciiUpper(folder));
       EXPECT_EQ(expected[folder], shown(ReadAll(*drive, id))) << folder;
+      EXPECT_EQ(expected[folder], shown(ReadAsFinds(*drive, id))) << folder;
     }
     EXPECT_EQ(13u, HostReadCountsOf(*drive)->directories);
   }
