@@ -2,6 +2,7 @@
 #include "pc/drives/host_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -16,7 +17,7 @@ constexpr size_t kExtensionLength = 3;
 constexpr size_t kAliasPrefixLength = 6;
 
 // Letters, digits and the punctuation DOS allows in a file name.
-bool IsNameCharacter(unsigned char c) {
+constexpr bool IsNameCharacter(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
     case '!':
@@ -68,48 +69,109 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
+// IsNameCharacter of every byte, looked up.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<size_t>(c)] = IsNameCharacter(static_cast<unsigned char>(c));
+  return table;
+}();
+
 // The first `most` characters of `part` with every character made fit for a DOS name: letters
 // upper-cased, blanks and dots dropped, any other character (control characters, punctuation
-// DOS refuses, each non-ASCII character and each byte of broken UTF-8) replaced by "_". The
-// rest of a long name is never looked at.
-std::string CleanPart(std::string_view part, size_t most) {
-  std::string clean;
-  for (size_t i = 0; i < part.size() && clean.size() < most;) {
+// DOS refuses, each non-ASCII character and each byte of broken UTF-8) replaced by "_", into
+// `clean`; returns how many. The rest of a long name is never looked at.
+size_t CleanPart(std::string_view part, size_t most, char* clean) {
+  size_t length = 0;
+  for (size_t i = 0; i < part.size() && length < most;) {
     unsigned char c = static_cast<unsigned char>(part[i]);
     if (c < 0x80) {
-      if (IsNameCharacter(c)) {
-        clean += AsciiUpper(part[i]);
+      if (kNameCharacters[c]) {
+        clean[length++] = AsciiUpper(part[i]);
       } else if (c != ' ' && c != '.') {
-        clean += '_';
+        clean[length++] = '_';
       }
       ++i;
     } else {
-      clean += '_';
+      clean[length++] = '_';
       i += std::max<size_t>(1, Utf8SequenceLength(part, i));
     }
   }
-  return clean;
+  return length;
 }
 
-// The fixed parts of the alias of `host_name`: the cleaned base (at most six characters) and the
-// cleaned last extension (at most three). Leading dots do not start an extension.
-void AliasParts(std::string_view host_name, std::string* prefix, std::string* extension) {
-  size_t start = host_name.find_first_not_of('.');
-  std::string_view name =
-      start == std::string_view::npos ? std::string_view() : host_name.substr(start);
-  size_t dot = name.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  *prefix = CleanPart(base, kAliasPrefixLength);
-  *extension = CleanPart(ext, kExtensionLength);
-}
+// The fixed parts of an alias: the cleaned base (at most six characters) and the cleaned last
+// extension (at most three), and the key its numbers are counted under ("PREFIX.EXT").
+struct AliasParts {
+  char prefix[kAliasPrefixLength];
+  char extension[kExtensionLength];
+  size_t prefix_length = 0;
+  size_t extension_length = 0;
 
-std::string AliasName(const std::string& prefix, const std::string& extension, uint32_t number) {
-  std::string digits = "~" + std::to_string(number);
-  size_t keep = std::min(prefix.size(), kBaseLength - std::min(kBaseLength, digits.size()));
-  std::string alias = prefix.substr(0, keep) + digits;
-  if (!extension.empty()) alias += "." + extension;
-  return alias;
+  // Of `host_name`; leading dots do not start an extension.
+  explicit AliasParts(std::string_view host_name) {
+    size_t start = host_name.find_first_not_of('.');
+    std::string_view name =
+        start == std::string_view::npos ? std::string_view() : host_name.substr(start);
+    size_t dot = name.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    prefix_length = CleanPart(base, kAliasPrefixLength, prefix);
+    extension_length = CleanPart(ext, kExtensionLength, extension);
+  }
+
+  void Key(std::string& key) const {
+    key.assign(prefix, prefix_length);
+    key.push_back('.');
+    key.append(extension, extension_length);
+  }
+
+  // The template of the alias numbered `number`: as much of the prefix as leaves room for "~"
+  // and the number in eight characters, then they, and the extension.
+  NameTemplate Alias(uint32_t number) const {
+    char digits[1 + 10];
+    char reversed[10];
+    size_t count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    digits[0] = '~';
+    for (size_t i = 0; i < count; ++i) digits[1 + i] = reversed[count - 1 - i];
+    size_t digits_length = 1 + count;
+    size_t keep = std::min(prefix_length, kBaseLength - std::min(kBaseLength, digits_length));
+    NameTemplate alias;
+    alias.fill(' ');
+    std::copy_n(prefix, keep, alias.begin());
+    std::copy_n(digits, std::min(digits_length, kBaseLength - keep), alias.begin() + keep);
+    std::copy_n(extension, extension_length, alias.begin() + kBaseLength);
+    return alias;
+  }
+};
+
+// ShortNameOf, giving the name's template.
+bool ShortTemplateOf(std::string_view host_name, NameTemplate& out) {
+  size_t dot = host_name.find('.');
+  size_t base = dot == std::string_view::npos ? host_name.size() : dot;
+  if (base == 0 || base > kBaseLength) return false;
+  size_t ext = 0;
+  if (dot != std::string_view::npos) {
+    ext = host_name.size() - dot - 1;
+    if (ext == 0 || ext > kExtensionLength) return false;
+  }
+  out.fill(' ');
+  for (size_t i = 0; i < base; ++i) {
+    unsigned char c = static_cast<unsigned char>(host_name[i]);
+    if (!kNameCharacters[c]) return false;
+    out[i] = AsciiUpper(host_name[i]);
+  }
+  for (size_t i = 0; i < ext; ++i) {
+    unsigned char c = static_cast<unsigned char>(host_name[dot + 1 + i]);
+    if (!kNameCharacters[c]) return false;  // a second dot, a blank, a control character, ...
+    out[kBaseLength + i] = AsciiUpper(host_name[dot + 1 + i]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -176,23 +238,19 @@ void DosNamer::Assign(std::span<const std::string_view> host_names,
   need_alias_.clear();
   // First every valid 8.3 name claims itself, so that no alias can take a name that a later
   // file has as its own; of two names that differ only in case the first one wins.
-  std::string short_name;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    if (ShortNameOf(host_names[i], &short_name)) {
-      templates[i] = TemplateOfName(short_name);
-      if (Claim(templates[i])) continue;
-    }
+    if (ShortTemplateOf(host_names[i], templates[i]) && Claim(templates[i])) continue;
     need_alias_.push_back(i);
   }
   // Then the aliases, in listing order. The next number to try is kept per prefix and
   // extension, so that a directory of many similar names is still named in linear time.
   next_number_.clear();
-  std::string prefix, extension;
   for (size_t i : need_alias_) {
-    AliasParts(host_names[i], &prefix, &extension);
-    uint32_t& number = next_number_[prefix + "." + extension];
+    AliasParts parts(host_names[i]);
+    parts.Key(key_);
+    uint32_t& number = next_number_[key_];
     do {
-      templates[i] = TemplateOfName(AliasName(prefix, extension, ++number));
+      templates[i] = parts.Alias(++number);
     } while (!Claim(templates[i]));
   }
 }

@@ -43,6 +43,7 @@ class DosNamer {
   std::vector<NameTemplate> slots_;  // an open-addressed set; all NUL marks a free slot
   std::vector<size_t> need_alias_;
   std::unordered_map<std::string, uint32_t> next_number_;
+  std::string key_;  // the key of next_number_ looked up
 };
 
 }  // namespace pc
