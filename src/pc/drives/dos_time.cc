@@ -101,7 +101,23 @@ DosStamp DosTimePacker::Pack(int64_t seconds) {
   if (seconds > kSurelyAfter2107) return kLastDosStamp;
   const Quarter& quarter = QuarterOf(seconds);
   if (!quarter.steady) return PackedByLibrary(seconds);
-  return Packed(FieldsOf(seconds + quarter.offset));
+  const int64_t local = seconds + quarter.offset;
+  // Files of one directory are often of one day: its date is worked out once.
+  const int64_t day = FloorDiv(local, kDaySeconds);
+  if (day == day_) {
+    const int64_t in_day = local - day * kDaySeconds;
+    const int hour = static_cast<int>(in_day / 3600);
+    const int minute = static_cast<int>(in_day / 60 % 60);
+    const int second = static_cast<int>(in_day % 60);
+    return {static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2)), date_};
+  }
+  const Fields fields = FieldsOf(local);
+  const DosStamp stamp = Packed(fields);
+  if (fields.year >= 1980 && fields.year <= 2107) {
+    day_ = day;
+    date_ = stamp.date;
+  }
+  return stamp;
 }
 
 }  // namespace pc

@@ -35,6 +35,9 @@ class DosTimePacker {
   const Quarter& QuarterOf(int64_t seconds);
 
   std::array<Quarter, 64> quarters_{};
+  // The local day last packed (days from 1970-01-01) and its date, when within the DOS range.
+  int64_t day_ = INT64_MIN;
+  uint16_t date_ = 0;
 };
 
 }  // namespace pc
