@@ -118,6 +118,30 @@ TEST(HostFolderDrive, ListsInByteOrderWithDotsFirstInSubdirectories) {
   EXPECT_EQ(inner, Enter(*drive, sub, "INNER"));
 }
 
+TEST(HostFolderDrive, SortsNamesByEveryByteUnsigned) {
+  // Names alike in their first 8 bytes or more, ends of others at and around the eighth byte,
+  // bytes above 7Fh there and past it; with and without a start that all of them share.
+  const std::vector<std::string> names = {
+      "abcdefgh",    "abcdefg",          "abcdefghi",   "abcdefgh\xE9", "abcdefgh~",
+      "abcdefg\xE9", "abcdefgZ",         "abcdefghijk", "abcdefghijj",  "abcdefghij\x80",
+      "abc",         "abcdefghijklmnop", "b",           "\xFF",         "ABCDEFGH"};
+  for (const std::string& shared : {std::string(), std::string("Shared start ")}) {
+    TempDir dir;
+    std::vector<std::string> sorted;
+    for (const std::string& name : names) {
+      dir.File(shared + name, 1);
+      sorted.push_back(shared + name);
+    }
+    std::sort(sorted.begin(), sorted.end());  // std::string compares its bytes unsigned
+    auto drive = Open(dir);
+    std::vector<std::string> listed;
+    for (const DirEntry& e : ReadAll(*drive, drive->Root())) {
+      listed.push_back(drive->RealName(drive->Root(), e.name).value_or(e.name));
+    }
+    EXPECT_EQ(sorted, listed) << shared;
+  }
+}
+
 TEST(HostFolderDrive, ReadEntryResumesFromThePositionItGaveBack) {
   TempDir dir;
   for (const char* name : {"a", "b", "c"}) dir.File(name, 1);
