@@ -26,6 +26,18 @@ HeldEntry HeldOf(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t siz
   return held;
 }
 
+// Whether `name_template` holds a '.', eight bytes at a time (bytes 0 to 7, then 3 to 10).
+bool HasDot(const NameTemplate& name_template) {
+  auto has_dot = [](const char* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t x = word ^ (kOnes * '.');  // a '.' byte becomes 0
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+  };
+  return has_dot(name_template.data()) || has_dot(name_template.data() + 3);
+}
+
 // The length of a template field without its trailing blanks.
 size_t FieldLength(const char* field, size_t length) {
   while (length > 0 && field[length - 1] == ' ') --length;
@@ -54,9 +66,7 @@ void HostListing::MakeHeld() {
     const HostEntry& entry = entries[position - first];
     const char* name_template = entry.name_template.data();
     // A dot in a template would split its name elsewhere when the name is read back.
-    if (entry.failed() || std::memchr(name_template, '.', entry.name_template.size()) != nullptr) {
-      break;
-    }
+    if (entry.failed() || HasDot(entry.name_template)) break;
     HeldEntry& held =
         held_.emplace_back(HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size()));
     uint8_t* name = held.found.data() + HeldEntry::kName;

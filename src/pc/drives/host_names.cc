@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "pc/ascii_case.h"
@@ -224,9 +225,12 @@ bool DosNamer::Claim(const NameTemplate& name) {
 }
 
 size_t DosNamer::Hash(const NameTemplate& name) {
-  uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return static_cast<size_t>(hash ^ (hash >> 32));
+  // The template as two words that overlap, mixed by multiplying.
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, name.data(), sizeof low);
+  std::memcpy(&high, name.data() + 3, sizeof high);
+  uint64_t hash = (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu);
+  return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
 void DosNamer::Assign(std::span<const std::string_view> host_names,
