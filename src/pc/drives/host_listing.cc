@@ -2,6 +2,7 @@
 #include "pc/drives/host_listing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/ascii_case.h"
 
@@ -11,7 +12,77 @@ namespace {
 // Below this many entries a lookup reads them in turn rather than making an index.
 constexpr size_t kIndexedFrom = 32;
 
+// A held entry's found bytes: attributes, time, date and size little-endian, then the name.
+HeldEntry HeldOf(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t size) {
+  HeldEntry held;
+  held.slot = static_cast<uint16_t>(slot);
+  uint8_t* found = held.found.data();
+  found[0] = attributes;
+  found[HeldEntry::kTime] = static_cast<uint8_t>(stamp.time);
+  found[HeldEntry::kTime + 1] = static_cast<uint8_t>(stamp.time >> 8);
+  found[HeldEntry::kDate] = static_cast<uint8_t>(stamp.date);
+  found[HeldEntry::kDate + 1] = static_cast<uint8_t>(stamp.date >> 8);
+  for (size_t i = 0; i < 4; ++i) found[HeldEntry::kSize + i] = static_cast<uint8_t>(size >> 8 * i);
+  return held;
+}
+
+// Whether `name_template` holds a '.', eight bytes at a time (bytes 0 to 7, then 3 to 10).
+bool HasDot(const NameTemplate& name_template) {
+  auto has_dot = [](const char* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t x = word ^ (kOnes * '.');  // a '.' byte becomes 0
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+  };
+  return has_dot(name_template.data()) || has_dot(name_template.data() + 3);
+}
+
+// The length of a template field without its trailing blanks.
+size_t FieldLength(const char* field, size_t length) {
+  while (length > 0 && field[length - 1] == ' ') --length;
+  return length;
+}
+
 }  // namespace
+
+void HostListing::MakeHeld() {
+  held_made_ = true;
+  // The slots a held entry numbers.
+  constexpr uint32_t kMostHeld = uint32_t{UINT16_MAX} + 1;
+  const uint32_t count = std::min(positions(), kMostHeld);
+  held_.reserve(count);
+  uint32_t position = 0;
+  if (has_dots) {
+    for (; position < 2 && position < count; ++position) {
+      HeldEntry& dots = held_.emplace_back(
+          HeldOf(position, attr::kDirectory, position == 0 ? dot_stamp : dot_dot_stamp, 0));
+      dots.name_length = static_cast<uint8_t>(position + 1);
+      std::memset(dots.found.data() + HeldEntry::kName, '.', dots.name_length);
+    }
+  }
+  const uint32_t first = has_dots ? 2 : 0;
+  for (; position < count; ++position) {
+    const HostEntry& entry = entries[position - first];
+    const char* name_template = entry.name_template.data();
+    // A dot in a template would split its name elsewhere when the name is read back.
+    if (entry.failed() || HasDot(entry.name_template)) break;
+    HeldEntry& held =
+        held_.emplace_back(HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size()));
+    uint8_t* name = held.found.data() + HeldEntry::kName;
+    size_t base = FieldLength(name_template, kTemplateNameLength);
+    size_t extension = FieldLength(name_template + kTemplateNameLength, kTemplateExtensionLength);
+    std::memcpy(name, name_template, base);
+    size_t length = base;
+    if (extension > 0) {
+      name[length++] = '.';
+      std::memcpy(name + length, name_template + kTemplateNameLength, extension);
+      length += extension;
+    }
+    held.name_length = static_cast<uint8_t>(length);
+  }
+  held_whole_ = held_.size() == positions();
+}
 
 void HostListing::Describe(uint32_t position, DirEntry& out) const {
   if (has_dots && position < 2) {
@@ -79,7 +150,7 @@ int64_t HostListing::Find(const NameTemplate& name_template) {
 
 size_t HostListing::Bytes() const {
   return sizeof(*this) + entries.capacity() * sizeof(HostEntry) + names.capacity() +
-         by_template_.capacity() * sizeof(uint32_t) +
+         by_template_.capacity() * sizeof(uint32_t) + held_.capacity() * sizeof(HeldEntry) +
          held_names.capacity() * sizeof(held_names[0]) + failures.capacity() * sizeof(ReadFailure);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,11 +78,37 @@ class HostListing {
   /// templates is made at the first lookup of a directory that needs one.
   int64_t Find(const NameTemplate& name_template);
 
-  /// The memory the listing takes, its name index included once it is made.
+  /// The entries from the first position on as a find writes them, made at the first call
+  /// after the entries were (re)placed: up to the first that a find must not be answered with
+  /// from them (one the host failed to stat, one whose name does not give its template back,
+  /// or one past the positions a held entry numbers), so that a find reads that one through
+  /// Describe and its status.
+  std::span<const HeldEntry> Held() {
+    if (held_made_) return held_;
+    MakeHeld();
+    return held_;
+  }
+  bool held_made() const { return held_made_; }
+  /// Whether the held entries are every position's, so that a find past them reads the end.
+  bool held_whole() const { return held_whole_; }
+
+  /// Lets the held entries go, for entries about to be packed away or changed.
+  void DropHeld() {
+    std::vector<HeldEntry>().swap(held_);
+    held_made_ = false;
+    held_whole_ = false;
+  }
+
+  /// The memory the listing takes, its name index and held entries included once made.
   size_t Bytes() const;
 
  private:
+  void MakeHeld();
+
   std::vector<uint32_t> by_template_;  // entry indices in template order
+  std::vector<HeldEntry> held_;
+  bool held_made_ = false;
+  bool held_whole_ = false;
 };
 
 }  // namespace pc

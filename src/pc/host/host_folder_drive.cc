@@ -40,6 +40,8 @@ class HostFolderDrive : public Drive {
   DriveStatus ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) override;
   DriveStatus FindEntry(DirectoryId dir, const NameTemplate& name_template,
                         DirEntry& entry) override;
+  /// The entries of a listing already read; a directory not yet read is read by ReadEntry.
+  std::span<const HeldEntry> HeldEntries(DirectoryId dir) override;
   DriveStatus MakeDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus RemoveDirectory(DirectoryId parent, const std::string& name) override;
   DriveStatus FreeSpace(DiskSpace& space) override;
@@ -53,6 +55,8 @@ class HostFolderDrive : public Drive {
  private:
   // The listing of `dir`, or nullptr with the status a read of it gives.
   HostListing* Listing(DirectoryId dir, DriveStatus* status);
+  // listing.Held, the memory of the entries it may make charged to `dir`'s listing.
+  std::span<const HeldEntry> Held(DirectoryId dir, HostListing& listing);
   // listing.Find, the memory of the name index it may make charged to `dir`'s listing.
   int64_t Find(DirectoryId dir, HostListing& listing, const NameTemplate& name_template);
   // The host name of `entry` of `listing`, read again where the listing does not hold it.
@@ -188,9 +192,18 @@ int64_t HostFolderDrive::Find(DirectoryId dir, HostListing& listing,
 }
 
 DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirEntry& entry) {
+  // A search that ran through the held entries of every position reads the end here, the
+  // listing left packed away.
+  if (HostListing* held = cache_.Held(dir);
+      held != nullptr && held->held_whole() && position >= held->Held().size()) {
+    return DriveStatus::Error(dos_error::kNoMoreFiles);
+  }
   DriveStatus status;
   HostListing* listing = Listing(dir, &status);
   if (listing == nullptr) return status;
+  // The search that reads here is answered from the held entries from its next find on, so
+  // that those finds make nothing.
+  Held(dir, *listing);
   if (position >= listing->positions()) return DriveStatus::Error(dos_error::kNoMoreFiles);
   if (position >= (listing->has_dots ? 2u : 0u)) {
     status = StatusOf(listing->entries[position - (listing->has_dots ? 2 : 0)]);
@@ -199,6 +212,20 @@ DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirE
   listing->Describe(position, entry);
   ++position;
   return DriveStatus::Ok();
+}
+
+std::span<const HeldEntry> HostFolderDrive::HeldEntries(DirectoryId dir) {
+  HostListing* listing = cache_.Held(dir);
+  if (listing == nullptr) return {};
+  return Held(dir, *listing);
+}
+
+std::span<const HeldEntry> HostFolderDrive::Held(DirectoryId dir, HostListing& listing) {
+  if (listing.held_made()) return listing.Held();
+  size_t before = listing.Bytes();
+  std::span<const HeldEntry> held = listing.Held();
+  if (listing.Bytes() != before) cache_.Recharge(dir);
+  return held;
 }
 
 DriveStatus HostFolderDrive::FindEntry(DirectoryId dir, const NameTemplate& name_template,

@@ -62,14 +62,20 @@ class BudgetCharge {
     bytes_ = bytes;
   }
   size_t bytes() const { return bytes_; }
+  ListingBudget* budget() const { return budget_; }
 
  private:
   ListingBudget* budget_ = nullptr;
   size_t bytes_ = 0;
 };
 
+/// The share of a budget that held entries (HostListing::Held) kept beside packed entries may
+/// fill: beyond it, a listing packed away keeps only its packed entries.
+inline constexpr size_t kHeldShare = 8;
+
 /// A listing and the charge of the memory it takes. While it is held and not in use, its
-/// entries may be packed away (PackEntries), which takes a fraction of their room.
+/// entries may be packed away (PackEntries), which takes a fraction of their room; its held
+/// entries may be kept beside them, so that finds are answered without unpacking them.
 struct ChargedListing {
   ChargedListing() = default;
   ChargedListing(std::unique_ptr<HostListing> held, ListingBudget& budget)
@@ -83,8 +89,31 @@ struct ChargedListing {
   /// Whether the entries are packed away, none of them at hand in `listing`.
   bool parked() const { return parked_; }
 
-  /// Packs the entries away (once; the packed form is kept from then on) and lets them go.
-  void Park() {
+  /// Whether the budget has room for held entries beside packed ones: what is charged against
+  /// it, with `more` bytes, within its held share.
+  bool HeldFits(size_t more = 0) const {
+    const ListingBudget* budget = charge.budget();
+    return budget != nullptr && budget->used() + more <= budget->limit() / kHeldShare;
+  }
+
+  /// The held entries made, on the reading thread, where the budget has room for them.
+  void HoldIfRoom() {
+    if (listing->held_made() || !HeldFits(listing->positions() * sizeof(HeldEntry))) return;
+    listing->Held();
+    Account();
+  }
+
+  /// Lets the held entries go.
+  void DropHeld() {
+    if (!listing->held_made()) return;
+    listing->DropHeld();
+    Account();
+  }
+
+  /// Packs the entries away (once; the packed form is kept from then on) and lets them go; the
+  /// held entries go as well unless `keep_held`.
+  void Park(bool keep_held = false) {
+    if (!keep_held) DropHeld();
     if (parked_) return;
     if (!has_packed_) {
       packed_ = PackEntries(listing->entries);
@@ -101,7 +130,7 @@ struct ChargedListing {
   void ParkLeaf() {
     if (std::none_of(listing->entries.begin(), listing->entries.end(),
                      [](const HostEntry& entry) { return entry.enterable(); })) {
-      Park();
+      Park(true);
     }
   }
 

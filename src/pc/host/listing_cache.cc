@@ -33,6 +33,22 @@ ListingCache::Slot& ListingCache::At(DirectoryId dir) {
   return slots_[dir];
 }
 
+HostListing* ListingCache::FetchHeld(DirectoryId dir) {
+  if (pool_ && pool_->has_finished()) Absorb();
+  if (dir >= slots_.size() || !slots_[dir].held.listing || !slots_[dir].held.listing->status.ok()) {
+    return nullptr;
+  }
+  Slot& slot = slots_[dir];
+  if (slot.held.parked() && slot.held.listing->held_made()) {
+    Touch(slot);  // its finds need nothing more
+    last_held_dir_ = dir;
+    last_held_ = slot.held.listing.get();
+    return last_held_;
+  }
+  Use(slot);
+  return Last(dir);
+}
+
 HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
   if (pool_ && pool_->has_finished()) Absorb();
   if (dir < slots_.size() && slots_[dir].held.listing && slots_[dir].held.listing->status.ok()) {
@@ -151,6 +167,7 @@ void ListingCache::Accept(FinishedRead read) {
   }
   Slot& filled = slots_[read.dir];  // the ids given may have grown the slots
   if (read.dir == last_dir_) last_ = nullptr;
+  if (read.dir == last_held_dir_) last_held_ = nullptr;
   filled.held = std::move(read.listing);
   held_bytes_ += filled.held.charge.bytes();
   filled.used = 0;
@@ -162,10 +179,21 @@ void ListingCache::Accept(FinishedRead read) {
   Park(slots_[read.dir]);
 }
 
-// Packs the entries of the listing in `slot` away until it is used.
+// Packs the entries of the listing in `slot` away until it is used; its held entries are kept
+// beside them while the budget has room.
 void ListingCache::Park(Slot& slot) {
   held_bytes_ -= slot.held.charge.bytes();
-  slot.held.Park();
+  bool keep_held = slot.held.HeldFits();
+  if (!keep_held && slot.held.listing->dir == last_held_dir_) last_held_ = nullptr;
+  slot.held.Park(keep_held);
+  held_bytes_ += slot.held.charge.bytes();
+}
+
+// Lets the held entries of the listing in `slot` go.
+void ListingCache::DropHeld(Slot& slot) {
+  if (slot.held.listing->dir == last_held_dir_) last_held_ = nullptr;
+  held_bytes_ -= slot.held.charge.bytes();
+  slot.held.DropHeld();
   held_bytes_ += slot.held.charge.bytes();
 }
 
@@ -228,9 +256,14 @@ void ListingCache::Hand(Slot& slot) {
 }
 
 void ListingCache::Use(Slot& slot) {
+  Touch(slot);
+  if (slot.held.parked()) Unpark(slot);
+}
+
+// A use of the listing in `slot` that leaves its entries as they are.
+void ListingCache::Touch(Slot& slot) {
   if (!slot.handed) Hand(slot);
   slot.used = ++clock_;
-  if (slot.held.parked()) Unpark(slot);
   if (slot.ahead) {
     slot.ahead = false;
     pool_->Consumed();
@@ -241,6 +274,7 @@ void ListingCache::Drop(Slot& slot) {
   if (!slot.held.listing) return;
   DirectoryId dir = slot.held.listing->dir;
   if (dir == last_dir_) last_ = nullptr;
+  if (dir == last_held_dir_) last_held_ = nullptr;
   held_bytes_ -= slot.held.charge.bytes();
   slot.held = {};
   held_.erase(std::find(held_.begin(), held_.end(), dir));
@@ -254,6 +288,12 @@ void ListingCache::Drop(Slot& slot) {
 // Lets listings go while those held alone exceed the budget (the reads under way take memory
 // only for a moment): the most recently used one that is not on the way to `keep` first.
 void ListingCache::Evict(DirectoryId keep) {
+  // Held entries kept beside packed ones go first: they are made again from the entries.
+  for (size_t i = 0;
+       i < held_.size() && root_.budget.exceeded() && held_bytes_ > root_.budget.limit(); ++i) {
+    Slot& slot = slots_[held_[i]];
+    if (slot.held.parked()) DropHeld(slot);
+  }
   bool evicted = false;
   while (root_.budget.exceeded() && held_bytes_ > root_.budget.limit()) {
     auto victim = held_.end();

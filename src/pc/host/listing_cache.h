@@ -48,6 +48,20 @@ class ListingCache {
     return Fetch(dir, status);
   }
 
+  /// The listing of `dir` where one is held and was read without failing, for its held
+  /// entries: either at hand, as Get gives it, or packed away with its held entries kept
+  /// (entries empty; only Held() and held_whole() to be used). Nullptr where Get would read,
+  /// wait or fail, which is then left to Get.
+  HostListing* Held(DirectoryId dir) {
+    if (!(pool_ && pool_->has_finished())) {
+      if (dir == last_dir_ && last_ != nullptr) return last_;
+      if (dir == last_held_dir_ && last_held_ != nullptr && last_held_->held_made()) {
+        return last_held_;
+      }
+    }
+    return FetchHeld(dir);
+  }
+
   /// Charges the listing of `dir` again, after it grew (its name index made).
   void Recharge(DirectoryId dir);
 
@@ -78,6 +92,7 @@ class ListingCache {
   };
 
   HostListing* Fetch(DirectoryId dir, DriveStatus* status);
+  HostListing* FetchHeld(DirectoryId dir);
   HostListing* Last(DirectoryId dir);
   Slot& At(DirectoryId dir);
   void Absorb();
@@ -88,6 +103,8 @@ class ListingCache {
   void ReadNow(DirectoryId dir);
   void Hand(Slot& slot);
   void Use(Slot& slot);
+  void Touch(Slot& slot);
+  void DropHeld(Slot& slot);
   void Drop(Slot& slot);
   void Park(Slot& slot);
   void Unpark(Slot& slot);
@@ -106,6 +123,10 @@ class ListingCache {
   // The listing Get gave last and its directory's id, while it is held; else nullptr.
   HostListing* last_ = nullptr;
   DirectoryId last_dir_ = 0;
+  // The listing Held gave last while packed away, and its directory's id, while it is held
+  // and keeps its held entries; else nullptr.
+  HostListing* last_held_ = nullptr;
+  DirectoryId last_held_dir_ = 0;
   uint64_t tickets_ = 0;
   size_t queued_ = 0;  // reads queued ahead and not yet back
   // Once descriptors ran short, the first read made alone; none before.

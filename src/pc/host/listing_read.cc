@@ -56,6 +56,25 @@ auto Retried(const Call& call) {
 }
 
 // Whether `text` is `upper` with its letters in lower case.
+// The "NAME.EXT" form of `name_template`, as NameOfTemplate gives it, in `text`.
+std::string_view DosNameOf(const NameTemplate& name_template,
+                           char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]) {
+  auto used = [&](size_t start, size_t length) {
+    while (length > 0 && name_template[start + length - 1] == ' ') --length;
+    return length;
+  };
+  size_t base = used(0, kTemplateNameLength);
+  size_t extension = used(kTemplateNameLength, kTemplateExtensionLength);
+  std::memcpy(text, name_template.data(), base);
+  size_t length = base;
+  if (extension > 0) {
+    text[length++] = '.';
+    std::memcpy(text + length, name_template.data() + kTemplateNameLength, extension);
+    length += extension;
+  }
+  return {text, length};
+}
+
 bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -352,12 +371,27 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
 void ListingRead::Name(ReaderScratch& scratch) {
   size_t count = scratch.starts.size();
   auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.at(start)); };
-  scratch.order.resize(count);
-  std::iota(scratch.order.begin(), scratch.order.end(), 0);
   size_t common = CommonStart(scratch);
-  std::sort(scratch.order.begin(), scratch.order.end(), [&](uint32_t a, uint32_t b) {
-    return NameBefore(scratch, scratch.starts[a], scratch.starts[b], common);
+  // Sorted on their next eight bytes as numbers (zeros past a name's end, as strcmp has its
+  // NUL there), and on the rest only where those are all alike.
+  std::vector<std::pair<uint64_t, uint32_t>>& keyed = scratch.keyed;
+  keyed.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = scratch.names.at(scratch.starts[i] + common);
+    uint64_t key = 0;
+    size_t length = 0;
+    for (; length < 8 && name[length] != '\0'; ++length) {
+      key |= uint64_t{static_cast<unsigned char>(name[length])} << (56 - 8 * length);
+    }
+    keyed[i] = {key, i};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return (a.first & 0xFF) != 0 &&
+           NameBefore(scratch, scratch.starts[a.second], scratch.starts[b.second], common + 8);
   });
+  scratch.order.resize(count);
+  for (size_t i = 0; i < count; ++i) scratch.order[i] = keyed[i].second;
   scratch.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
   scratch.templates.resize(count);
@@ -368,12 +402,12 @@ void ListingRead::Name(ReaderScratch& scratch) {
   std::vector<HostEntry>& entries = listing_->entries;
   entries.resize(count);
   offsets_.resize(count);
-  std::string dos_name;
+  char dos_text[kTemplateNameLength + 1 + kTemplateExtensionLength];
   for (size_t i = 0; i < count; ++i) {
     HostEntry& entry = entries[i];
     entry.name_template = scratch.templates[i];
     std::string_view host_name = scratch.sorted[i];
-    NameOfTemplate(entry.name_template, dos_name);
+    std::string_view dos_name = DosNameOf(entry.name_template, dos_text);
     if (host_name == dos_name) {
       entry.attributes = HostEntry::kNameAsDos;
     } else if (IsLowerCaseOf(host_name, dos_name)) {
@@ -461,7 +495,8 @@ void NameBuffer::Append(std::string_view name) {
 
 void ReaderScratch::Account() {
   charge.Set(kRecordBytes + names.capacity() + starts.capacity() * sizeof(uint32_t) +
-             order.capacity() * sizeof(uint32_t) + sorted.capacity() * sizeof(std::string_view) +
+             order.capacity() * sizeof(uint32_t) + keyed.capacity() * sizeof(keyed[0]) +
+             sorted.capacity() * sizeof(std::string_view) +
              templates.capacity() * sizeof(NameTemplate) + namer.Bytes());
 }
 
@@ -472,6 +507,7 @@ void ReaderScratch::Trim() {
     names = {};
     starts = {};
     order = {};
+    keyed = {};
     sorted = {};
     templates = {};
     namer = DosNamer();

@@ -125,6 +125,9 @@ struct ReaderScratch {
   NameBuffer names;              // the names as they were read
   std::vector<uint32_t> starts;  // where each one starts in `names`
   std::vector<uint32_t> order;   // the names in byte order
+  // While they are sorted: each name's first eight bytes after those all share, as a number
+  // that orders as they do, and its index.
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
   std::vector<std::string_view> sorted;
   std::vector<NameTemplate> templates;
   BudgetCharge charge;

@@ -24,13 +24,15 @@ unsigned BytesOf(uint32_t value) {
 }  // namespace
 
 std::string PackEntries(std::span<const HostEntry> entries) {
-  std::string packed;
-  packed.reserve(entries.size() * 6);
+  // The most an entry takes: its header, every character, its attributes, stamp and value.
+  constexpr size_t kMostBytes = 2 + kTemplateBits + 1 + 4 + 4;
+  std::string packed(entries.size() * kMostBytes, '\0');
+  char* at = packed.data();
   HostEntry before{};  // all zero, so the first entry is given whole
   for (const HostEntry& entry : entries) {
     uint16_t header = 0;
     for (unsigned i = 0; i < kTemplateBits; ++i) {
-      if (entry.name_template[i] != before.name_template[i]) header |= 1u << i;
+      header |= static_cast<uint16_t>((entry.name_template[i] != before.name_template[i]) << i);
     }
     if (entry.attributes != before.attributes) header |= kAttributesDiffer;
     bool stamp_differs =
@@ -38,21 +40,22 @@ std::string PackEntries(std::span<const HostEntry> entries) {
     if (stamp_differs) header |= kStampDiffers;
     unsigned value_bytes = BytesOf(entry.value);
     header |= static_cast<uint16_t>(value_bytes << kValueBytesShift);
-    packed += static_cast<char>(header & 0xFF);
-    packed += static_cast<char>(header >> 8);
+    *at++ = static_cast<char>(header & 0xFF);
+    *at++ = static_cast<char>(header >> 8);
     for (unsigned differ = header & kTemplateMask; differ != 0; differ &= differ - 1) {
-      packed += entry.name_template[static_cast<size_t>(std::countr_zero(differ))];
+      *at++ = entry.name_template[static_cast<size_t>(std::countr_zero(differ))];
     }
-    if ((header & kAttributesDiffer) != 0) packed += static_cast<char>(entry.attributes);
+    if ((header & kAttributesDiffer) != 0) *at++ = static_cast<char>(entry.attributes);
     if (stamp_differs) {
-      for (uint16_t field : {entry.stamp.time, entry.stamp.date}) {
-        packed += static_cast<char>(field & 0xFF);
-        packed += static_cast<char>(field >> 8);
-      }
+      *at++ = static_cast<char>(entry.stamp.time & 0xFF);
+      *at++ = static_cast<char>(entry.stamp.time >> 8);
+      *at++ = static_cast<char>(entry.stamp.date & 0xFF);
+      *at++ = static_cast<char>(entry.stamp.date >> 8);
     }
-    for (unsigned i = 0; i < value_bytes; ++i) packed += static_cast<char>(entry.value >> (8 * i));
+    for (unsigned i = 0; i < value_bytes; ++i) *at++ = static_cast<char>(entry.value >> (8 * i));
     before = entry;
   }
+  packed.resize(static_cast<size_t>(at - packed.data()));
   packed.shrink_to_fit();
   return packed;
 }

@@ -364,7 +364,9 @@ void ReadAheadPool::RangeDone(Job& job) {
   FinishedRead read{job.dir, job.ticket, job.ahead, {}};
   if (!job.called_off) {
     read.listing = job.reading.Finish();
-    read.listing.ParkLeaf();  // here, on the reading thread, rather than on the drive's
+    // Here, on the reading thread, rather than on the drive's.
+    read.listing.HoldIfRoom();
+    read.listing.ParkLeaf();
   }
   MutexLock lock(mutex_);
   --reading_;

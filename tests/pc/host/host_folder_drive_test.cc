@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,30 @@ TEST(HostFolderDrive, ListsInByteOrderWithDotsFirstInSubdirectories) {
   DirectoryId inner = Enter(*drive, sub, "INNER");
   EXPECT_EQ(sub, ReadAll(*drive, inner)[1].child);
   EXPECT_EQ(inner, Enter(*drive, sub, "INNER"));
+}
+
+TEST(HostFolderDrive, SortsNamesByEveryByteUnsigned) {
+  // Names alike in their first 8 bytes or more, ends of others at and around the eighth byte,
+  // bytes above 7Fh there and past it; with and without a start that all of them share.
+  const std::vector<std::string> names = {
+      "abcdefgh",    "abcdefg",          "abcdefghi",   "abcdefgh\xE9", "abcdefgh~",
+      "abcdefg\xE9", "abcdefgZ",         "abcdefghijk", "abcdefghijj",  "abcdefghij\x80",
+      "abc",         "abcdefghijklmnop", "b",           "\xFF",         "ABCDEFGH"};
+  for (const std::string& shared : {std::string(), std::string("Shared start ")}) {
+    TempDir dir;
+    std::vector<std::string> sorted;
+    for (const std::string& name : names) {
+      dir.File(shared + name, 1);
+      sorted.push_back(shared + name);
+    }
+    std::sort(sorted.begin(), sorted.end());  // std::string compares its bytes unsigned
+    auto drive = Open(dir);
+    std::vector<std::string> listed;
+    for (const DirEntry& e : ReadAll(*drive, drive->Root())) {
+      listed.push_back(drive->RealName(drive->Root(), e.name).value_or(e.name));
+    }
+    EXPECT_EQ(sorted, listed) << shared;
+  }
 }
 
 TEST(HostFolderDrive, ReadEntryResumesFromThePositionItGaveBack) {
@@ -570,6 +595,72 @@ TEST(HostFolderDrive, AHostFailureIsACriticalErrorNeverAShortListing) {
   }
 }
 
+// Host calls whose stat of one name fails with EIO.
+class FailingStatCalls : public HostCalls {
+ public:
+  explicit FailingStatCalls(std::string victim) : victim_(std::move(victim)) {}
+  int StatAt(int dir_fd, const char* name, int flags, unsigned mask, struct statx* out) override {
+    if (name == victim_) {
+      errno = EIO;
+      return -1;
+    }
+    return HostCalls::StatAt(dir_fd, name, flags, mask, out);
+  }
+
+ private:
+  std::string victim_;
+};
+
+TEST(HostFolderDrive, HeldEntriesAreWhatReadEntryGivesUpToAFailedStat) {
+  TempDir dir;
+  dir.Folder("sub/inner");
+  dir.File("sub/plain", 3);
+  dir.File("sub/README.TXT", 70000);
+  dir.File("sub/A long name with spaces.text", 1);
+  dir.File("sub/huge", 0);
+  std::filesystem::resize_file(dir.path() / "sub/huge", uintmax_t{5} << 30);
+  dir.File("sub/ro.dat", 2);
+  chmod((dir.path() / "sub/ro.dat").c_str(), 0444);
+  dir.File("sub/zz broken", 1);  // last in byte order; fails to stat in the second case
+  dir.File("sub/zzz after", 1);
+  for (bool broken : {false, true}) {
+    for (bool read_ahead : {true, false}) {
+      SCOPED_TRACE(std::string(broken ? "a failed stat" : "all stat'ed") +
+                   (read_ahead ? ", read ahead" : ""));
+      auto calls = std::make_shared<FailingStatCalls>(broken ? "zz broken" : "(none)");
+      auto drive = Open(dir, {.read_ahead = read_ahead, .calls = calls});
+      DirectoryId sub = Enter(*drive, 0, "SUB");
+      // Not read yet (nor read ahead): left to ReadEntry, which reads it.
+      if (!read_ahead) {
+        EXPECT_TRUE(drive->HeldEntries(sub).empty());
+      }
+      std::vector<DirEntry> entries = ReadAll(*drive, sub);
+      std::vector<HeldEntry> held;
+      for (const HeldEntry& entry : drive->HeldEntries(sub)) held.push_back(entry);
+      // The entries before the one that failed, every one else.
+      ASSERT_EQ(broken ? 8u : 10u, held.size());
+      ASSERT_EQ(held.size(), entries.size());
+      for (size_t i = 0; i < held.size(); ++i) {
+        const DirEntry& e = entries[i];
+        EXPECT_EQ(i, held[i].slot);
+        EXPECT_FALSE(held[i].end_marker());
+        EXPECT_EQ(e.name, held[i].name()) << i;
+        EXPECT_EQ(e.name_template, held[i].name_template()) << e.name;
+        EXPECT_EQ(e.attributes, held[i].attributes()) << e.name;
+        EXPECT_EQ(e.time, held[i].time()) << e.name;
+        EXPECT_EQ(e.date, held[i].date()) << e.name;
+        EXPECT_EQ(e.size, held[i].size()) << e.name;
+      }
+      // Where they end, ReadEntry gives the failure.
+      uint32_t position = static_cast<uint32_t>(held.size());
+      DirEntry next;
+      DriveStatus status = drive->ReadEntry(sub, position, next);
+      EXPECT_EQ(broken ? critical_error::kDataError : -1, status.critical);
+      EXPECT_EQ(broken ? dos_error::kNone : dos_error::kNoMoreFiles, status.dos_error);
+    }
+  }
+}
+
 // Host calls under which a file vanishes between the reading of the names and their stats.
 class VanishingCalls : public HostCalls {
  public:
@@ -608,15 +699,51 @@ void WalkBelow(Drive& drive, DirectoryId top) {
   }
 }
 
-// Every directory below `dir` as "PATH NAME attributes time date size" lines, in listing order.
-std::vector<std::string> Everything(Drive& drive, DirectoryId dir, const std::string& path = "") {
+// Directory `dir` read as the kernel's finds read it: each entry from the drive's held entries
+// while they hold it, else from ReadEntry; a directory's id and whether it is entered from
+// FindEntry, as a path is walked.
+std::vector<DirEntry> ReadAsFinds(Drive& drive, DirectoryId dir) {
+  std::vector<DirEntry> entries;
+  for (uint32_t position = 0;;) {
+    std::span<const HeldEntry> held = drive.HeldEntries(dir);
+    DirEntry e;
+    if (position < held.size()) {
+      const HeldEntry& found = held[position];
+      EXPECT_EQ(position, found.slot);
+      e.name = found.name();
+      e.attributes = found.attributes();
+      e.time = found.time();
+      e.date = found.date();
+      e.size = found.size();
+      ++position;
+      if ((e.attributes & attr::kDirectory) != 0 && !IsDotsName(e.name)) {
+        DirEntry looked_up;
+        EXPECT_TRUE(drive.FindEntry(dir, TemplateOfName(e.name), looked_up).ok()) << e.name;
+        e.child = looked_up.child;
+        e.enterable = looked_up.enterable;
+      } else if (IsDotsName(e.name)) {
+        e.enterable = true;
+      }
+    } else if (!drive.ReadEntry(dir, position, e).ok()) {
+      break;
+    }
+    entries.push_back(e);
+    if (entries.size() > 80000) break;
+  }
+  return entries;
+}
+
+// Every directory below `dir` as "PATH NAME attributes time date size" lines, in listing order;
+// read as finds read them with `finds`.
+std::vector<std::string> Everything(Drive& drive, DirectoryId dir, const std::string& path = "",
+                                    bool finds = false) {
   std::vector<std::string> lines;
-  for (const DirEntry& e : ReadAll(drive, dir)) {
+  for (const DirEntry& e : finds ? ReadAsFinds(drive, dir) : ReadAll(drive, dir)) {
     lines.push_back(path + "\\" + e.name + " " + std::to_string(e.attributes) + " " +
                     std::to_string(e.time) + " " + std::to_string(e.date) + " " +
                     std::to_string(e.size) + (e.enterable ? " enterable" : ""));
     if (e.enterable && e.name != "." && e.name != "..") {
-      std::vector<std::string> below = Everything(drive, e.child, path + "\\" + e.name);
+      std::vector<std::string> below = Everything(drive, e.child, path + "\\" + e.name, finds);
       lines.insert(lines.end(), below.begin(), below.end());
     }
   }
@@ -660,6 +787,7 @@ TEST(HostFolderDrive, BeyondItsBudgetReadsAgainAndAnswersTheSame) {
       // 25 directories: read once by the walk, at most once more by the second pass.
       EXPECT_GT(HostReadCountsOf(*drive)->directories, 25u);
       EXPECT_LE(HostReadCountsOf(*drive)->directories, 50u);
+      EXPECT_EQ(expected, Everything(*drive, 0, "", true));
     }
   }
 }
@@ -729,6 +857,7 @@ TEST(HostFolderDrive, ListingsHeldAwayGiveEveryEntryAsTheHostHasIt) {
     for (const std::string& folder : passes) {
       DirectoryId id = Enter(*drive, drive->Root(), AsciiUpper(folder));
       EXPECT_EQ(expected[folder], shown(ReadAll(*drive, id))) << folder;
+      EXPECT_EQ(expected[folder], shown(ReadAsFinds(*drive, id))) << folder;
     }
     EXPECT_EQ(13u, HostReadCountsOf(*drive)->directories);
   }
