@@ -122,13 +122,20 @@ Found ReadFound(Library& library) {
   // The found entry fills the end of the disk transfer area, from its attribute byte on: one
   // block read, and taken apart in registers from the words of 8, 8, 4 and 2 bytes in which
   // the block is copied (see Machine::ReadBlock), each read whole from where it was stored.
+  // Where the buffer lies in plain memory it is read there, in the same words.
   constexpr uint16_t kFirst = pc::dta::kAttribute;
-  std::array<uint8_t, pc::dta::kSize - kFirst> entry;
-  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize && entry.size() == 22);
+  std::array<uint8_t, pc::dta::kSize - kFirst> copy;
+  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize && copy.size() == 22);
   static_assert(pc::dta::kTime - kFirst == 1 && pc::dta::kDate - kFirst == 3 &&
                 pc::dta::kFileSize - kFirst == 5 && pc::dta::kName - kFirst == 9);
-  const pc::FarPointer dta = library.dta();
-  library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), entry);
+  const uint8_t* entry = library.dta_bytes();
+  if (entry != nullptr) {
+    entry += kFirst;
+  } else {
+    const pc::FarPointer dta = library.dta();
+    library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), copy);
+    entry = copy.data();
+  }
   // The attribute, time, date and the size's first three bytes; the size's last and the name's
   // first seven; the name's last six.
   const uint64_t first = LoadLittle<uint64_t>(&entry[0]);
@@ -149,6 +156,9 @@ Found ReadFound(Library& library) {
 }
 
 uint8_t ReadFoundAttribute(Library& library) {
+  if (const uint8_t* bytes = library.dta_bytes(); bytes != nullptr) {
+    return bytes[pc::dta::kAttribute];
+  }
   const pc::FarPointer dta = library.dta();
   return library.platform().Read8(dta.segment,
                                   static_cast<uint16_t>(dta.offset + pc::dta::kAttribute));

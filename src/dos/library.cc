@@ -30,7 +30,10 @@ void CriticalErrorTrap::PutBack() {
 }
 
 Library::Library(pc::Platform& platform)
-    : platform_(platform), sharedTrap_(platform, true), dirOpTrap_(platform, false) {}
+    : platform_(platform),
+      sharedTrap_(platform, true),
+      dirOpTrap_(platform, false),
+      dtaBytes_(platform.PlainBytes(kDataSegment, kDtaOffset, pc::dta::kSize)) {}
 
 pc::FarPointer Library::PutString(const std::string& text, int slot) {
   pc::FarPointer at{kDataSegment,

@@ -87,6 +87,8 @@ class Library {
 
   /// The 43-byte search-result buffer.
   pc::FarPointer dta() const { return {kDataSegment, kDtaOffset}; }
+  /// The buffer's bytes where they can be read in place (see Platform::PlainBytes), or null.
+  const uint8_t* dta_bytes() const { return dtaBytes_; }
 
   /// Copies `text` up to its first NUL (or all of it), then a NUL, into string buffer `slot`
   /// (0 or 1) and returns its address. A text longer than the buffer is cut.
@@ -109,6 +111,7 @@ class Library {
   pc::Platform& platform_;
   CriticalErrorTrap sharedTrap_;
   CriticalErrorTrap dirOpTrap_;
+  const uint8_t* dtaBytes_;
 };
 
 /// Copies `directory` and a NUL into the first characters of `out`, as function 47h writes a

@@ -68,6 +68,9 @@ class Machine : public Platform {
   void Write16(uint16_t segment, uint16_t offset, uint16_t value) override;
   void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) override;
   void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const override;
+  const uint8_t* PlainBytes(uint16_t segment, uint16_t offset, size_t size) const override {
+    return memory_.Plain(segment, offset, size);
+  }
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   void ClearScreen() override;

@@ -33,6 +33,13 @@ class Platform {
   virtual void WriteBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) = 0;
   /// Fills `bytes` from memory at segment:offset, the offset wrapping within the segment.
   virtual void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const = 0;
+  /// Where the `size` bytes at segment:offset lie whole and unwrapped in plain memory, their
+  /// address, to be read in place for as long as the platform lives; null where only
+  /// ReadBlock reaches them.
+  virtual const uint8_t* PlainBytes(uint16_t /*segment*/, uint16_t /*offset*/,
+                                    size_t /*size*/) const {
+    return nullptr;
+  }
 
   /// The I/O ports.
   virtual uint8_t In(uint16_t port) = 0;
