@@ -10,26 +10,6 @@
 namespace dos::calls {
 namespace {
 
-// Little-endian words of memory, whatever the host's byte order, each one load or store.
-template <typename Word>
-Word Swapped(Word value) {
-  if constexpr (std::endian::native == std::endian::little) return value;
-  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
-  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
-  return __builtin_bswap16(value);
-}
-template <typename Word>
-Word LoadLittle(const uint8_t* bytes) {
-  Word value;
-  std::memcpy(&value, bytes, sizeof value);
-  return Swapped(value);
-}
-template <typename Word>
-void StoreLittle(uint8_t* bytes, Word value) {
-  value = Swapped(value);
-  std::memcpy(bytes, &value, sizeof value);
-}
-
 DosResult Request(Library& library, pc::Registers& r) {
   library.platform().Int21(r);
   return {r.carry, r.ax};
@@ -118,41 +98,12 @@ std::string Found::Name() const {
   return std::string(nameField.begin(), end);
 }
 
-Found ReadFound(Library& library) {
-  // The found entry fills the end of the disk transfer area, from its attribute byte on: one
-  // block read, and taken apart in registers from the words of 8, 8, 4 and 2 bytes in which
-  // the block is copied (see Machine::ReadBlock), each read whole from where it was stored.
-  // Where the buffer lies in plain memory it is read there, in the same words.
+Found ReadFoundCopied(Library& library) {
   constexpr uint16_t kFirst = pc::dta::kAttribute;
   std::array<uint8_t, pc::dta::kSize - kFirst> copy;
-  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize && copy.size() == 22);
-  static_assert(pc::dta::kTime - kFirst == 1 && pc::dta::kDate - kFirst == 3 &&
-                pc::dta::kFileSize - kFirst == 5 && pc::dta::kName - kFirst == 9);
-  const uint8_t* entry = library.dta_bytes();
-  if (entry != nullptr) {
-    entry += kFirst;
-  } else {
-    const pc::FarPointer dta = library.dta();
-    library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), copy);
-    entry = copy.data();
-  }
-  // The attribute, time, date and the size's first three bytes; the size's last and the name's
-  // first seven; the name's last six.
-  const uint64_t first = LoadLittle<uint64_t>(&entry[0]);
-  const uint64_t second = LoadLittle<uint64_t>(&entry[8]);
-  const uint64_t third =
-      LoadLittle<uint32_t>(&entry[16]) | uint64_t{LoadLittle<uint16_t>(&entry[20])} << 32;
-  Found found;
-  found.attribute = static_cast<uint8_t>(first);
-  found.time = static_cast<uint16_t>(first >> 8);
-  found.date = static_cast<uint16_t>(first >> 24);
-  found.size = static_cast<uint32_t>(first >> 40 | (second & 0xFF) << 24);
-  static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
-  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()), second >> 8 | third << 56);
-  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()) + 8,
-              static_cast<uint32_t>(third >> 8));
-  found.nameField[12] = static_cast<char>(third >> 40);
-  return found;
+  const pc::FarPointer dta = library.dta();
+  library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), copy);
+  return FoundOf(copy.data());
 }
 
 uint8_t ReadFoundAttribute(Library& library) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "dos/library.h"
@@ -44,7 +46,9 @@ struct Found {
   /// The name up to its zero byte, at most 12 characters.
   std::string Name() const;
 };
-Found ReadFound(Library& library);
+/// The found entry of the last search: read where the DTA lies where it can be, each of its
+/// words read whole from the store that wrote it; else through a copy.
+inline Found ReadFound(Library& library);
 /// The attribute byte alone of what a find left there.
 uint8_t ReadFoundAttribute(Library& library);
 
@@ -64,5 +68,68 @@ DosResult Version(Library& library, uint8_t& major, uint8_t& minor);
 DosResult IoctlRemovable(Library& library, uint8_t drive, uint16_t& answer);
 /// IOCTL 4409h for `drive`: the device attribute word (bit 12 set: a remote drive).
 DosResult IoctlDeviceAttributes(Library& library, uint8_t drive, uint16_t& attributes);
+
+namespace detail {
+
+// Little-endian words of memory, whatever the host's byte order, each one load or store.
+template <typename Word>
+Word Swapped(Word value) {
+  if constexpr (std::endian::native == std::endian::little) return value;
+  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
+  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
+  return __builtin_bswap16(value);
+}
+template <typename Word>
+Word LoadLittle(const uint8_t* bytes) {
+  Word value;
+  std::memcpy(&value, bytes, sizeof value);
+  return Swapped(value);
+}
+template <typename Word>
+void StoreLittle(uint8_t* bytes, Word value) {
+  value = Swapped(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
+}  // namespace detail
+
+/// Takes apart the found entry's 22 bytes at `entry` (the DTA from its attribute byte on),
+/// from the words of 8, 8, 4 and 2 bytes in which the kernel writes them (and
+/// Machine::ReadBlock copies them), so that each is read whole from the store that wrote it.
+inline Found FoundOf(const uint8_t* entry) {
+  using detail::LoadLittle;
+  using detail::StoreLittle;
+  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize &&
+                pc::dta::kSize - pc::dta::kAttribute == 22);
+  static_assert(pc::dta::kTime - pc::dta::kAttribute == 1 &&
+                pc::dta::kDate - pc::dta::kAttribute == 3 &&
+                pc::dta::kFileSize - pc::dta::kAttribute == 5 &&
+                pc::dta::kName - pc::dta::kAttribute == 9);
+  // The attribute, time, date and the size's first three bytes; the size's last and the name's
+  // first seven; the name's last six.
+  const uint64_t first = LoadLittle<uint64_t>(entry);
+  const uint64_t second = LoadLittle<uint64_t>(entry + 8);
+  const uint64_t third =
+      LoadLittle<uint32_t>(entry + 16) | uint64_t{LoadLittle<uint16_t>(entry + 20)} << 32;
+  Found found;
+  found.attribute = static_cast<uint8_t>(first);
+  found.time = static_cast<uint16_t>(first >> 8);
+  found.date = static_cast<uint16_t>(first >> 24);
+  found.size = static_cast<uint32_t>(first >> 40 | (second & 0xFF) << 24);
+  static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
+  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()), second >> 8 | third << 56);
+  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()) + 8,
+              static_cast<uint32_t>(third >> 8));
+  found.nameField[12] = static_cast<char>(third >> 40);
+  return found;
+}
+
+/// ReadFound where the DTA must be copied out of the platform's memory.
+Found ReadFoundCopied(Library& library);
+
+inline Found ReadFound(Library& library) {
+  const uint8_t* bytes = library.dta_bytes();
+  return bytes != nullptr ? FoundOf(bytes + pc::dta::kAttribute) : ReadFoundCopied(library);
+}
 
 }  // namespace dos::calls
