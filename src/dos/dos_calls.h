@@ -101,10 +101,9 @@ inline Found FoundOf(const uint8_t* entry) {
   using detail::StoreLittle;
   static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize &&
                 pc::dta::kSize - pc::dta::kAttribute == 22);
-  static_assert(pc::dta::kTime - pc::dta::kAttribute == 1 &&
-                pc::dta::kDate - pc::dta::kAttribute == 3 &&
-                pc::dta::kFileSize - pc::dta::kAttribute == 5 &&
-                pc::dta::kName - pc::dta::kAttribute == 9);
+  static_assert(
+      pc::dta::kTime - pc::dta::kAttribute == 1 && pc::dta::kDate - pc::dta::kAttribute == 3 &&
+      pc::dta::kFileSize - pc::dta::kAttribute == 5 && pc::dta::kName - pc::dta::kAttribute == 9);
   // The attribute, time, date and the size's first three bytes; the size's last and the name's
   // first seven; the name's last six.
   const uint64_t first = LoadLittle<uint64_t>(entry);
