@@ -98,12 +98,12 @@ std::string Found::Name() const {
   return std::string(nameField.begin(), end);
 }
 
-Found ReadFoundCopied(Library& library) {
+FoundWords ReadFoundWordsCopied(Library& library) {
   constexpr uint16_t kFirst = pc::dta::kAttribute;
   std::array<uint8_t, pc::dta::kSize - kFirst> copy;
   const pc::FarPointer dta = library.dta();
   library.platform().ReadBlock(dta.segment, static_cast<uint16_t>(dta.offset + kFirst), copy);
-  return FoundOf(copy.data());
+  return FoundWords::At(copy.data());
 }
 
 uint8_t ReadFoundAttribute(Library& library) {

@@ -46,8 +46,7 @@ struct Found {
   /// The name up to its zero byte, at most 12 characters.
   std::string Name() const;
 };
-/// The found entry of the last search: read where the DTA lies where it can be, each of its
-/// words read whole from the store that wrote it; else through a copy.
+/// The found entry of the last search (see FoundWords).
 inline Found ReadFound(Library& library);
 /// The attribute byte alone of what a find left there.
 uint8_t ReadFoundAttribute(Library& library);
@@ -93,42 +92,58 @@ void StoreLittle(uint8_t* bytes, Word value) {
 
 }  // namespace detail
 
-/// Takes apart the found entry's 22 bytes at `entry` (the DTA from its attribute byte on),
-/// from the words of 8, 8, 4 and 2 bytes in which the kernel writes them (and
-/// Machine::ReadBlock copies them), so that each is read whole from the store that wrote it.
-inline Found FoundOf(const uint8_t* entry) {
-  using detail::LoadLittle;
-  using detail::StoreLittle;
-  static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize &&
-                pc::dta::kSize - pc::dta::kAttribute == 22);
-  static_assert(
-      pc::dta::kTime - pc::dta::kAttribute == 1 && pc::dta::kDate - pc::dta::kAttribute == 3 &&
-      pc::dta::kFileSize - pc::dta::kAttribute == 5 && pc::dta::kName - pc::dta::kAttribute == 9);
-  // The attribute, time, date and the size's first three bytes; the size's last and the name's
-  // first seven; the name's last six.
-  const uint64_t first = LoadLittle<uint64_t>(entry);
-  const uint64_t second = LoadLittle<uint64_t>(entry + 8);
-  const uint64_t third =
-      LoadLittle<uint32_t>(entry + 16) | uint64_t{LoadLittle<uint16_t>(entry + 20)} << 32;
-  Found found;
-  found.attribute = static_cast<uint8_t>(first);
-  found.time = static_cast<uint16_t>(first >> 8);
-  found.date = static_cast<uint16_t>(first >> 24);
-  found.size = static_cast<uint32_t>(first >> 40 | (second & 0xFF) << 24);
-  static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
-  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()), second >> 8 | third << 56);
-  StoreLittle(reinterpret_cast<uint8_t*>(found.nameField.data()) + 8,
-              static_cast<uint32_t>(third >> 8));
-  found.nameField[12] = static_cast<char>(third >> 40);
-  return found;
+/// The found entry's 22 bytes (the DTA from its attribute byte on) as the words of 8, 8, 4
+/// and 2 bytes in which the kernel writes them (and Machine::ReadBlock copies them), so that
+/// each is read whole from the store that wrote it, and its fields taken from those words.
+struct FoundWords {
+  uint64_t first = 0;   // the attribute, time, date and the size's first three bytes
+  uint64_t second = 0;  // the size's last byte and the name field's first seven
+  uint64_t third = 0;   // the name field's last six bytes, in the low 48 bits
+
+  static FoundWords At(const uint8_t* entry) {
+    using detail::LoadLittle;
+    static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize &&
+                  pc::dta::kSize - pc::dta::kAttribute == 22);
+    static_assert(
+        pc::dta::kTime - pc::dta::kAttribute == 1 && pc::dta::kDate - pc::dta::kAttribute == 3 &&
+        pc::dta::kFileSize - pc::dta::kAttribute == 5 && pc::dta::kName - pc::dta::kAttribute == 9);
+    return {LoadLittle<uint64_t>(entry), LoadLittle<uint64_t>(entry + 8),
+            LoadLittle<uint32_t>(entry + 16) | uint64_t{LoadLittle<uint16_t>(entry + 20)} << 32};
+  }
+  uint8_t attribute() const { return static_cast<uint8_t>(first); }
+  uint16_t time() const { return static_cast<uint16_t>(first >> 8); }
+  uint16_t date() const { return static_cast<uint16_t>(first >> 24); }
+  uint32_t size() const { return static_cast<uint32_t>(first >> 40 | (second & 0xFF) << 24); }
+  /// Writes the 13 bytes of the name field at `to` as stores of 8, 4 and 1 bytes.
+  void CopyName(char* to) const {
+    using detail::StoreLittle;
+    auto* bytes = reinterpret_cast<uint8_t*>(to);
+    StoreLittle(bytes, second >> 8 | third << 56);
+    StoreLittle(bytes + 8, static_cast<uint32_t>(third >> 8));
+    bytes[12] = static_cast<uint8_t>(third >> 40);
+  }
+};
+
+/// FoundWords where the DTA must be copied out of the platform's memory.
+FoundWords ReadFoundWordsCopied(Library& library);
+
+/// The found entry's words: read where the DTA lies where it can be, else through a copy.
+inline FoundWords ReadFoundWords(Library& library) {
+  const uint8_t* bytes = library.dta_bytes();
+  return bytes != nullptr ? FoundWords::At(bytes + pc::dta::kAttribute)
+                          : ReadFoundWordsCopied(library);
 }
 
-/// ReadFound where the DTA must be copied out of the platform's memory.
-Found ReadFoundCopied(Library& library);
-
 inline Found ReadFound(Library& library) {
-  const uint8_t* bytes = library.dta_bytes();
-  return bytes != nullptr ? FoundOf(bytes + pc::dta::kAttribute) : ReadFoundCopied(library);
+  const FoundWords words = ReadFoundWords(library);
+  Found found;
+  found.attribute = words.attribute();
+  found.time = words.time();
+  found.date = words.date();
+  found.size = words.size();
+  static_assert(pc::dta::kNameSize == std::tuple_size_v<decltype(found.nameField)>);
+  words.CopyName(found.nameField.data());
+  return found;
 }
 
 }  // namespace dos::calls

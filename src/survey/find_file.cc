@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <tuple>
 
 #include "dos/dos_calls.h"
 #include "dos/error_code.h"
@@ -67,25 +66,24 @@ void FindFile(dos::Library& library, int16_t& attribute, std::string& timeText,
     code = trap.Map(dos::calls::FindNext(library));
   }
   if (code == dos::error_code::kSuccess) {
-    const dos::calls::Found found = dos::calls::ReadFound(library);
-    attribute = found.attribute;
-    PutPairs(timeText, found.time >> 11, (found.time >> 5) & 0x3F, (found.time & 0x1F) * 2);
-    PutPairs(dateText, (found.date >> 5) & 0x0F, found.date & 0x1F,
-             (1980 + (found.date >> 9)) % 100);
-    size = found.size;
+    const dos::calls::FoundWords found = dos::calls::ReadFoundWords(library);
+    attribute = found.attribute();
+    const uint16_t time = found.time();
+    const uint16_t date = found.date();
+    PutPairs(timeText, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+    PutPairs(dateText, (date >> 5) & 0x0F, date & 0x1F, (1980 + (date >> 9)) % 100);
+    size = found.size();
     // The whole field at once where the work buffer holds it, in pieces of 8, 4 and 1 bytes
-    // that do not overlap: each is read whole from the store that wrote it, by this copy and
-    // by the reads of the name that follow; a shorter buffer takes what fits.
-    constexpr std::size_t kField = std::tuple_size_v<decltype(found.nameField)>;
+    // that do not overlap: each is read whole from the store that wrote it, by the reads of
+    // the name that follow; a shorter buffer takes what fits.
+    constexpr std::size_t kField = pc::dta::kNameSize;
     static_assert(kField == 13);
     if (fileName.size() >= kField) {
-      char* to = fileName.data();
-      const char* from = found.nameField.data();
-      std::memcpy(to, from, 8);
-      std::memcpy(to + 8, from + 8, 4);
-      to[12] = from[12];
+      found.CopyName(fileName.data());
     } else {
-      std::copy_n(found.nameField.begin(), fileName.size(), fileName.begin());
+      char field[kField];
+      found.CopyName(field);
+      std::copy_n(field, fileName.size(), fileName.begin());
     }
   }
   trap.Remove();
