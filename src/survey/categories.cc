@@ -112,9 +112,8 @@ constexpr ExtensionTable kExtensionTable = [] {
   return table;
 }();
 
-// Where the test string ".abc" stands in kTests; kTests.size() when it is none.
-std::size_t RankOfExtension(char a, char b, char c) {
-  const uint32_t key = ExtensionKey(a, b, c);
+// Where the test string ".abc" stands in kTests, its key given; kTests.size() when it is none.
+std::size_t RankOfKey(uint32_t key) {
   const ExtensionSlot& slot = kExtensionTable[SlotOf(key, kMultiplier)];
   return slot.key == key ? slot.rank : kTests.size();
 }
@@ -182,8 +181,12 @@ FileCategory CategoryOf(std::string_view fileName) {
     tail = __builtin_bswap32(tail);
   }
   const uint64_t high = tail;
-  auto byteAt = [&](unsigned i) {
-    return static_cast<char>((i < 8 ? low >> (8 * i) : high >> (8 * (i - 8))) & 0xFF);
+  // The key of the three bytes from byte `i` (1 to 9) on, taken from the word that holds them:
+  // the first eight bytes, or bytes 4 to 11.
+  const uint64_t middle = low >> 32 | high << 32;
+  auto keyAt = [&](unsigned i) {
+    const uint64_t word = i <= 5 ? low >> (8 * i) : middle >> (8 * (i - 4));
+    return static_cast<uint32_t>((word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF));
   };
   const ByteMasks masks = MasksOf(low, high);
   // Bytes 12 to 15 are zeros, so there is one.
@@ -195,7 +198,7 @@ FileCategory CategoryOf(std::string_view fileName) {
   const unsigned dots = masks.dots & (length > 3 ? (1u << (length - 3)) - 1 : 0);
   for (unsigned found = dots; found != 0; found &= found - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(found));
-    best = std::min(best, RankOfExtension(byteAt(i + 1), byteAt(i + 2), byteAt(i + 3)));
+    best = std::min(best, RankOfKey(keyAt(i + 1)));
   }
   return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
 }

@@ -62,5 +62,16 @@ TEST(CategoryOfTest, ReadsTheNameOnlyUpToItsZeroByte) {
   EXPECT_EQ(C::kBatchExecutable, CategoryOf("ABCDEFGH.EXEZZZZ"));
 }
 
+TEST(CategoryOfTest, FindsAnExtensionAtEveryPlaceInTheField) {
+  // A dot at each of bytes 0 to 8, its three characters after it; one place further on, the
+  // twelve characters read hold only two of them.
+  for (std::size_t dot = 0; dot <= 8; ++dot) {
+    const std::string name = std::string(dot, 'X') + ".PCX";
+    EXPECT_EQ(C::kGraphicFiles, CategoryOf(name)) << name;
+    EXPECT_EQ(C::kGraphicFiles, CategoryOf(name + std::string(13 - name.size(), '\0'))) << name;
+  }
+  EXPECT_EQ(C::kMiscAssorted, CategoryOf(std::string(9, 'X') + ".PCX"));
+}
+
 }  // namespace
 }  // namespace survey
