@@ -87,12 +87,6 @@ DosResult FindFirst(Library& library, const std::string& pattern, uint16_t attri
   return PathRequest(library, 0x4E, pattern, attribute);
 }
 
-DosResult FindNext(Library& library) {
-  pc::Registers r;
-  r.set_ah(0x4F);
-  return Request(library, r);
-}
-
 std::string Found::Name() const {
   const auto end = std::find(nameField.begin(), nameField.begin() + 12, '\0');
   return std::string(nameField.begin(), end);

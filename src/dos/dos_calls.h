@@ -32,8 +32,14 @@ DosResult RemoveDirectory(Library& library, const std::string& path);
 /// Function 4Eh: the first entry that matches `pattern` (read up to its first NUL) and the
 /// search attribute, into the disk transfer area.
 DosResult FindFirst(Library& library, const std::string& pattern, uint16_t attribute);
-/// Function 4Fh: the next entry of the search in the disk transfer area.
-DosResult FindNext(Library& library);
+/// Function 4Fh: the next entry of the search in the disk transfer area. (Inline: it stands
+/// in the loop of every listing.)
+inline DosResult FindNext(Library& library) {
+  pc::Registers r;
+  r.set_ah(0x4F);
+  library.platform().Int21(r);
+  return {r.carry, r.ax};
+}
 
 /// What a find first or find next left in the search-result buffer.
 struct Found {
