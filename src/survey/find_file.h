@@ -33,6 +33,13 @@ inline constexpr std::array<char, 200> kPairs = [] {
   return pairs;
 }();
 
+// The two last digits of each year a DOS date holds, 1980 to 2107.
+inline constexpr std::array<uint8_t, 128> kYears = [] {
+  std::array<uint8_t, 128> years{};
+  for (int year = 0; year < 128; ++year) years[year] = static_cast<uint8_t>((1980 + year) % 100);
+  return years;
+}();
+
 // Writes `value` (0 to 99) as two digits at `position` (from 0), where the text has room.
 inline void PutPair(std::string& text, std::size_t position, int value) {
   const char* digits = &kPairs[2 * static_cast<std::size_t>(value)];
@@ -46,7 +53,7 @@ inline void PutPair(std::string& text, std::size_t position, int value) {
 
 // Writes the pairs of `a`, `b` and `c` at characters 0-1, 3-4 and 6-7 of `text`, the two
 // characters between them untouched: at once where the text has all eight.
-inline void PutPairs(std::string& text, int a, int b, int c) {
+[[gnu::always_inline]] inline void PutPairs(std::string& text, int a, int b, int c) {
   if (text.size() >= 8) {
     char* at = text.data();
     std::memcpy(at, &kPairs[2 * static_cast<std::size_t>(a)], 2);
@@ -93,7 +100,7 @@ inline void PutPairs(std::string& text, int a, int b, int c) {
     const uint16_t date = found.date();
     find_file_detail::PutPairs(timeText, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
     find_file_detail::PutPairs(dateText, (date >> 5) & 0x0F, date & 0x1F,
-                               (1980 + (date >> 9)) % 100);
+                               find_file_detail::kYears[date >> 9]);
     size = found.size();
     // The whole field at once where the work buffer holds it, in pieces of 8, 4 and 1 bytes
     // that do not overlap: each is read whole from the store that wrote it, by the reads of
