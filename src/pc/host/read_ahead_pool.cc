@@ -136,14 +136,19 @@ bool ReadAheadPool::Runnable() const {
   return !ranges_.empty() || !urgent_.empty() || MayReadAhead();
 }
 
-// A worker's next piece of work: a read asked for first, then a read ahead, so that the
-// workers read directories of their own, then a range of a directory under way.
+// A worker's next piece of work: a read asked for first, then a range of the directory the
+// asker waits for, then a read ahead, so that the workers read directories of their own, then
+// a range of another directory under way. A worker alone leaves the asker's ranges to the
+// asker: it begins the reads, and the asker stats what they leave, neither waiting on the
+// other.
 bool ReadAheadPool::Next(Piece* piece) {
   if (!Runnable()) return false;
+  const bool wanted_range =
+      !ranges_.empty() && ranges_.front().job->dir == wanted_ && threads_.size() > 1;
   if (!urgent_.empty()) {
     piece->task = std::move(urgent_.front());
     urgent_.pop_front();
-  } else if (MayReadAhead()) {
+  } else if (!wanted_range && MayReadAhead()) {
     piece->task = std::move(ahead_.begin()->second);
     ahead_.erase(ahead_.begin());
     piece->ahead = true;
@@ -268,6 +273,12 @@ void ReadAheadPool::Work(DirectoryId wanted, ReaderScratch& scratch,
   Piece piece;
   {
     MutexLock lock(mutex_);
+    if (wanted != wanted_) {
+      // The ranges of the directory waited for now go first, for every thread.
+      wanted_ = wanted;
+      std::stable_partition(ranges_.begin(), ranges_.end(),
+                            [&](const Range& r) { return r.job->dir == wanted; });
+    }
     if (!NextForAsker(wanted, &piece)) {
       if (finished_.empty()) done_.WaitFor(mutex_, most);
       return;
@@ -304,11 +315,17 @@ void ReadAheadPool::Read(Piece& piece, ReaderScratch& scratch, const std::functi
   {
     MutexLock lock(mutex_);
     largest_read_ = std::max(largest_read_, job->reading.most_bytes());
-    // The ranges after the first go to whoever is free; this thread takes the first.
+    // The ranges after the first go to whoever is free; this thread takes the first. Those of
+    // the directory the asker waits for go before all others.
+    auto at = job->dir == wanted_ ? ranges_.begin() : ranges_.end();
     for (size_t range = 1; range < ranges; ++range) {
-      ranges_.push_back({job, range * kRange, std::min(job->reading.size(), (range + 1) * kRange)});
+      at = ranges_.insert(
+               at, {job, range * kRange, std::min(job->reading.size(), (range + 1) * kRange)}) +
+           1;
       if (Wake(true)) ++starts;
     }
+    // The asker may be waiting for this read to finish with nothing to do: it can help now.
+    if (job->dir == wanted_ && ranges > 1) done_.SignalAll();
   }
   for (; starts > 0; --starts) StartWorker();
   StatRange({job, 0, std::min(job->reading.size(), kRange)}, scratch, go_on);

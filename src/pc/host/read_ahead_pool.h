@@ -50,8 +50,9 @@ struct FinishedRead {
 /// asked for first (ReadFirst) go before all else; reads ahead are taken by the workers in walk
 /// order while the budget has room for one more read as large as the largest yet (besides those
 /// under way) and fewer than kWindow listings read ahead wait to be used.
-/// Each read is done whole by one thread, but a large directory's stats are shared out in
-/// ranges to whichever thread is free.
+/// Each read is begun by one thread, but a large directory's stats are shared out in ranges
+/// to whichever thread is free; those of the directory the asker waits for before all else
+/// but the reads asked for first, so that the walk goes on as soon as they can be had.
 ///
 /// Thread contract: the constructor, the destructor and every member function are called by one
 /// thread, the drive's own; the workers touch nothing outside the pool but the folder and the
@@ -168,7 +169,7 @@ class ReadAheadPool {
   //   yet used or let go.
   Mutex mutex_;
   CondVar work_;  // work for an idle worker, or the end
-  CondVar done_;  // a read finished
+  CondVar done_;  // a read finished, or ranges of the one the asker waits for are queued
   std::deque<ReadTask> urgent_ GUARDED_BY(mutex_);
   std::deque<Range> ranges_ GUARDED_BY(mutex_);
   std::map<std::pair<WalkKey, DirectoryId>, ReadTask> ahead_ GUARDED_BY(mutex_);
@@ -179,6 +180,8 @@ class ReadAheadPool {
   size_t idle_ GUARDED_BY(mutex_) = 0;
   size_t wakes_ GUARDED_BY(mutex_) = 0;
   size_t largest_read_ GUARDED_BY(mutex_) = 0;  // the most memory one read has taken
+  // The directory the asker waits for, or waited for last: its ranges go first in ranges_.
+  DirectoryId wanted_ GUARDED_BY(mutex_) = 0;
   size_t starting_ GUARDED_BY(mutex_) = 0;
   size_t max_threads_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
