@@ -37,6 +37,9 @@ NameTemplate TemplateOfName(std::string_view name);
 /// no dot when the extension is blank), in place, so that a name that fits the string's own
 /// storage costs no allocation.
 void NameOfTemplate(const NameTemplate& name_template, std::string& name);
+/// The same name written into `text`, without a string: the view of the part of `text` it fills.
+std::string_view NameTextOf(const NameTemplate& name_template,
+                            char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]);
 
 /// Builds the template of one path component that a program hands DOS: name and extension
 /// upper-cased and padded with blanks, characters beyond 8 or 3 dropped. With `wildcards`, '?'

@@ -56,25 +56,6 @@ auto Retried(const Call& call) {
 }
 
 // Whether `text` is `upper` with its letters in lower case.
-// The "NAME.EXT" form of `name_template`, as NameOfTemplate gives it, in `text`.
-std::string_view DosNameOf(const NameTemplate& name_template,
-                           char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]) {
-  auto used = [&](size_t start, size_t length) {
-    while (length > 0 && name_template[start + length - 1] == ' ') --length;
-    return length;
-  };
-  size_t base = used(0, kTemplateNameLength);
-  size_t extension = used(kTemplateNameLength, kTemplateExtensionLength);
-  std::memcpy(text, name_template.data(), base);
-  size_t length = base;
-  if (extension > 0) {
-    text[length++] = '.';
-    std::memcpy(text + length, name_template.data() + kTemplateNameLength, extension);
-    length += extension;
-  }
-  return {text, length};
-}
-
 bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -407,7 +388,7 @@ void ListingRead::Name(ReaderScratch& scratch) {
     HostEntry& entry = entries[i];
     entry.name_template = scratch.templates[i];
     std::string_view host_name = scratch.sorted[i];
-    std::string_view dos_name = DosNameOf(entry.name_template, dos_text);
+    std::string_view dos_name = NameTextOf(entry.name_template, dos_text);
     if (host_name == dos_name) {
       entry.attributes = HostEntry::kNameAsDos;
     } else if (IsLowerCaseOf(host_name, dos_name)) {
