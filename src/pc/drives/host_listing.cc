@@ -38,12 +38,6 @@ bool HasDot(const NameTemplate& name_template) {
   return has_dot(name_template.data()) || has_dot(name_template.data() + 3);
 }
 
-// The length of a template field without its trailing blanks.
-size_t FieldLength(const char* field, size_t length) {
-  while (length > 0 && field[length - 1] == ' ') --length;
-  return length;
-}
-
 }  // namespace
 
 void HostListing::MakeHeld() {
@@ -64,22 +58,14 @@ void HostListing::MakeHeld() {
   const uint32_t first = has_dots ? 2 : 0;
   for (; position < count; ++position) {
     const HostEntry& entry = entries[position - first];
-    const char* name_template = entry.name_template.data();
     // A dot in a template would split its name elsewhere when the name is read back.
     if (entry.failed() || HasDot(entry.name_template)) break;
     HeldEntry& held =
         held_.emplace_back(HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size()));
-    uint8_t* name = held.found.data() + HeldEntry::kName;
-    size_t base = FieldLength(name_template, kTemplateNameLength);
-    size_t extension = FieldLength(name_template + kTemplateNameLength, kTemplateExtensionLength);
-    std::memcpy(name, name_template, base);
-    size_t length = base;
-    if (extension > 0) {
-      name[length++] = '.';
-      std::memcpy(name + length, name_template + kTemplateNameLength, extension);
-      length += extension;
-    }
-    held.name_length = static_cast<uint8_t>(length);
+    char text[kTemplateNameLength + 1 + kTemplateExtensionLength];
+    const std::string_view name = NameTextOf(entry.name_template, text);
+    std::memcpy(held.found.data() + HeldEntry::kName, name.data(), name.size());
+    held.name_length = static_cast<uint8_t>(name.size());
   }
   held_whole_ = held_.size() == positions();
 }
