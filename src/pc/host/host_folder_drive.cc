@@ -113,6 +113,9 @@ int DefaultReadAheadThreads() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  // On two processors a second worker keeps both busy: with one, the drive's thread waiting
+  // for the worker's listing leaves a processor idle (a tenth longer on 270 x 370).
+  if (count == 2) return 2;
   return std::clamp(count, 1, kMostProcessors) - 1;
 }
 

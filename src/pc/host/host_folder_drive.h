@@ -52,7 +52,7 @@ std::unique_ptr<Drive> OpenHostFolder(const std::string& path, const HostFolderO
 bool IsRemoteFileSystem(int64_t statfs_type);
 
 /// The workers a host folder drive reads ahead with by default: one for each processor this
-/// process may run on besides the one that runs the drive, at most 15.
+/// process may run on besides the one that runs the drive, at most 15, but two on two.
 int DefaultReadAheadThreads();
 
 /// The host work a host folder drive has done so far.
