@@ -120,12 +120,15 @@ struct FoundWords {
   uint16_t time() const { return static_cast<uint16_t>(first >> 8); }
   uint16_t date() const { return static_cast<uint16_t>(first >> 24); }
   uint32_t size() const { return static_cast<uint32_t>(first >> 40 | (second & 0xFF) << 24); }
+  /// The name field's bytes 0 to 7 and 8 to 11 as numbers, the first byte the lowest.
+  uint64_t name_low() const { return second >> 8 | third << 56; }
+  uint32_t name_tail() const { return static_cast<uint32_t>(third >> 8); }
   /// Writes the 13 bytes of the name field at `to` as stores of 8, 4 and 1 bytes.
   void CopyName(char* to) const {
     using detail::StoreLittle;
     auto* bytes = reinterpret_cast<uint8_t*>(to);
-    StoreLittle(bytes, second >> 8 | third << 56);
-    StoreLittle(bytes + 8, static_cast<uint32_t>(third >> 8));
+    StoreLittle(bytes, name_low());
+    StoreLittle(bytes + 8, name_tail());
     bytes[12] = static_cast<uint8_t>(third >> 40);
   }
 };

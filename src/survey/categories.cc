@@ -51,10 +51,13 @@ constexpr std::array<std::string_view, kCategoryCount> kNames = {
 // The one test string that is not a dot and three characters.
 constexpr std::string_view kBlanks = "    ";
 
-// The three characters after a dot as one number, the first in the high byte.
-constexpr uint32_t ExtensionKey(char a, char b, char c) {
-  return uint32_t{static_cast<unsigned char>(a)} << 16 |
-         uint32_t{static_cast<unsigned char>(b)} << 8 | uint32_t{static_cast<unsigned char>(c)};
+// A dot and the three characters after it as one number, the dot in the low byte: the four
+// bytes as a word of the name holds them, the first byte the lowest.
+constexpr uint32_t ExtensionKey(std::string_view text) {
+  return uint32_t{static_cast<unsigned char>(text[0])} |
+         uint32_t{static_cast<unsigned char>(text[1])} << 8 |
+         uint32_t{static_cast<unsigned char>(text[2])} << 16 |
+         uint32_t{static_cast<unsigned char>(text[3])} << 24;
 }
 
 // Where the blanks stand in kTests.
@@ -65,15 +68,24 @@ constexpr std::size_t kBlanksRank = [] {
 }();
 static_assert(kBlanksRank < kTests.size());
 
+// The category of each rank of kTests, and kMiscAssorted for the rank past them (no test
+// string found).
+constexpr std::array<FileCategory, kTests.size() + 1> kCategoryOfRank = [] {
+  std::array<FileCategory, kTests.size() + 1> categories{};
+  for (std::size_t rank = 0; rank < kTests.size(); ++rank) categories[rank] = kTests[rank].category;
+  categories[kTests.size()] = FileCategory::kMiscAssorted;
+  return categories;
+}();
+
 // The dot-and-three test strings in a table of their own, each found by one multiply of its
 // key: the multiplier is chosen at compile time so that no two keys share a slot.
-constexpr int kSlotBits = 7;
+constexpr int kSlotBits = 6;
 
-/// One slot: the key of the test string that owns it (none has the key of an empty slot) and
-/// where that string stands in kTests.
+/// One slot: the key of the test string that owns it (none has the key of an empty slot, which
+/// holds no dot) and where that string stands in kTests.
 struct ExtensionSlot {
-  uint32_t key = UINT32_MAX;
-  uint8_t rank = 0;
+  uint32_t key = 0;
+  uint32_t rank = kTests.size();
 };
 using ExtensionTable = std::array<ExtensionSlot, std::size_t{1} << kSlotBits>;
 
@@ -88,19 +100,19 @@ constexpr bool FillTable(uint32_t multiplier, ExtensionTable& table) {
     if (rank == kBlanksRank) continue;
     const std::string_view text = kTests[rank].text;
     if (text.size() != 4 || text[0] != '.') return false;
-    const uint32_t key = ExtensionKey(text[1], text[2], text[3]);
+    const uint32_t key = ExtensionKey(text);
     ExtensionSlot& slot = table[SlotOf(key, multiplier)];
-    if (slot.key != UINT32_MAX) return false;
-    slot = {key, static_cast<uint8_t>(rank)};
+    if (slot.key != 0) return false;
+    slot = {key, static_cast<uint32_t>(rank)};
   }
   return true;
 }
 
 // The first odd number from the golden ratio's (0x9E3779B1) for which no two keys share a
-// slot, found once by a search over the next 4,096; checked here, so that a test string
-// added or changed that breaks it stops the build. (The search itself is too long for some
-// compilers' constant evaluation.)
-constexpr uint32_t kMultiplier = 0x9E378A79u;
+// slot, found once by a search; checked here, so that a test string added or changed that
+// breaks it stops the build. (The search itself is too long for some compilers' constant
+// evaluation.)
+constexpr uint32_t kMultiplier = 0x9E37D91Du;
 static_assert([] {
   ExtensionTable table{};
   return FillTable(kMultiplier, table);
@@ -112,10 +124,10 @@ constexpr ExtensionTable kExtensionTable = [] {
   return table;
 }();
 
-// Where the test string ".abc" stands in kTests, its key given; kTests.size() when it is none.
-std::size_t RankOfKey(uint32_t key) {
+// Where the test string whose key is `key` stands in kTests; kTests.size() when it is none.
+inline uint32_t RankOfKey(uint32_t key) {
   const ExtensionSlot& slot = kExtensionTable[SlotOf(key, kMultiplier)];
-  return slot.key == key ? slot.rank : kTests.size();
+  return slot.key == key ? slot.rank : static_cast<uint32_t>(kTests.size());
 }
 
 /// Which of 16 bytes are zeros, blanks and dots: one bit a byte, byte 0 the lowest.
@@ -160,47 +172,51 @@ std::string_view CategoryName(FileCategory category) {
 }
 
 FileCategory CategoryOf(std::string_view fileName) {
-  // The first test string in kTests order that occurs anywhere in the name is the one found
-  // with the lowest rank: every dot with three characters after it, and every run of four
-  // blanks. The name is what comes before the field's zero byte, at most 12 characters: the
-  // field's first 12 bytes in 16, zeros after them, as two words (the first byte the lowest),
-  // each test of them a mask of one bit a byte.
+  // The field's first 12 bytes, zeros past the end of a shorter text.
+  char bytes[12] = {};
+  std::memcpy(bytes, fileName.data(), std::min<std::size_t>(fileName.size(), sizeof bytes));
   uint64_t low = 0;
   uint32_t tail = 0;
-  if (fileName.size() >= 12) {
-    std::memcpy(&low, fileName.data(), sizeof low);
-    std::memcpy(&tail, fileName.data() + 8, sizeof tail);
-  } else {
-    char bytes[12] = {};
-    std::memcpy(bytes, fileName.data(), fileName.size());
-    std::memcpy(&low, bytes, sizeof low);
-    std::memcpy(&tail, bytes + 8, sizeof tail);
-  }
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&tail, bytes + 8, sizeof tail);
   if constexpr (std::endian::native == std::endian::big) {
     low = __builtin_bswap64(low);
     tail = __builtin_bswap32(tail);
   }
-  const uint64_t high = tail;
-  // The key of the three bytes from byte `i` (1 to 9) on, taken from the word that holds them:
-  // the first eight bytes, or bytes 4 to 11.
-  const uint64_t middle = low >> 32 | high << 32;
-  auto keyAt = [&](unsigned i) {
-    const uint64_t word = i <= 5 ? low >> (8 * i) : middle >> (8 * (i - 4));
-    return static_cast<uint32_t>((word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF));
-  };
-  const ByteMasks masks = MasksOf(low, high);
+  return CategoryOfField(low, tail);
+}
+
+FileCategory CategoryOfField(uint64_t low, uint32_t tail) {
+  // The first test string in kTests order that occurs anywhere in the name is the one found
+  // with the lowest rank: every dot with three characters after it, and every run of four
+  // blanks. The name is what comes before the field's zero byte, at most 12 characters: the
+  // field's first 12 bytes in 16, zeros after them, each test of them a mask of one bit a
+  // byte.
+  const ByteMasks masks = MasksOf(low, tail);
   // Bytes 12 to 15 are zeros, so there is one.
-  const unsigned length = static_cast<unsigned>(std::countr_zero(masks.zeros));
-  const unsigned blanks = masks.blanks & ((1u << length) - 1);
-  std::size_t best = kTests.size();
-  if ((blanks & blanks >> 1 & blanks >> 2 & blanks >> 3) != 0) best = kBlanksRank;
-  // Dots with three characters of the name after them: at bytes below length - 3.
-  const unsigned dots = masks.dots & (length > 3 ? (1u << (length - 3)) - 1 : 0);
-  for (unsigned found = dots; found != 0; found &= found - 1) {
-    const unsigned i = static_cast<unsigned>(std::countr_zero(found));
-    best = std::min(best, RankOfKey(keyAt(i + 1)));
+  const unsigned inName = (1u << std::countr_zero(masks.zeros)) - 1;
+  // Dots with three characters of the name after them: at bytes below the length less 3.
+  const unsigned dots = masks.dots & inName >> 3;
+  // The four bytes from the dot at byte `i` (0 to 8) on, from the word that holds them: the
+  // first eight bytes, or bytes 4 to 11.
+  const uint64_t middle = low >> 32 | uint64_t{tail} << 32;
+  auto rankAt = [&](unsigned i) {
+    const uint64_t word = i <= 4 ? low >> (8 * i) : middle >> (8 * (i - 4));
+    return RankOfKey(static_cast<uint32_t>(word));
+  };
+  // Most names: no blank in the field and at most one dot, whose string alone decides.
+  if (masks.blanks == 0 && (dots & (dots - 1)) == 0) {
+    return dots == 0 ? FileCategory::kMiscAssorted
+                     : kCategoryOfRank[rankAt(static_cast<unsigned>(std::countr_zero(dots)))];
   }
-  return best < kTests.size() ? kTests[best].category : FileCategory::kMiscAssorted;
+  const unsigned blanks = masks.blanks & inName;
+  uint32_t best = (blanks & blanks >> 1 & blanks >> 2 & blanks >> 3) != 0
+                      ? static_cast<uint32_t>(kBlanksRank)
+                      : static_cast<uint32_t>(kTests.size());
+  for (unsigned found = dots; found != 0; found &= found - 1) {
+    best = std::min(best, rankAt(static_cast<unsigned>(std::countr_zero(found))));
+  }
+  return kCategoryOfRank[best];
 }
 
 }  // namespace survey

@@ -68,6 +68,33 @@ inline void PutPair(std::string& text, std::size_t position, int value) {
 
 }  // namespace find_file_detail
 
+/// Writes what a search found, `found`, into the caller's variables as FindFile does: the
+/// attribute, the time and date texts, the size and the name field.
+[[gnu::always_inline]] inline void WriteFound(const dos::calls::FoundWords& found,
+                                              int16_t& attribute, std::string& timeText,
+                                              std::string& dateText, uint32_t& size,
+                                              std::string& fileName) {
+  attribute = found.attribute();
+  const uint16_t time = found.time();
+  const uint16_t date = found.date();
+  find_file_detail::PutPairs(timeText, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  find_file_detail::PutPairs(dateText, (date >> 5) & 0x0F, date & 0x1F,
+                             find_file_detail::kYears[date >> 9]);
+  size = found.size();
+  // The whole field at once where the work buffer holds it, in pieces of 8, 4 and 1 bytes
+  // that do not overlap: each is read whole from the store that wrote it, by the reads of
+  // the name that follow; a shorter buffer takes what fits.
+  constexpr std::size_t kField = pc::dta::kNameSize;
+  static_assert(kField == 13);
+  if (fileName.size() >= kField) {
+    found.CopyName(fileName.data());
+  } else {
+    char field[kField];
+    found.CopyName(field);
+    std::copy_n(field, fileName.size(), fileName.begin());
+  }
+}
+
 /// `op` 1 makes the library's search-result buffer the disk transfer area and starts a search
 /// for `pattern` (zero-terminated) with search attribute `attribute`; `op` 2 continues the
 /// last search. On success (`errorCode` 0) writes the found entry's attribute byte, its time
@@ -94,26 +121,7 @@ inline void PutPair(std::string& text, std::size_t position, int value) {
     code = trap.Map(dos::calls::FindNext(library));
   }
   if (code == dos::error_code::kSuccess) {
-    const dos::calls::FoundWords found = dos::calls::ReadFoundWords(library);
-    attribute = found.attribute();
-    const uint16_t time = found.time();
-    const uint16_t date = found.date();
-    find_file_detail::PutPairs(timeText, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
-    find_file_detail::PutPairs(dateText, (date >> 5) & 0x0F, date & 0x1F,
-                               find_file_detail::kYears[date >> 9]);
-    size = found.size();
-    // The whole field at once where the work buffer holds it, in pieces of 8, 4 and 1 bytes
-    // that do not overlap: each is read whole from the store that wrote it, by the reads of
-    // the name that follow; a shorter buffer takes what fits.
-    constexpr std::size_t kField = pc::dta::kNameSize;
-    static_assert(kField == 13);
-    if (fileName.size() >= kField) {
-      found.CopyName(fileName.data());
-    } else {
-      char field[kField];
-      found.CopyName(field);
-      std::copy_n(field, fileName.size(), fileName.begin());
-    }
+    WriteFound(dos::calls::ReadFoundWords(library), attribute, timeText, dateText, size, fileName);
   }
   trap.Remove();
   errorCode = code;

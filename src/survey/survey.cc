@@ -101,19 +101,7 @@ void Survey::ScanDirectory(int16_t entry) {
     ClassifyFile();
   }
   s.op = find_op::kFindNext;
-  for (int i = 1; i < kMaxFiles; ++i) {
-    FindFile(library_, s.attribute, s.timeText, s.dateText, s.size, s.pattern, s.fileName, s.op,
-             s.errorCode);
-    if (s.errorCode != 0) {
-      // The first error that cut the listing short is the one kept.
-      if (s.scanError[entry] == 0 && ListingCutShort(s.errorCode)) {
-        s.scanError[entry] = s.errorCode;
-      }
-      break;
-    }
-    CountFile();
-    ClassifyFile();
-  }
+  ListRest(entry);
   s.fileLimitReached[entry] = s.dirFiles == kMaxFiles && FileBeyondLimit();
 
   BuildLabel(entry);
@@ -121,6 +109,44 @@ void Survey::ScanDirectory(int16_t entry) {
   s.bytesText[entry] = screen::NumberText(s.dirBytes);
   s.fileCount[entry] = s.dirFiles;
   s.byteCount[entry] = s.dirBytes;
+}
+
+void Survey::ListRest(int16_t entry) {
+  RunState& s = state_;
+  // Each find writes the same characters of the work buffers, whatever it found, so what
+  // they hold after the listing is what the last find wrote: the files are counted and
+  // classified from the words each find left in the search-result buffer, and the buffers
+  // written once, from the last. The category is the name's as fileName would hold it: a
+  // buffer shorter than 12 characters keeps only its first ones, zeros after them.
+  const std::size_t kept = std::min<std::size_t>(s.fileName.size(), 12);
+  const uint64_t lowKept = kept >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * kept)) - 1;
+  const uint32_t tailKept =
+      kept <= 8 ? 0 : static_cast<uint32_t>((uint64_t{1} << (8 * (kept - 8))) - 1);
+  dos::CriticalErrorTrap& trap = library_.shared_trap();
+  dos::calls::FoundWords last;
+  int32_t files = 0;
+  int64_t bytes = 0;
+  int16_t code = dos::error_code::kSuccess;
+  for (int i = 1; i < kMaxFiles; ++i) {
+    // As FindFile's own install of the held trap would, the record is cleared first.
+    trap.ClearRecord();
+    code = trap.Map(dos::calls::FindNext(library_));
+    if (code != dos::error_code::kSuccess) break;
+    last = dos::calls::ReadFoundWords(library_);
+    bytes += last.size();
+    ++files;
+    ++s.categoryCount[static_cast<std::size_t>(
+        CategoryOfField(last.name_low() & lowKept, last.name_tail() & tailKept))];
+  }
+  if (files > 0) WriteFound(last, s.attribute, s.timeText, s.dateText, s.size, s.fileName);
+  s.dirBytes += bytes;
+  s.dirFiles += files;
+  s.totalFiles += files;
+  s.errorCode = code;
+  // The first error that cut the listing short is the one kept.
+  if (code != dos::error_code::kSuccess && s.scanError[entry] == 0 && ListingCutShort(code)) {
+    s.scanError[entry] = code;
+  }
 }
 
 bool Survey::FileBeyondLimit() {

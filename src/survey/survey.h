@@ -56,6 +56,11 @@ class Survey {
   void BranchLabel(int16_t variant);
 
  private:
+  // ScanDirectory's find nexts after its find first, up to the file limit: counts, sizes and
+  // classifies what they find and leaves the work buffers and errorCode as the last find
+  // left them.
+  void ListRest(int16_t entry);
+
   // The plain files of one directory that the scan looks at.
   static constexpr int kMaxFiles = 10000;
 

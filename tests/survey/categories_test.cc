@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+
 namespace survey {
 namespace {
 
@@ -71,6 +76,70 @@ TEST(CategoryOfTest, FindsAnExtensionAtEveryPlaceInTheField) {
     EXPECT_EQ(C::kGraphicFiles, CategoryOf(name + std::string(13 - name.size(), '\0'))) << name;
   }
   EXPECT_EQ(C::kMiscAssorted, CategoryOf(std::string(9, 'X') + ".PCX"));
+}
+
+// The lookup against the plain reading of the rule, on names made to hit its corners: every
+// test string at every place, dots and blanks in runs, zero bytes inside the field.
+TEST(CategoryOfTest, AgreesWithTryingEachTestStringInTurn) {
+  struct Probe {
+    std::string_view text;
+    FileCategory category;
+  };
+  const Probe tests[] = {
+      {".EXE", C::kBatchExecutable}, {".COM", C::kBatchExecutable}, {".BAT", C::kBatchExecutable},
+      {".DOC", C::kTextDocAscii},    {".TXT", C::kTextDocAscii},    {".HLP", C::kTextDocAscii},
+      {".SEQ", C::kTextDocAscii},    {".LOG", C::kTextDocAscii},    {".DAT", C::kTextDocAscii},
+      {"    ", C::kTextDocAscii},    {".ARC", C::kArchiveFiles},    {".ZIP", C::kArchiveFiles},
+      {".ARJ", C::kArchiveFiles},    {".LZH", C::kArchiveFiles},    {".LBM", C::kArchiveFiles},
+      {".WK1", C::kLotus123},        {".WKS", C::kLotus123},        {".PRN", C::kLotus123},
+      {".DRV", C::kLotus123},        {".FNT", C::kLotus123},        {".BAS", C::kSourceCode},
+      {".LIB", C::kLibObjCode},      {".OBJ", C::kLibObjCode},      {".INC", C::kLibObjCode},
+      {".BAK", C::kBackupFiles},     {".PCX", C::kGraphicFiles},    {".MAC", C::kGraphicFiles},
+      {".WPG", C::kGraphicFiles},    {".CGM", C::kGraphicFiles},    {".TIF", C::kGraphicFiles},
+      {".CDR", C::kGraphicFiles},    {".BMP", C::kGraphicFiles},    {".IMG", C::kGraphicFiles},
+      {".GIF", C::kGraphicFiles},    {".DRW", C::kGraphicFiles},    {".DBX", C::kGraphicFiles},
+      {".PIC", C::kGraphicFiles},
+  };
+  auto expected = [&](const std::string& field) {
+    std::string_view name(field);
+    name = name.substr(0, std::min<std::size_t>(12, name.find('\0')));
+    for (const Probe& test : tests) {
+      if (name.find(test.text) != std::string_view::npos) return test.category;
+    }
+    return C::kMiscAssorted;
+  };
+  auto check = [&](const std::string& field) {
+    ASSERT_EQ(13u, field.size());
+    const C want = expected(field);
+    ASSERT_EQ(want, CategoryOf(field)) << field;
+    uint64_t low = 0;
+    uint32_t tail = 0;
+    for (int i = 0; i < 8; ++i) low |= uint64_t{static_cast<unsigned char>(field[i])} << 8 * i;
+    for (int i = 0; i < 4; ++i) tail |= uint32_t{static_cast<unsigned char>(field[8 + i])} << 8 * i;
+    ASSERT_EQ(want, CategoryOfField(low, tail)) << field;
+  };
+  for (const Probe& test : tests) {
+    for (std::size_t at = 0; at + test.text.size() <= 13; ++at) {
+      for (const char fill : {'X', '\0', '.', ' '}) {
+        std::string field(13, fill);
+        field.replace(at, test.text.size(), test.text);
+        check(field);
+        // The same with its last character changed: no longer the string, or a near miss.
+        field[at + test.text.size() - 1] ^= 0x20;
+        check(field);
+      }
+    }
+  }
+  // Random fields from the characters of the test strings and the bytes that end or split
+  // a name, the keys' neighbours among them.
+  const std::string alphabet = std::string(". .  .\0\0", 8) + "EXCOMBATDGLHPSQRZIJKNFW1YV\xAE";
+  std::mt19937 random(19);
+  for (int n = 0; n < 200000; ++n) {
+    std::string field(13, '\0');
+    const std::size_t length = random() % 14;
+    for (std::size_t i = 0; i < length; ++i) field[i] = alphabet[random() % alphabet.size()];
+    check(field);
+  }
 }
 
 }  // namespace
