@@ -165,16 +165,6 @@ void DosKernel::Int21(Registers& r) {
   Others(r);
 }
 
-void DosKernel::FindNext(Registers& r) {
-  // Where the DTA lies whole in conventional memory and the entry is among those the drive
-  // holds, all of the find is done in place; else as FindNextRead does it.
-  if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
-    r.ax = 0;
-    return;
-  }
-  FindNextRead(r);
-}
-
 void DosKernel::Others(Registers& r) {
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;
@@ -597,13 +587,57 @@ bool DosKernel::FindNextHeld(uint8_t* dta) {
            ? NextHeld(last.held, at, position, kEveryName, attributes)
            : NextMatching(last.held, at, position, dta + dta::kTemplate, attributes);
   if (at == last.held.size()) return false;
+  PutHeld(dta, at);
+  return true;
+}
+
+void DosKernel::PutHeld(uint8_t* dta, size_t at) {
+  // The position after the entry found: where the search goes on.
+  HeldSearch& last = held_search_;
+  const HeldEntry& entry = last.held[at];
+  const uint32_t position = entry.slot + 1u;
   last.next = at + 1;
   last.position = position;
-  const HeldEntry& entry = last.held[at];
   PutWord(dta + dta::kPositionLow, position & 0xFFFF);
   PutWord(dta + dta::kPositionHigh, position >> 16);
   PutFound(dta + dta::kAttribute, entry.found.data(), entry.found_size());
-  return true;
+}
+
+void DosKernel::FindNext(Registers& r) {
+  // A listing of every name, going on where the last find left off among the entries the
+  // drive holds: the next entry the search admits, found and written in place with no call
+  // (so that nothing needs saving around one). Anything else, as FindNextAny does it.
+  if (uint8_t* dta = dta_plain_; dta != nullptr) {
+    const HeldSearch& last = held_search_;
+    const uint8_t attributes = dta[dta::kSearchAttribute];
+    if (dta[dta::kDrive] - 1 == last.drive && Load<uint32_t>(dta + dta::kDirectory) == last.dir &&
+        (Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16) == last.position &&
+        attributes != attr::kVolumeLabel && EveryNameAt(dta + dta::kTemplate)) {
+      // What Admits refuses: a label, and hidden, system and directory entries not asked for.
+      const uint8_t refused =
+          attr::kVolumeLabel | ((attr::kHidden | attr::kSystem | attr::kDirectory) & ~attributes);
+      for (size_t at = last.next; at < last.held.size(); ++at) {
+        const HeldEntry& entry = last.held[at];
+        if (entry.end_marker()) break;
+        if ((entry.attributes() & refused) == 0) {
+          PutHeld(dta, at);
+          r.ax = 0;
+          return;
+        }
+      }
+    }
+  }
+  FindNextAny(r);
+}
+
+void DosKernel::FindNextAny(Registers& r) {
+  // Where the DTA lies whole in conventional memory and the entry is among those the drive
+  // holds, all of the find is done in place; else as FindNextRead does it.
+  if (dta_plain_ != nullptr && FindNextHeld(dta_plain_)) {
+    r.ax = 0;
+    return;
+  }
+  FindNextRead(r);
 }
 
 size_t DosKernel::TakeHeld(int drive, DirectoryId dir, uint32_t position) {

@@ -95,6 +95,8 @@ class DosKernel {
   // The functions of interrupt 21h: a find next, kept apart so that the calls made most often
   // go through the least code, and all the others.
   [[gnu::noinline]] void FindNext(Registers& r);
+  // Every find next that FindNext's own path does not answer.
+  [[gnu::noinline]] void FindNextAny(Registers& r);
   [[gnu::noinline]] void Others(Registers& r);
   void SelectDrive(Registers& r);
   void GetCurrentDirectory(Registers& r);
@@ -137,6 +139,9 @@ class DosKernel {
   // it finds is one the drive holds: true when it found it there; false, with nothing written,
   // where the general path is to answer.
   [[gnu::always_inline]] inline bool FindNextHeld(uint8_t* dta);
+  // Writes the held entry `at` of the last search into the DTA at `dta` with the position after
+  // it, and keeps where the search goes on.
+  [[gnu::always_inline]] inline void PutHeld(uint8_t* dta, size_t at);
   // Where a find next that does not go on from the last one starts among the held entries of
   // `dir` on `drive`: kNoHeld where the drive holds none.
   static constexpr size_t kNoHeld = SIZE_MAX;
