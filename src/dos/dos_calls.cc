@@ -100,10 +100,7 @@ FoundWords ReadFoundWordsCopied(Library& library) {
   return FoundWords::At(copy.data());
 }
 
-uint8_t ReadFoundAttribute(Library& library) {
-  if (const uint8_t* bytes = library.dta_bytes(); bytes != nullptr) {
-    return bytes[pc::dta::kAttribute];
-  }
+uint8_t ReadFoundAttributeCopied(Library& library) {
   const pc::FarPointer dta = library.dta();
   return library.platform().Read8(dta.segment,
                                   static_cast<uint16_t>(dta.offset + pc::dta::kAttribute));

@@ -54,8 +54,9 @@ struct Found {
 };
 /// The found entry of the last search (see FoundWords).
 inline Found ReadFound(Library& library);
-/// The attribute byte alone of what a find left there.
-uint8_t ReadFoundAttribute(Library& library);
+/// The attribute byte alone of what a find left there. (Inline: it stands in the loop of the
+/// tree walk over every entry.)
+inline uint8_t ReadFoundAttribute(Library& library);
 
 /// The answer of function 36h. Sectors per cluster FFFFh means the drive is invalid.
 struct FreeSpace {
@@ -141,6 +142,14 @@ inline FoundWords ReadFoundWords(Library& library) {
   const uint8_t* bytes = library.dta_bytes();
   return bytes != nullptr ? FoundWords::At(bytes + pc::dta::kAttribute)
                           : ReadFoundWordsCopied(library);
+}
+
+/// ReadFoundAttribute where the DTA must be read out of the platform's memory.
+uint8_t ReadFoundAttributeCopied(Library& library);
+
+inline uint8_t ReadFoundAttribute(Library& library) {
+  const uint8_t* bytes = library.dta_bytes();
+  return bytes != nullptr ? bytes[pc::dta::kAttribute] : ReadFoundAttributeCopied(library);
 }
 
 inline Found ReadFound(Library& library) {

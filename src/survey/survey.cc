@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <span>
+#include <type_traits>
 
 #include "dos/error_code.h"
 #include "screen/number_text.h"
@@ -127,16 +128,29 @@ void Survey::ListRest(int16_t entry) {
   int32_t files = 0;
   int64_t bytes = 0;
   int16_t code = dos::error_code::kSuccess;
-  for (int i = 1; i < kMaxFiles; ++i) {
-    // As FindFile's own install of the held trap would, the record is cleared first.
-    trap.ClearRecord();
-    code = trap.Map(dos::calls::FindNext(library_));
-    if (code != dos::error_code::kSuccess) break;
-    last = dos::calls::ReadFoundWords(library_);
-    bytes += last.size();
-    ++files;
-    ++s.categoryCount[static_cast<std::size_t>(
-        CategoryOfField(last.name_low() & lowKept, last.name_tail() & tailKept))];
+  // The loop, for the buffer that holds the whole name and for a shorter one.
+  auto list = [&](auto shortBuffer) {
+    for (int i = 1; i < kMaxFiles; ++i) {
+      // As FindFile's own install of the held trap would, the record is cleared first.
+      trap.ClearRecord();
+      code = trap.Map(dos::calls::FindNext(library_));
+      if (code != dos::error_code::kSuccess) break;
+      last = dos::calls::ReadFoundWords(library_);
+      bytes += last.size();
+      ++files;
+      uint64_t low = last.name_low();
+      uint32_t tail = last.name_tail();
+      if constexpr (decltype(shortBuffer)::value) {
+        low &= lowKept;
+        tail &= tailKept;
+      }
+      ++s.categoryCount[static_cast<std::size_t>(CategoryOfField(low, tail))];
+    }
+  };
+  if (kept == 12) {
+    list(std::false_type{});
+  } else {
+    list(std::true_type{});
   }
   if (files > 0) WriteFound(last, s.attribute, s.timeText, s.dateText, s.size, s.fileName);
   s.dirBytes += bytes;

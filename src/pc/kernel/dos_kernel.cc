@@ -157,14 +157,6 @@ std::string DosKernel::Joined(const std::vector<std::string>& names) {
   return out;
 }
 
-void DosKernel::Int21(Registers& r) {
-  r.carry = false;
-  if (r.ah() == 0x4F) return FindNext(r);
-  // Any other function may call a drive; one that does not loses little.
-  ForgetHeld();
-  Others(r);
-}
-
 void DosKernel::Others(Registers& r) {
   switch (r.ah()) {
     case 0x0E: SelectDrive(r); break;

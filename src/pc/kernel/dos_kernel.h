@@ -71,8 +71,15 @@ class DosKernel {
   /// What function 30h reports.
   void SetVersion(uint8_t major, uint8_t minor);
 
-  /// Interrupt 21h.
-  void Int21(Registers& r);
+  /// Interrupt 21h. (Inline, so that a find next goes from the machine's call straight to its
+  /// own path.)
+  void Int21(Registers& r) {
+    r.carry = false;
+    if (r.ah() == 0x4F) return FindNext(r);
+    // Any other function may call a drive; one that does not loses little.
+    ForgetHeld();
+    Others(r);
+  }
 
   /// Prompts the default critical-error handler stood for ("Abort, Retry, Fail?").
   int default_handler_prompts() const { return default_prompts_; }
