@@ -15,8 +15,6 @@
 #include <string_view>
 #include <thread>
 
-#include "pc/ascii_case.h"
-
 namespace pc {
 namespace {
 
@@ -53,15 +51,6 @@ auto Retried(const Call& call) {
       return result;
     }
   }
-}
-
-// Whether `text` is `upper` with its letters in lower case.
-bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != AsciiLower(upper[i])) return false;
-  }
-  return true;
 }
 
 bool IsHidden(const char* host_name) {
@@ -376,30 +365,32 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
   scratch.templates.resize(count);
-  scratch.namer.Assign(scratch.sorted, scratch.templates);
+  scratch.spellings.resize(count);
+  scratch.namer.Assign(scratch.sorted, scratch.templates, scratch.spellings);
   scratch.Account();
   // How each host name is had once the listing is finished; meanwhile every one is read where
-  // the scratch read it, its buffer handed to the listing.
+  // the scratch read it, in the read's copy of the names.
   std::vector<HostEntry>& entries = listing_->entries;
-  entries.resize(count);
+  entries.reserve(count);
   offsets_.resize(count);
-  char dos_text[kTemplateNameLength + 1 + kTemplateExtensionLength];
   for (size_t i = 0; i < count; ++i) {
-    HostEntry& entry = entries[i];
+    HostEntry& entry = entries.emplace_back();
     entry.name_template = scratch.templates[i];
-    std::string_view host_name = scratch.sorted[i];
-    std::string_view dos_name = NameTextOf(entry.name_template, dos_text);
-    if (host_name == dos_name) {
-      entry.attributes = HostEntry::kNameAsDos;
-    } else if (IsLowerCaseOf(host_name, dos_name)) {
-      entry.attributes = HostEntry::kNameAsLowerDos;
-    } else {
-      entry.attributes = HostEntry::kNameHeld;
+    switch (scratch.spellings[i]) {
+      case Spelling::kAsDos: entry.attributes = HostEntry::kNameAsDos; break;
+      case Spelling::kAsLowerDos: entry.attributes = HostEntry::kNameAsLowerDos; break;
+      case Spelling::kOther: entry.attributes = HostEntry::kNameHeld; break;
     }
     offsets_[i] = scratch.starts[scratch.order[i]];
   }
-  names_.swap(scratch.names);
-  scratch.Account();  // the names are the read's now, and charged to it
+  // The read keeps a copy of the names, of their size, and the scratch its buffer for the
+  // next read; a buffer that the scratch lets go anyway is handed to the read.
+  if (count > ReaderScratch::kKeptEntries) {
+    names_.swap(scratch.names);
+  } else {
+    names_.CopyOf(scratch.names);
+  }
+  scratch.Account();
 }
 
 // The host name of entry `index` while the listing is read, when every name is at hand.
@@ -440,7 +431,7 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
       return false;
     }
     HostEntry& entry = entries[i];
-    struct statx st {};
+    struct statx st;  // written whole by a statx that succeeds, read only then
     const char* name = HostNameAt(i);
     if (Retried([&] {
           return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
@@ -474,16 +465,28 @@ void NameBuffer::Append(std::string_view name) {
   size_ = needed;
 }
 
+void NameBuffer::CopyOf(const NameBuffer& other) {
+  if (other.size_ > capacity_) {
+    void* made = std::malloc(other.size_);
+    if (made == nullptr) throw std::bad_alloc();
+    std::free(data_);
+    data_ = static_cast<char*>(made);
+    capacity_ = other.size_;
+  }
+  if (other.size_ > 0) std::memcpy(data_, other.data_, other.size_);
+  size_ = other.size_;
+}
+
 void ReaderScratch::Account() {
   charge.Set(kRecordBytes + names.capacity() + starts.capacity() * sizeof(uint32_t) +
              order.capacity() * sizeof(uint32_t) + keyed.capacity() * sizeof(keyed[0]) +
              sorted.capacity() * sizeof(std::string_view) +
-             templates.capacity() * sizeof(NameTemplate) + namer.Bytes());
+             templates.capacity() * sizeof(NameTemplate) + spellings.capacity() * sizeof(Spelling) +
+             namer.Bytes());
 }
 
 void ReaderScratch::Trim() {
   // What a directory of a few thousand entries needs is kept; beyond that it goes.
-  constexpr size_t kKeptEntries = 4096;
   if (starts.capacity() > kKeptEntries) {
     names = {};
     starts = {};
@@ -491,6 +494,7 @@ void ReaderScratch::Trim() {
     keyed = {};
     sorted = {};
     templates = {};
+    spellings = {};
     namer = DosNamer();
   }
   Account();

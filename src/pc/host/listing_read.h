@@ -95,6 +95,8 @@ class NameBuffer {
   void clear() { size_ = 0; }
   /// Adds `name` and its NUL; throws std::bad_alloc when there is no memory for it.
   void Append(std::string_view name);
+  /// The names of `other` in place of these, in a block of their size where these do not fit.
+  void CopyOf(const NameBuffer& other);
   void swap(NameBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
@@ -111,6 +113,8 @@ class NameBuffer {
 /// allocates little besides the listing itself; what it takes is charged to the budget.
 struct ReaderScratch {
   static constexpr size_t kRecordBytes = 32 * 1024;
+  /// What a directory of this many entries needs is kept from one read to the next.
+  static constexpr size_t kKeptEntries = 4096;
   explicit ReaderScratch(ListingBudget& budget) : records(new char[kRecordBytes]), charge(budget) {
     Account();
   }
@@ -130,6 +134,7 @@ struct ReaderScratch {
   std::vector<std::pair<uint64_t, uint32_t>> keyed;
   std::vector<std::string_view> sorted;
   std::vector<NameTemplate> templates;
+  std::vector<Spelling> spellings;
   BudgetCharge charge;
 };
 

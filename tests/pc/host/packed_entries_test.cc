@@ -38,14 +38,14 @@ TEST(PackedEntries, GiveBackEveryFieldOfEveryEntry) {
       Entry("ZZZZZZZZZZZ", 0xFF, {0xFFFF, 0xFFFF}, 0),
       Entry("\0\0\0\0\0\0\0\0\0\0\0", 0, {0, 0}, 0x80000000),
   };
-  std::string packed = PackEntries(entries);
+  PackedEntries packed = PackEntries(entries);
   std::vector<HostEntry> unpacked = {Entry("LEFT OVER  ", 1, {1, 1}, 1)};
-  UnpackEntries(packed, entries.size(), unpacked);
+  UnpackEntries(packed.bytes(), entries.size(), unpacked);
   ASSERT_EQ(entries.size(), unpacked.size());
   EXPECT_EQ(entries.size(), unpacked.capacity());
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_TRUE(Same(entries[i], unpacked[i])) << i;
 
-  UnpackEntries(PackEntries({}), 0, unpacked);
+  UnpackEntries(PackEntries({}).bytes(), 0, unpacked);
   EXPECT_TRUE(unpacked.empty());
 }
 
@@ -59,10 +59,10 @@ TEST(PackedEntries, TakeAFractionOfTheRoomOfNamesInListingOrder) {
     entries.push_back(Entry(name.c_str(), attr::kArchive, {0x6000, 0x5A21},
                             i % 8 == 0 ? static_cast<uint32_t>(i * 37) : 0));
   }
-  std::string packed = PackEntries(entries);
+  PackedEntries packed = PackEntries(entries);
   EXPECT_LT(packed.size(), entries.size() * sizeof(HostEntry) / 4);
   std::vector<HostEntry> unpacked;
-  UnpackEntries(packed, entries.size(), unpacked);
+  UnpackEntries(packed.bytes(), entries.size(), unpacked);
   for (size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(Same(entries[i], unpacked[i])) << i;
 }
 
