@@ -2,6 +2,7 @@
 #include "pc/drives/host_listing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/ascii_case.h"
@@ -11,6 +12,8 @@ namespace {
 
 // Below this many entries a lookup reads them in turn rather than making an index.
 constexpr size_t kIndexedFrom = 32;
+
+static_assert(std::endian::native == std::endian::little);
 
 // A held entry's found bytes: attributes, time, date and size little-endian, then the name.
 HeldEntry HeldOf(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t size) {
@@ -60,8 +63,15 @@ void HostListing::MakeHeld() {
     const HostEntry& entry = entries[position - first];
     // A dot in a template would split its name elsewhere when the name is read back.
     if (entry.failed() || HasDot(entry.name_template)) break;
+    // Written in place over the zeros it was made with: the found bytes' fields are the
+    // entry's own, little-endian.
     HeldEntry& held = held_[position];
-    held = HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size());
+    held.slot = static_cast<uint16_t>(position);
+    held.found[0] = entry.dos_attributes();
+    std::memcpy(held.found.data() + HeldEntry::kTime, &entry.stamp.time, sizeof entry.stamp.time);
+    std::memcpy(held.found.data() + HeldEntry::kDate, &entry.stamp.date, sizeof entry.stamp.date);
+    const uint32_t size = entry.size();
+    std::memcpy(held.found.data() + HeldEntry::kSize, &size, sizeof size);
     // The name written where a find copies it from.
     static_assert(HeldEntry::kFoundSize - HeldEntry::kName ==
                   kTemplateNameLength + 1 + kTemplateExtensionLength);

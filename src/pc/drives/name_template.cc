@@ -2,7 +2,6 @@
 #include "pc/drives/name_template.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "pc/ascii_case.h"
@@ -73,29 +72,6 @@ NameTemplate TemplateOfName(std::string_view name) {
   std::copy_n(extension.begin(), std::min(extension.size(), kTemplateExtensionLength),
               out.begin() + kTemplateNameLength);
   return out;
-}
-
-std::string_view NameTextOf(const NameTemplate& name_template,
-                            char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]) {
-  // The name field's eight bytes are copied whole, and its length is that of what comes before
-  // its trailing blanks: up to the last byte that is not a blank, found eight bytes at a time.
-  uint64_t field = 0;
-  std::memcpy(&field, name_template.data(), sizeof field);
-  std::memcpy(text, &field, sizeof field);
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  const uint64_t x = field ^ 0x2020202020202020u;              // a blank byte becomes 0
-  const uint64_t kept = (((x & kLow7) + kLow7) | x) & ~kLow7;  // the top bit of every other
-  static_assert(std::endian::native == std::endian::little);
-  const size_t base = kept == 0 ? 0 : kTemplateNameLength - (std::countl_zero(kept) >> 3);
-  const char* extension = name_template.data() + kTemplateNameLength;
-  const size_t extension_length = extension[2] != ' '   ? 3
-                                  : extension[1] != ' ' ? 2
-                                  : extension[0] != ' ' ? 1
-                                                        : 0;
-  if (extension_length == 0) return {text, base};
-  text[base] = '.';
-  std::memcpy(text + base + 1, extension, kTemplateExtensionLength);
-  return {text, base + 1 + extension_length};
 }
 
 void NameOfTemplate(const NameTemplate& name_template, std::string& name) {

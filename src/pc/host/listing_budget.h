@@ -123,27 +123,12 @@ struct ChargedListing {
 
   /// Packs the entries away (once; the packed form is kept from then on) and lets them go; the
   /// held entries go as well unless `keep_held`.
-  void Park(bool keep_held = false) {
-    if (!keep_held) DropHeld();
-    if (parked_) return;
-    if (!has_packed_) {
-      if (keep_held && listing->held_made() && listing->held_whole() && !Enterable()) {
-        KeepNameBits();
-      } else {
-        packed_ = PackEntries(listing->entries);
-        has_packed_ = true;
-      }
-    }
-    packed_count_ = listing->entries.size();
-    std::vector<HostEntry>().swap(listing->entries);
-    parked_ = true;
-    Account();
-  }
+  void Park(bool keep_held = false) { Park(keep_held, false); }
 
   /// Park, for a listing with no directory to enter: the others are parked once their
   /// directories have been given their ids.
   void ParkLeaf() {
-    if (!Enterable()) Park(true);
+    if (!Enterable()) Park(true, true);
   }
 
   /// The entries back at hand, as they were packed.
@@ -169,13 +154,35 @@ struct ChargedListing {
                        [](const HostEntry& entry) { return entry.enterable(); });
   }
 
-  // How each entry's host name is had, four entries to a byte.
+  // `leaf`: known to have no directory to enter.
+  void Park(bool keep_held, bool leaf) {
+    if (!keep_held) DropHeld();
+    if (parked_) return;
+    if (!has_packed_) {
+      if (keep_held && listing->held_made() && listing->held_whole() && (leaf || !Enterable())) {
+        KeepNameBits();
+      } else {
+        packed_ = PackEntries(listing->entries);
+        has_packed_ = true;
+      }
+    }
+    packed_count_ = listing->entries.size();
+    std::vector<HostEntry>().swap(listing->entries);
+    parked_ = true;
+    Account();
+  }
+
+  // How each entry's host name is had, four entries to a byte, the first in its low bits.
   void KeepNameBits() {
     const std::vector<HostEntry>& entries = listing->entries;
-    name_bits_.assign((entries.size() + 3) / 4, 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      name_bits_[i / 4] |=
-          static_cast<uint8_t>((entries[i].attributes & HostEntry::kNameBits) >> (6 - 2 * (i % 4)));
+    const size_t count = entries.size();
+    name_bits_.resize((count + 3) / 4);
+    for (size_t i = 0; i < count; i += 4) {
+      unsigned bits = 0;
+      for (size_t k = 0; k < 4 && i + k < count; ++k) {
+        bits |= static_cast<unsigned>(entries[i + k].attributes >> 6) << (2 * k);
+      }
+      name_bits_[i / 4] = static_cast<uint8_t>(bits);
     }
   }
 
@@ -190,8 +197,7 @@ struct ChargedListing {
       const HeldEntry& from = held[first + i];
       HostEntry& entry = entries.emplace_back();
       entry.name_template = from.name_template();
-      const auto bits =
-          static_cast<uint8_t>((name_bits_[i / 4] << (6 - 2 * (i % 4))) & HostEntry::kNameBits);
+      const auto bits = static_cast<uint8_t>(((name_bits_[i / 4] >> (2 * (i % 4))) & 3) << 6);
       entry.attributes = from.attributes() | bits;
       entry.stamp = {from.time(), from.date()};
       entry.value = from.size();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -346,14 +347,18 @@ void ListingRead::Name(ReaderScratch& scratch) {
   // NUL there), and on the rest only where those are all alike.
   std::vector<std::pair<uint64_t, uint32_t>>& keyed = scratch.keyed;
   keyed.resize(count);
+  // Eight bytes are read at once, those from a name's NUL on masked off: the buffer ends in
+  // eight zeros past its names.
+  scratch.names.ZeroAfter(8);
+  static_assert(std::endian::native == std::endian::little);
   for (uint32_t i = 0; i < count; ++i) {
-    const char* name = scratch.names.at(scratch.starts[i] + common);
-    uint64_t key = 0;
-    size_t length = 0;
-    for (; length < 8 && name[length] != '\0'; ++length) {
-      key |= uint64_t{static_cast<unsigned char>(name[length])} << (56 - 8 * length);
-    }
-    keyed[i] = {key, i};
+    uint64_t word = 0;
+    std::memcpy(&word, scratch.names.at(scratch.starts[i] + common), sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
+    const uint64_t first_zero = zeros & (~zeros + 1);
+    word &= (first_zero >> 7) - 1;  // all of it where there is no NUL
+    keyed[i] = {__builtin_bswap64(word), i};
   }
   std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
@@ -465,6 +470,16 @@ void NameBuffer::Append(std::string_view name) {
   size_ = needed;
 }
 
+void NameBuffer::ZeroAfter(size_t count) {
+  if (size_ + count > capacity_) {
+    void* moved = std::realloc(data_, size_ + count);
+    if (moved == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+    capacity_ = size_ + count;
+  }
+  std::memset(data_ + size_, 0, count);
+}
+
 void NameBuffer::CopyOf(const NameBuffer& other) {
   if (other.size_ > capacity_) {
     void* made = std::malloc(other.size_);
@@ -507,10 +522,10 @@ ChargedListing ListingRead::Finish() {
   std::string names;
   size_t kept = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    HostEntry entry = entries[i];
+    HostEntry& entry = entries[i];
     if (entry.dos_attributes() == kVanished) continue;
-    const char* name = HostNameAt(i);
     if (entry.failed()) {
+      const char* name = HostNameAt(i);
       Fail(static_cast<int>(entry.value), "statx",
            relative_path_.empty() ? name : relative_path_ + "/" + name);
     }
@@ -520,11 +535,12 @@ ChargedListing ListingRead::Finish() {
       } else {
         listing_->held_names.emplace_back(static_cast<uint32_t>(kept),
                                           static_cast<uint32_t>(names.size()));
-        names.append(name);
+        names.append(HostNameAt(i));
         names += '\0';
       }
     }
-    entries[kept++] = entry;
+    if (kept != i) entries[kept] = entry;
+    ++kept;
   }
   entries.resize(kept);
   names.shrink_to_fit();

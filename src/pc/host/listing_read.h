@@ -97,6 +97,8 @@ class NameBuffer {
   void Append(std::string_view name);
   /// The names of `other` in place of these, in a block of their size where these do not fit.
   void CopyOf(const NameBuffer& other);
+  /// Zeros in the `count` bytes after the names, the block grown for them where need be.
+  void ZeroAfter(size_t count);
   void swap(NameBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
