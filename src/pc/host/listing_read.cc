@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -52,6 +53,25 @@ auto Retried(const Call& call) {
       return result;
     }
   }
+}
+
+// The length of a record's name. The kernel makes a record as long as its name and the NUL
+// after it need, rounded up to eight bytes, so that the NUL is one of the eight bytes from
+// eight before the end of that room on (the records' buffer has eight bytes to spare after
+// them, and bytes after a NUL are never taken for the name).
+size_t NameLength(const struct dirent64& record) {
+  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+  const size_t room = record.d_reclen > kNameAt ? record.d_reclen - kNameAt : 0;
+  const size_t from = room > 8 ? room - 8 : 0;
+  uint64_t word = 0;
+  std::memcpy(&word, record.d_name + from, sizeof word);
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
+  static_assert(std::endian::native == std::endian::little);
+  if (zeros == 0 || (from > 0 && record.d_name[from - 1] == '\0')) {
+    return std::strlen(record.d_name);  // not a record as the kernel makes them
+  }
+  return from + static_cast<size_t>(std::countr_zero(zeros) >> 3);
 }
 
 bool IsHidden(const char* host_name) {
@@ -317,8 +337,8 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
     for (ssize_t at = 0; at < got;) {
       const auto* record = reinterpret_cast<const struct dirent64*>(scratch.records.get() + at);
       at += record->d_reclen;
-      std::string_view name(record->d_name);
-      if (name == "." || name == ".." || name.empty()) continue;
+      const std::string_view name(record->d_name, NameLength(*record));
+      if (name.size() <= 2 && (name == "." || name == ".." || name.empty())) continue;
       if (scratch.names.size() + name.size() >= kMostNameBytes) {
         Fail(ENOMEM, "getdents64", relative_path_);
         return DriveStatus::Critical(critical_error::kGeneralFailure);  // beyond all memory
@@ -341,7 +361,12 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
 // listing's names buffer is made once, of the size it needs.
 void ListingRead::Name(ReaderScratch& scratch) {
   size_t count = scratch.starts.size();
-  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.at(start)); };
+  // The name read `index`th, which ends where the next one starts.
+  auto name_read = [&](uint32_t index) {
+    const uint32_t start = scratch.starts[index];
+    const size_t end = index + 1 < count ? scratch.starts[index + 1] : scratch.names.size();
+    return std::string_view(scratch.names.at(start), end - start - 1);
+  };
   size_t common = CommonStart(scratch);
   // Sorted on their next eight bytes as numbers (zeros past a name's end, as strcmp has its
   // NUL there), and on the rest only where those are all alike.
@@ -368,7 +393,7 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.order.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.order[i] = keyed[i].second;
   scratch.sorted.resize(count);
-  for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
+  for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_read(scratch.order[i]);
   scratch.templates.resize(count);
   scratch.spellings.resize(count);
   scratch.namer.Assign(scratch.sorted, scratch.templates, scratch.spellings);
@@ -455,19 +480,13 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
   return true;
 }
 
-void NameBuffer::Append(std::string_view name) {
-  size_t needed = size_ + name.size() + 1;
-  if (needed > capacity_) {
-    constexpr size_t kFirstBytes = 4096;
-    size_t grown = std::max({needed, capacity_ + capacity_ / 4, kFirstBytes});
-    void* moved = std::realloc(data_, grown);
-    if (moved == nullptr) throw std::bad_alloc();
-    data_ = static_cast<char*>(moved);
-    capacity_ = grown;
-  }
-  std::memcpy(data_ + size_, name.data(), name.size());
-  data_[size_ + name.size()] = '\0';
-  size_ = needed;
+void NameBuffer::Grow(size_t needed) {
+  constexpr size_t kFirstBytes = 4096;
+  size_t grown = std::max({needed, capacity_ + capacity_ / 4, kFirstBytes});
+  void* moved = std::realloc(data_, grown);
+  if (moved == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(moved);
+  capacity_ = grown;
 }
 
 void NameBuffer::ZeroAfter(size_t count) {
