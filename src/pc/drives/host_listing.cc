@@ -2,6 +2,7 @@
 #include "pc/drives/host_listing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/ascii_case.h"
@@ -11,6 +12,8 @@ namespace {
 
 // Below this many entries a lookup reads them in turn rather than making an index.
 constexpr size_t kIndexedFrom = 32;
+
+static_assert(std::endian::native == std::endian::little);
 
 // A held entry's found bytes: attributes, time, date and size little-endian, then the name.
 HeldEntry HeldOf(uint32_t slot, uint8_t attributes, DosStamp stamp, uint32_t size) {
@@ -45,12 +48,12 @@ void HostListing::MakeHeld() {
   // The slots a held entry numbers.
   constexpr uint32_t kMostHeld = uint32_t{UINT16_MAX} + 1;
   const uint32_t count = std::min(positions(), kMostHeld);
-  held_.reserve(count);
+  held_.resize(count);
   uint32_t position = 0;
   if (has_dots) {
     for (; position < 2 && position < count; ++position) {
-      HeldEntry& dots = held_.emplace_back(
-          HeldOf(position, attr::kDirectory, position == 0 ? dot_stamp : dot_dot_stamp, 0));
+      HeldEntry& dots = held_[position];
+      dots = HeldOf(position, attr::kDirectory, position == 0 ? dot_stamp : dot_dot_stamp, 0);
       dots.name_length = static_cast<uint8_t>(position + 1);
       std::memset(dots.found.data() + HeldEntry::kName, '.', dots.name_length);
     }
@@ -60,13 +63,23 @@ void HostListing::MakeHeld() {
     const HostEntry& entry = entries[position - first];
     // A dot in a template would split its name elsewhere when the name is read back.
     if (entry.failed() || HasDot(entry.name_template)) break;
-    HeldEntry& held =
-        held_.emplace_back(HeldOf(position, entry.dos_attributes(), entry.stamp, entry.size()));
-    char text[kTemplateNameLength + 1 + kTemplateExtensionLength];
-    const std::string_view name = NameTextOf(entry.name_template, text);
-    std::memcpy(held.found.data() + HeldEntry::kName, name.data(), name.size());
-    held.name_length = static_cast<uint8_t>(name.size());
+    // Written in place over the zeros it was made with: the found bytes' fields are the
+    // entry's own, little-endian.
+    HeldEntry& held = held_[position];
+    held.slot = static_cast<uint16_t>(position);
+    held.found[0] = entry.dos_attributes();
+    std::memcpy(held.found.data() + HeldEntry::kTime, &entry.stamp.time, sizeof entry.stamp.time);
+    std::memcpy(held.found.data() + HeldEntry::kDate, &entry.stamp.date, sizeof entry.stamp.date);
+    const uint32_t size = entry.size();
+    std::memcpy(held.found.data() + HeldEntry::kSize, &size, sizeof size);
+    // The name written where a find copies it from.
+    static_assert(HeldEntry::kFoundSize - HeldEntry::kName ==
+                  kTemplateNameLength + 1 + kTemplateExtensionLength);
+    auto& text = *reinterpret_cast<char(*)[kTemplateNameLength + 1 + kTemplateExtensionLength]>(
+        held.found.data() + HeldEntry::kName);
+    held.name_length = static_cast<uint8_t>(NameTextOf(entry.name_template, text).size());
   }
+  held_.resize(position);
   held_whole_ = held_.size() == positions();
 }
 

@@ -28,6 +28,18 @@ constexpr std::array<char, 256> kNameCharacters = [] {
   return table;
 }();
 
+// The same in the low byte, and in the high byte whether the byte is a lower-case letter
+// (kLowerCase) or an upper-case one (kUpperCase): a short name's spelling, had as it is mapped.
+constexpr uint16_t kLowerCase = 0x100;
+constexpr uint16_t kUpperCase = 0x200;
+constexpr std::array<uint16_t, 256> kNameMapping = [] {
+  std::array<uint16_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(kNameCharacters[c]);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kUpperCase;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] |= kLowerCase;
+  return table;
+}();
+
 // What each byte becomes in an alias: as above, but a blank or a dot is dropped (kDropped)
 // and any other ASCII byte DOS refuses becomes "_"; a byte of 80h or more starts a character
 // that becomes one "_" (kNonAscii).
@@ -45,9 +57,13 @@ constexpr std::array<char, 256> kAliasCharacters = [] {
 constexpr NameTemplate kBlankTemplate = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Writes the first `length` bytes of `from`, at most a base's eight or an extension's three, as
-// kNameCharacters maps them to `to`.
-inline void MapBase(const char* from, size_t length, char* to) {
-  auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
+// kNameCharacters maps them to `to`; the case bits of every byte mapped are added to `cases`.
+inline void MapBase(const char* from, size_t length, char* to, unsigned& cases) {
+  auto map = [&](size_t i) {
+    const uint16_t mapped = kNameMapping[static_cast<unsigned char>(from[i])];
+    to[i] = static_cast<char>(mapped);
+    cases |= mapped;
+  };
   switch (length) {
     case 8: map(7); [[fallthrough]];
     case 7: map(6); [[fallthrough]];
@@ -60,8 +76,12 @@ inline void MapBase(const char* from, size_t length, char* to) {
     default: break;
   }
 }
-inline void MapExtension(const char* from, size_t length, char* to) {
-  auto map = [&](size_t i) { to[i] = kNameCharacters[static_cast<unsigned char>(from[i])]; };
+inline void MapExtension(const char* from, size_t length, char* to, unsigned& cases) {
+  auto map = [&](size_t i) {
+    const uint16_t mapped = kNameMapping[static_cast<unsigned char>(from[i])];
+    to[i] = static_cast<char>(mapped);
+    cases |= mapped;
+  };
   switch (length) {
     case 3: map(2); [[fallthrough]];
     case 2: map(1); [[fallthrough]];
@@ -78,8 +98,9 @@ bool HasZeroByte(uint64_t word) {
 // The template of `host_name` when it is a valid 8.3 name, upper-cased: a base of one to eight
 // name characters, then at most one dot with one to three name characters after it. Such a
 // name's dot is one of its last four bytes; any other dot maps to 0 as a refused character
-// does.
-bool ShortTemplateOf(std::string_view host_name, NameTemplate& out) {
+// does. `spelling` tells how the name is spelt beside its template's name: every other byte of
+// it maps to itself, so only its letters' cases tell.
+bool ShortTemplateOf(std::string_view host_name, NameTemplate& out, Spelling& spelling) {
   const size_t size = host_name.size();
   if (size == 0 || size > kBaseLength + 1 + kExtensionLength) return false;
   const char* name = host_name.data();
@@ -93,14 +114,18 @@ bool ShortTemplateOf(std::string_view host_name, NameTemplate& out) {
   }
   if (dot == 0 || dot > kBaseLength) return false;
   NameTemplate made = kBlankTemplate;
-  MapBase(name, dot, made.data());
-  if (dot != size) MapExtension(name + dot + 1, size - dot - 1, made.data() + kBaseLength);
+  unsigned cases = 0;
+  MapBase(name, dot, made.data(), cases);
+  if (dot != size) MapExtension(name + dot + 1, size - dot - 1, made.data() + kBaseLength, cases);
   // Every field byte is a name character or a blank unless one was refused.
   uint64_t low = 0, high = 0;
   std::memcpy(&low, made.data(), sizeof low);
   std::memcpy(&high, made.data() + 3, sizeof high);
   if (HasZeroByte(low) || HasZeroByte(high)) return false;
   out = made;
+  spelling = (cases & kLowerCase) == 0   ? Spelling::kAsDos
+             : (cases & kUpperCase) == 0 ? Spelling::kAsLowerDos
+                                         : Spelling::kOther;
   return true;
 }
 
@@ -199,7 +224,8 @@ uint64_t Mixed(uint64_t value) {
 
 bool ShortNameOf(std::string_view host_name, std::string* dos_name) {
   NameTemplate name;
-  if (!ShortTemplateOf(host_name, name)) return false;
+  Spelling spelling;
+  if (!ShortTemplateOf(host_name, name, spelling)) return false;
   NameOfTemplate(name, *dos_name);
   return true;
 }
@@ -252,7 +278,7 @@ uint32_t& DosNamer::NextNumber(const NameTemplate& parts) {
 }
 
 void DosNamer::Assign(std::span<const std::string_view> host_names,
-                      std::span<NameTemplate> templates) {
+                      std::span<NameTemplate> templates, std::span<Spelling> spellings) {
   // Each name claims one slot at most, its own or its alias: the set stays at most half full.
   size_t capacity = 16;
   while (capacity < 2 * host_names.size()) capacity *= 2;
@@ -261,8 +287,16 @@ void DosNamer::Assign(std::span<const std::string_view> host_names,
   need_alias_.clear();
   // First every valid 8.3 name claims itself, so that no alias can take a name that a later
   // file has as its own; of two names that differ only in case the first one wins.
+  // An alias is never a host name's spelling, in either case: a name spelt as one would be a
+  // valid 8.3 name, whose own template that alias is.
+  const bool spelt = !spellings.empty();
   for (size_t i = 0; i < host_names.size(); ++i) {
-    if (ShortTemplateOf(host_names[i], templates[i]) && Claim(templates[i])) continue;
+    Spelling spelling;
+    if (ShortTemplateOf(host_names[i], templates[i], spelling) && Claim(templates[i])) {
+      if (spelt) spellings[i] = spelling;
+      continue;
+    }
+    if (spelt) spellings[i] = Spelling::kOther;
     need_alias_.push_back(i);
   }
   if (need_alias_.empty()) return;

@@ -24,13 +24,18 @@ bool ShortNameOf(std::string_view host_name, std::string* dos_name);
 std::vector<std::string> AssignDosNames(std::span<const std::string_view> host_names);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
+/// How a host name is spelt beside its DOS name: as it, as it in lower case, or otherwise (an
+/// alias, or letters of both cases).
+enum class Spelling : uint8_t { kOther, kAsDos, kAsLowerDos };
+
 /// AssignDosNames for one directory after another, giving each name's template; it keeps its
 /// storage from one directory to the next.
 class DosNamer {
  public:
   /// The template of the DOS name of each of `host_names` into `templates`, as AssignDosNames
-  /// names them.
-  void Assign(std::span<const std::string_view> host_names, std::span<NameTemplate> templates);
+  /// names them, and with `spellings` (as many, or none) how each host name is spelt beside it.
+  void Assign(std::span<const std::string_view> host_names, std::span<NameTemplate> templates,
+              std::span<Spelling> spellings = {});
 
   /// About the memory its storage takes.
   size_t Bytes() const;

@@ -74,24 +74,6 @@ NameTemplate TemplateOfName(std::string_view name) {
   return out;
 }
 
-std::string_view NameTextOf(const NameTemplate& name_template,
-                            char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]) {
-  auto used = [&](size_t start, size_t length) {
-    while (length > 0 && name_template[start + length - 1] == ' ') --length;
-    return length;
-  };
-  size_t base = used(0, kTemplateNameLength);
-  size_t extension = used(kTemplateNameLength, kTemplateExtensionLength);
-  std::memcpy(text, name_template.data(), base);
-  size_t length = base;
-  if (extension > 0) {
-    text[length++] = '.';
-    std::memcpy(text + length, name_template.data() + kTemplateNameLength, extension);
-    length += extension;
-  }
-  return {text, length};
-}
-
 void NameOfTemplate(const NameTemplate& name_template, std::string& name) {
   char text[kTemplateNameLength + 1 + kTemplateExtensionLength];
   name.assign(NameTextOf(name_template, text));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,8 +39,29 @@ NameTemplate TemplateOfName(std::string_view name);
 /// storage costs no allocation.
 void NameOfTemplate(const NameTemplate& name_template, std::string& name);
 /// The same name written into `text`, without a string: the view of the part of `text` it fills.
-std::string_view NameTextOf(const NameTemplate& name_template,
-                            char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]);
+inline std::string_view NameTextOf(
+    const NameTemplate& name_template,
+    char (&text)[kTemplateNameLength + 1 + kTemplateExtensionLength]) {
+  // The name field's eight bytes are copied whole, and its length is that of what comes before
+  // its trailing blanks: up to the last byte that is not a blank, found eight bytes at a time.
+  uint64_t field = 0;
+  std::memcpy(&field, name_template.data(), sizeof field);
+  std::memcpy(text, &field, sizeof field);
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t x = field ^ 0x2020202020202020u;              // a blank byte becomes 0
+  const uint64_t kept = (((x & kLow7) + kLow7) | x) & ~kLow7;  // the top bit of every other
+  static_assert(std::endian::native == std::endian::little);
+  const size_t base = kept == 0 ? 0 : kTemplateNameLength - (std::countl_zero(kept) >> 3);
+  const char* extension = name_template.data() + kTemplateNameLength;
+  const size_t extension_length = extension[2] != ' '   ? 3
+                                  : extension[1] != ' ' ? 2
+                                  : extension[0] != ' ' ? 1
+                                                        : 0;
+  if (extension_length == 0) return {text, base};
+  text[base] = '.';
+  std::memcpy(text + base + 1, extension, kTemplateExtensionLength);
+  return {text, base + 1 + extension_length};
+}
 
 /// Builds the template of one path component that a program hands DOS: name and extension
 /// upper-cased and padded with blanks, characters beyond 8 or 3 dropped. With `wildcards`, '?'

@@ -202,7 +202,10 @@ DriveStatus HostFolderDrive::ReadEntry(DirectoryId dir, uint32_t& position, DirE
     return DriveStatus::Error(dos_error::kNoMoreFiles);
   }
   DriveStatus status;
-  HostListing* listing = Listing(dir, &status);
+  // A subdirectory's dots are described without its entries, so that a listing packed away
+  // with its held entries is left so for them.
+  HostListing* listing = position < 2 ? cache_.GetHeld(dir, &status) : Listing(dir, &status);
+  if (listing != nullptr && position < 2 && !listing->has_dots) listing = Listing(dir, &status);
   if (listing == nullptr) return status;
   // The search that reads here is answered from the held entries from its next find on, so
   // that those finds make nothing.

@@ -75,7 +75,10 @@ inline constexpr size_t kHeldShare = 8;
 
 /// A listing and the charge of the memory it takes. While it is held and not in use, its
 /// entries may be packed away (PackEntries), which takes a fraction of their room; its held
-/// entries may be kept beside them, so that finds are answered without unpacking them.
+/// entries may be kept beside them, so that finds are answered without unpacking them. A
+/// listing whose held entries are every position's and which has no directory to enter is
+/// parked with those alone, and how each entry's host name is had: its entries are made again
+/// from them, and packed only once the held entries are to go.
 struct ChargedListing {
   ChargedListing() = default;
   ChargedListing(std::unique_ptr<HostListing> held, ListingBudget& budget)
@@ -84,7 +87,7 @@ struct ChargedListing {
   }
 
   /// Charges what the listing takes now, its packed entries included.
-  void Account() { charge.Set(listing->Bytes() + packed_.capacity()); }
+  void Account() { charge.Set(listing->Bytes() + packed_.size() + name_bits_.capacity()); }
 
   /// Whether the entries are packed away, none of them at hand in `listing`.
   bool parked() const { return parked_; }
@@ -103,41 +106,40 @@ struct ChargedListing {
     Account();
   }
 
-  /// Lets the held entries go.
+  /// Lets the held entries go; the entries of a listing parked with them alone are packed
+  /// first.
   void DropHeld() {
     if (!listing->held_made()) return;
+    if (parked_ && !has_packed_) {
+      EntriesFromHeld();
+      packed_ = PackEntries(listing->entries);
+      has_packed_ = true;
+      std::vector<HostEntry>().swap(listing->entries);
+      std::vector<uint8_t>().swap(name_bits_);
+    }
     listing->DropHeld();
     Account();
   }
 
   /// Packs the entries away (once; the packed form is kept from then on) and lets them go; the
   /// held entries go as well unless `keep_held`.
-  void Park(bool keep_held = false) {
-    if (!keep_held) DropHeld();
-    if (parked_) return;
-    if (!has_packed_) {
-      packed_ = PackEntries(listing->entries);
-      has_packed_ = true;
-    }
-    packed_count_ = listing->entries.size();
-    std::vector<HostEntry>().swap(listing->entries);
-    parked_ = true;
-    Account();
-  }
+  void Park(bool keep_held = false) { Park(keep_held, false); }
 
   /// Park, for a listing with no directory to enter: the others are parked once their
   /// directories have been given their ids.
   void ParkLeaf() {
-    if (std::none_of(listing->entries.begin(), listing->entries.end(),
-                     [](const HostEntry& entry) { return entry.enterable(); })) {
-      Park(true);
-    }
+    if (!Enterable()) Park(true, true);
   }
 
   /// The entries back at hand, as they were packed.
   void Unpark() {
     if (!parked_) return;
-    UnpackEntries(packed_, packed_count_, listing->entries);
+    if (has_packed_) {
+      UnpackEntries(packed_.bytes(), packed_count_, listing->entries);
+    } else {
+      EntriesFromHeld();
+      std::vector<uint8_t>().swap(name_bits_);
+    }
     parked_ = false;
     Account();
   }
@@ -146,7 +148,65 @@ struct ChargedListing {
   BudgetCharge charge;
 
  private:
-  std::string packed_;  // the entries packed, once parked
+  // Whether an entry is a directory to enter, whose value the held entries do not give.
+  bool Enterable() const {
+    return std::any_of(listing->entries.begin(), listing->entries.end(),
+                       [](const HostEntry& entry) { return entry.enterable(); });
+  }
+
+  // `leaf`: known to have no directory to enter.
+  void Park(bool keep_held, bool leaf) {
+    if (!keep_held) DropHeld();
+    if (parked_) return;
+    if (!has_packed_) {
+      if (keep_held && listing->held_made() && listing->held_whole() && (leaf || !Enterable())) {
+        KeepNameBits();
+      } else {
+        packed_ = PackEntries(listing->entries);
+        has_packed_ = true;
+      }
+    }
+    packed_count_ = listing->entries.size();
+    std::vector<HostEntry>().swap(listing->entries);
+    parked_ = true;
+    Account();
+  }
+
+  // How each entry's host name is had, four entries to a byte, the first in its low bits.
+  void KeepNameBits() {
+    const std::vector<HostEntry>& entries = listing->entries;
+    const size_t count = entries.size();
+    name_bits_.resize((count + 3) / 4);
+    for (size_t i = 0; i < count; i += 4) {
+      unsigned bits = 0;
+      for (size_t k = 0; k < 4 && i + k < count; ++k) {
+        bits |= static_cast<unsigned>(entries[i + k].attributes >> 6) << (2 * k);
+      }
+      name_bits_[i / 4] = static_cast<uint8_t>(bits);
+    }
+  }
+
+  // The entries made again from the held entries, which hold every position's, and the name
+  // bits: none of them is a directory to enter, so each one's value is its size.
+  void EntriesFromHeld() {
+    std::span<const HeldEntry> held = listing->Held();
+    const size_t first = listing->has_dots ? 2 : 0;
+    std::vector<HostEntry> entries;
+    entries.reserve(packed_count_);
+    for (size_t i = 0; i < packed_count_; ++i) {
+      const HeldEntry& from = held[first + i];
+      HostEntry& entry = entries.emplace_back();
+      entry.name_template = from.name_template();
+      const auto bits = static_cast<uint8_t>(((name_bits_[i / 4] >> (2 * (i % 4))) & 3) << 6);
+      entry.attributes = from.attributes() | bits;
+      entry.stamp = {from.time(), from.date()};
+      entry.value = from.size();
+    }
+    listing->entries.swap(entries);
+  }
+
+  PackedEntries packed_;            // the entries packed, once parked
+  std::vector<uint8_t> name_bits_;  // parked with the held entries alone: their name bits
   size_t packed_count_ = 0;
   bool has_packed_ = false;
   bool parked_ = false;

@@ -49,7 +49,8 @@ HostListing* ListingCache::FetchHeld(DirectoryId dir) {
   return Last(dir);
 }
 
-HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
+// `held_will_do`: a listing read here and packed away with its held entries is left so.
+HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status, bool held_will_do) {
   if (pool_ && pool_->has_finished()) Absorb();
   if (dir < slots_.size() && slots_[dir].held.listing && slots_[dir].held.listing->status.ok()) {
     Use(slots_[dir]);
@@ -65,6 +66,15 @@ HostListing* ListingCache::Fetch(DirectoryId dir, DriveStatus* status) {
     *status = slot.held.listing->status;
     Drop(slot);
     return nullptr;
+  }
+  if (held_will_do && slot.held.parked() && slot.held.listing->held_made()) {
+    Touch(slot);
+    Evict(dir);
+    if (slot.held.parked() && slot.held.listing->held_made()) {
+      last_held_dir_ = dir;
+      last_held_ = slot.held.listing.get();
+      return last_held_;
+    }
   }
   Use(slot);
   Evict(dir);

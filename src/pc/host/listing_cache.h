@@ -62,6 +62,14 @@ class ListingCache {
     return FetchHeld(dir);
   }
 
+  /// The listing of `dir` as Held gives it, read (or waited for) when it is not held: packed
+  /// away with its held entries kept where it was parked so, else as Get gives it. Nullptr
+  /// where Get gives nullptr, with `status` as Get gives it.
+  HostListing* GetHeld(DirectoryId dir, DriveStatus* status) {
+    if (HostListing* held = Held(dir)) return held;
+    return Fetch(dir, status, true);
+  }
+
   /// Charges the listing of `dir` again, after it grew (its name index made).
   void Recharge(DirectoryId dir);
 
@@ -91,7 +99,7 @@ class ListingCache {
     DosStamp stamp = kFirstDosStamp;  // its own time, once read
   };
 
-  HostListing* Fetch(DirectoryId dir, DriveStatus* status);
+  HostListing* Fetch(DirectoryId dir, DriveStatus* status, bool held_will_do = false);
   HostListing* FetchHeld(DirectoryId dir);
   HostListing* Last(DirectoryId dir);
   Slot& At(DirectoryId dir);

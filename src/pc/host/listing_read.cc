@@ -6,16 +6,16 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <string_view>
 #include <thread>
-
-#include "pc/ascii_case.h"
 
 namespace pc {
 namespace {
@@ -55,13 +55,23 @@ auto Retried(const Call& call) {
   }
 }
 
-// Whether `text` is `upper` with its letters in lower case.
-bool IsLowerCaseOf(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != AsciiLower(upper[i])) return false;
+// The length of a record's name. The kernel makes a record as long as its name and the NUL
+// after it need, rounded up to eight bytes, so that the NUL is one of the eight bytes from
+// eight before the end of that room on (the records' buffer has eight bytes to spare after
+// them, and bytes after a NUL are never taken for the name).
+size_t NameLength(const struct dirent64& record) {
+  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+  const size_t room = record.d_reclen > kNameAt ? record.d_reclen - kNameAt : 0;
+  const size_t from = room > 8 ? room - 8 : 0;
+  uint64_t word = 0;
+  std::memcpy(&word, record.d_name + from, sizeof word);
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
+  static_assert(std::endian::native == std::endian::little);
+  if (zeros == 0 || (from > 0 && record.d_name[from - 1] == '\0')) {
+    return std::strlen(record.d_name);  // not a record as the kernel makes them
   }
-  return true;
+  return from + static_cast<size_t>(std::countr_zero(zeros) >> 3);
 }
 
 bool IsHidden(const char* host_name) {
@@ -327,8 +337,8 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
     for (ssize_t at = 0; at < got;) {
       const auto* record = reinterpret_cast<const struct dirent64*>(scratch.records.get() + at);
       at += record->d_reclen;
-      std::string_view name(record->d_name);
-      if (name == "." || name == ".." || name.empty()) continue;
+      const std::string_view name(record->d_name, NameLength(*record));
+      if (name.size() <= 2 && (name == "." || name == ".." || name.empty())) continue;
       if (scratch.names.size() + name.size() >= kMostNameBytes) {
         Fail(ENOMEM, "getdents64", relative_path_);
         return DriveStatus::Critical(critical_error::kGeneralFailure);  // beyond all memory
@@ -351,20 +361,29 @@ DriveStatus ListingRead::ReadNames(ReaderScratch& scratch, const std::function<b
 // listing's names buffer is made once, of the size it needs.
 void ListingRead::Name(ReaderScratch& scratch) {
   size_t count = scratch.starts.size();
-  auto name_at = [&](uint32_t start) { return std::string_view(scratch.names.at(start)); };
+  // The name read `index`th, which ends where the next one starts.
+  auto name_read = [&](uint32_t index) {
+    const uint32_t start = scratch.starts[index];
+    const size_t end = index + 1 < count ? scratch.starts[index + 1] : scratch.names.size();
+    return std::string_view(scratch.names.at(start), end - start - 1);
+  };
   size_t common = CommonStart(scratch);
   // Sorted on their next eight bytes as numbers (zeros past a name's end, as strcmp has its
   // NUL there), and on the rest only where those are all alike.
   std::vector<std::pair<uint64_t, uint32_t>>& keyed = scratch.keyed;
   keyed.resize(count);
+  // Eight bytes are read at once, those from a name's NUL on masked off: the buffer ends in
+  // eight zeros past its names.
+  scratch.names.ZeroAfter(8);
+  static_assert(std::endian::native == std::endian::little);
   for (uint32_t i = 0; i < count; ++i) {
-    const char* name = scratch.names.at(scratch.starts[i] + common);
-    uint64_t key = 0;
-    size_t length = 0;
-    for (; length < 8 && name[length] != '\0'; ++length) {
-      key |= uint64_t{static_cast<unsigned char>(name[length])} << (56 - 8 * length);
-    }
-    keyed[i] = {key, i};
+    uint64_t word = 0;
+    std::memcpy(&word, scratch.names.at(scratch.starts[i] + common), sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
+    const uint64_t first_zero = zeros & (~zeros + 1);
+    word &= (first_zero >> 7) - 1;  // all of it where there is no NUL
+    keyed[i] = {__builtin_bswap64(word), i};
   }
   std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
@@ -374,32 +393,34 @@ void ListingRead::Name(ReaderScratch& scratch) {
   scratch.order.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.order[i] = keyed[i].second;
   scratch.sorted.resize(count);
-  for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_at(scratch.starts[scratch.order[i]]);
+  for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_read(scratch.order[i]);
   scratch.templates.resize(count);
-  scratch.namer.Assign(scratch.sorted, scratch.templates);
+  scratch.spellings.resize(count);
+  scratch.namer.Assign(scratch.sorted, scratch.templates, scratch.spellings);
   scratch.Account();
   // How each host name is had once the listing is finished; meanwhile every one is read where
-  // the scratch read it, its buffer handed to the listing.
+  // the scratch read it, in the read's copy of the names.
   std::vector<HostEntry>& entries = listing_->entries;
-  entries.resize(count);
+  entries.reserve(count);
   offsets_.resize(count);
-  char dos_text[kTemplateNameLength + 1 + kTemplateExtensionLength];
   for (size_t i = 0; i < count; ++i) {
-    HostEntry& entry = entries[i];
+    HostEntry& entry = entries.emplace_back();
     entry.name_template = scratch.templates[i];
-    std::string_view host_name = scratch.sorted[i];
-    std::string_view dos_name = NameTextOf(entry.name_template, dos_text);
-    if (host_name == dos_name) {
-      entry.attributes = HostEntry::kNameAsDos;
-    } else if (IsLowerCaseOf(host_name, dos_name)) {
-      entry.attributes = HostEntry::kNameAsLowerDos;
-    } else {
-      entry.attributes = HostEntry::kNameHeld;
+    switch (scratch.spellings[i]) {
+      case Spelling::kAsDos: entry.attributes = HostEntry::kNameAsDos; break;
+      case Spelling::kAsLowerDos: entry.attributes = HostEntry::kNameAsLowerDos; break;
+      case Spelling::kOther: entry.attributes = HostEntry::kNameHeld; break;
     }
     offsets_[i] = scratch.starts[scratch.order[i]];
   }
-  names_.swap(scratch.names);
-  scratch.Account();  // the names are the read's now, and charged to it
+  // The read keeps a copy of the names, of their size, and the scratch its buffer for the
+  // next read; a buffer that the scratch lets go anyway is handed to the read.
+  if (count > ReaderScratch::kKeptEntries) {
+    names_.swap(scratch.names);
+  } else {
+    names_.CopyOf(scratch.names);
+  }
+  scratch.Account();
 }
 
 // The host name of entry `index` while the listing is read, when every name is at hand.
@@ -440,7 +461,7 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
       return false;
     }
     HostEntry& entry = entries[i];
-    struct statx st {};
+    struct statx st;  // written whole by a statx that succeeds, read only then
     const char* name = HostNameAt(i);
     if (Retried([&] {
           return root_.calls.StatAt(fd_.get(), name, kEntryStatFlags, kStatMask, &st);
@@ -459,31 +480,47 @@ bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
   return true;
 }
 
-void NameBuffer::Append(std::string_view name) {
-  size_t needed = size_ + name.size() + 1;
-  if (needed > capacity_) {
-    constexpr size_t kFirstBytes = 4096;
-    size_t grown = std::max({needed, capacity_ + capacity_ / 4, kFirstBytes});
-    void* moved = std::realloc(data_, grown);
+void NameBuffer::Grow(size_t needed) {
+  constexpr size_t kFirstBytes = 4096;
+  size_t grown = std::max({needed, capacity_ + capacity_ / 4, kFirstBytes});
+  void* moved = std::realloc(data_, grown);
+  if (moved == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(moved);
+  capacity_ = grown;
+}
+
+void NameBuffer::ZeroAfter(size_t count) {
+  if (size_ + count > capacity_) {
+    void* moved = std::realloc(data_, size_ + count);
     if (moved == nullptr) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
-    capacity_ = grown;
+    capacity_ = size_ + count;
   }
-  std::memcpy(data_ + size_, name.data(), name.size());
-  data_[size_ + name.size()] = '\0';
-  size_ = needed;
+  std::memset(data_ + size_, 0, count);
+}
+
+void NameBuffer::CopyOf(const NameBuffer& other) {
+  if (other.size_ > capacity_) {
+    void* made = std::malloc(other.size_);
+    if (made == nullptr) throw std::bad_alloc();
+    std::free(data_);
+    data_ = static_cast<char*>(made);
+    capacity_ = other.size_;
+  }
+  if (other.size_ > 0) std::memcpy(data_, other.data_, other.size_);
+  size_ = other.size_;
 }
 
 void ReaderScratch::Account() {
   charge.Set(kRecordBytes + names.capacity() + starts.capacity() * sizeof(uint32_t) +
              order.capacity() * sizeof(uint32_t) + keyed.capacity() * sizeof(keyed[0]) +
              sorted.capacity() * sizeof(std::string_view) +
-             templates.capacity() * sizeof(NameTemplate) + namer.Bytes());
+             templates.capacity() * sizeof(NameTemplate) + spellings.capacity() * sizeof(Spelling) +
+             namer.Bytes());
 }
 
 void ReaderScratch::Trim() {
   // What a directory of a few thousand entries needs is kept; beyond that it goes.
-  constexpr size_t kKeptEntries = 4096;
   if (starts.capacity() > kKeptEntries) {
     names = {};
     starts = {};
@@ -491,6 +528,7 @@ void ReaderScratch::Trim() {
     keyed = {};
     sorted = {};
     templates = {};
+    spellings = {};
     namer = DosNamer();
   }
   Account();
@@ -503,10 +541,10 @@ ChargedListing ListingRead::Finish() {
   std::string names;
   size_t kept = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    HostEntry entry = entries[i];
+    HostEntry& entry = entries[i];
     if (entry.dos_attributes() == kVanished) continue;
-    const char* name = HostNameAt(i);
     if (entry.failed()) {
+      const char* name = HostNameAt(i);
       Fail(static_cast<int>(entry.value), "statx",
            relative_path_.empty() ? name : relative_path_ + "/" + name);
     }
@@ -516,11 +554,12 @@ ChargedListing ListingRead::Finish() {
       } else {
         listing_->held_names.emplace_back(static_cast<uint32_t>(kept),
                                           static_cast<uint32_t>(names.size()));
-        names.append(name);
+        names.append(HostNameAt(i));
         names += '\0';
       }
     }
-    entries[kept++] = entry;
+    if (kept != i) entries[kept] = entry;
+    ++kept;
   }
   entries.resize(kept);
   names.shrink_to_fit();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +95,17 @@ class NameBuffer {
   size_t capacity() const { return capacity_; }
   void clear() { size_ = 0; }
   /// Adds `name` and its NUL; throws std::bad_alloc when there is no memory for it.
-  void Append(std::string_view name);
+  void Append(std::string_view name) {
+    const size_t needed = size_ + name.size() + 1;
+    if (needed > capacity_) Grow(needed);
+    std::memcpy(data_ + size_, name.data(), name.size());
+    data_[size_ + name.size()] = '\0';
+    size_ = needed;
+  }
+  /// The names of `other` in place of these, in a block of their size where these do not fit.
+  void CopyOf(const NameBuffer& other);
+  /// Zeros in the `count` bytes after the names, the block grown for them where need be.
+  void ZeroAfter(size_t count);
   void swap(NameBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
@@ -102,6 +113,8 @@ class NameBuffer {
   }
 
  private:
+  void Grow(size_t needed);
+
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
@@ -111,7 +124,11 @@ class NameBuffer {
 /// allocates little besides the listing itself; what it takes is charged to the budget.
 struct ReaderScratch {
   static constexpr size_t kRecordBytes = 32 * 1024;
-  explicit ReaderScratch(ListingBudget& budget) : records(new char[kRecordBytes]), charge(budget) {
+  /// What a directory of this many entries needs is kept from one read to the next.
+  static constexpr size_t kKeptEntries = 4096;
+  /// The records' buffer is zeroed once, and has eight bytes to spare after what a read fills.
+  explicit ReaderScratch(ListingBudget& budget)
+      : records(new char[kRecordBytes + 8]()), charge(budget) {
     Account();
   }
   /// Charges what the buffers take now.
@@ -130,6 +147,7 @@ struct ReaderScratch {
   std::vector<std::pair<uint64_t, uint32_t>> keyed;
   std::vector<std::string_view> sorted;
   std::vector<NameTemplate> templates;
+  std::vector<Spelling> spellings;
   BudgetCharge charge;
 };
 

@@ -280,11 +280,18 @@ TEST(AssignDosNames, NamesGeneratedDirectoriesAsThePlainNamingDoes) {
     // The same from a namer that named every directory before, as a reader thread's does.
     std::vector<std::string_view> views(host.begin(), host.end());
     std::vector<NameTemplate> templates(host.size());
-    reused.Assign(views, templates);
+    std::vector<Spelling> spellings(host.size());
+    reused.Assign(views, templates, spellings);
     for (size_t i = 0; i < host.size(); ++i) {
       std::string dos;
       NameOfTemplate(templates[i], dos);
       ASSERT_EQ(want[i], dos) << "directory " << directory << ", name " << i;
+      std::string lower = dos;
+      for (char& c : lower) c = AsciiLower(c);
+      const Spelling spelt = host[i] == dos     ? Spelling::kAsDos
+                             : host[i] == lower ? Spelling::kAsLowerDos
+                                                : Spelling::kOther;
+      ASSERT_EQ(spelt, spellings[i]) << host[i];
     }
     for (const std::string& name : host) {
       std::string plain_short, got;

@@ -65,6 +65,12 @@ TEST(NameTemplateTest, EntryTemplatesAndMatching) {
   EXPECT_EQ("LONGNAMETXT", text(TemplateOfName("LONGNAMEX.TXTS")));
   EXPECT_EQ("TOOL.EXE", name("TOOL    EXE"));
   EXPECT_EQ("BIN", name("BIN        "));
+  // Only trailing blanks end a field; what a FAT entry may hold besides is kept as it is.
+  EXPECT_EQ("A B.C D", name("A B     C D"));
+  EXPECT_EQ("ABCDEFGH.  X", name("ABCDEFGH  X"));
+  EXPECT_EQ(std::string("\0A\xE5", 3) + ".E", name(std::string("\0A\xE5     E  ", 11)));
+  EXPECT_EQ(".TXT", name("        TXT"));
+  EXPECT_EQ("", name("           "));
   EXPECT_TRUE(Matches(pattern("???????????"), TemplateOfName("README")));
   EXPECT_TRUE(Matches(pattern("???????????"), TemplateOfName(".")));
   EXPECT_FALSE(Matches(pattern("????????   "), TemplateOfName("A.B")));

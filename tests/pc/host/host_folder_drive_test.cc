@@ -125,10 +125,24 @@ TEST(HostFolderDrive, SortsNamesByEveryByteUnsigned) {
       "abcdefgh",    "abcdefg",          "abcdefghi",   "abcdefgh\xE9", "abcdefgh~",
       "abcdefg\xE9", "abcdefgZ",         "abcdefghijk", "abcdefghijj",  "abcdefghij\x80",
       "abc",         "abcdefghijklmnop", "b",           "\xFF",         "ABCDEFGH"};
-  for (const std::string& shared : {std::string(), std::string("Shared start ")}) {
+  // Alone, and among enough others that a directory's numbers are sorted by their bytes.
+  std::vector<std::string> others;
+  for (int i = 0; i < 150; ++i) {
+    others.push_back((i % 3 == 0   ? "abcdefgh"
+                      : i % 3 == 1 ? "\xC3\xA9t\xC3\xA9 "
+                                   : "") +
+                     std::to_string(i * 7919 % 1000));
+  }
+  for (int variant = 0; variant < 4; ++variant) {
+    const std::string shared = variant % 2 == 0 ? "" : "Shared start ";
+    const bool among_others = variant >= 2;
     TempDir dir;
     std::vector<std::string> sorted;
     for (const std::string& name : names) {
+      dir.File(shared + name, 1);
+      sorted.push_back(shared + name);
+    }
+    for (const std::string& name : among_others ? others : std::vector<std::string>{}) {
       dir.File(shared + name, 1);
       sorted.push_back(shared + name);
     }
@@ -138,7 +152,7 @@ TEST(HostFolderDrive, SortsNamesByEveryByteUnsigned) {
     for (const DirEntry& e : ReadAll(*drive, drive->Root())) {
       listed.push_back(drive->RealName(drive->Root(), e.name).value_or(e.name));
     }
-    EXPECT_EQ(sorted, listed) << shared;
+    EXPECT_EQ(sorted, listed) << variant;
   }
 }
 
