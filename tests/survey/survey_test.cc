@@ -346,26 +346,26 @@ TEST(SurveyTest, AScanLeavesTheBuffersAsItsFindsOneByOneLeaveThem) {
     ASSERT_EQ(2, s.entryCount);
     for (int16_t i = 0; i < s.entryCount; ++i) {
       int16_t attribute = s.attribute;
-      std::string timeText = s.timeText, dateText = s.dateText, fileName = s.fileName;
+      std::string time_text = s.timeText, date_text = s.dateText, file_name = s.fileName;
       uint32_t size = s.size;
       run.survey.ScanDirectory(i);
       int16_t op = find_op::kFindFirst;
-      int16_t errorCode = 0;
+      int16_t error_code = 0;
       int files = 0;
       for (;;) {
-        FindFile(run.pc.library(), attribute, timeText, dateText, size, s.pattern, fileName, op,
-                 errorCode);
-        if (errorCode != 0) break;
+        FindFile(run.pc.library(), attribute, time_text, date_text, size, s.pattern, file_name, op,
+                 error_code);
+        if (error_code != 0) break;
         ++files;
         op = find_op::kFindNext;
       }
       EXPECT_EQ(files, s.fileCount[i]) << i;
       EXPECT_EQ(attribute, s.attribute) << i;
-      EXPECT_EQ(timeText, s.timeText) << i;
-      EXPECT_EQ(dateText, s.dateText) << i;
+      EXPECT_EQ(time_text, s.timeText) << i;
+      EXPECT_EQ(date_text, s.dateText) << i;
       EXPECT_EQ(size, s.size) << i;
-      EXPECT_EQ(fileName, s.fileName) << i;
-      EXPECT_EQ(errorCode, s.errorCode) << i;
+      EXPECT_EQ(file_name, s.fileName) << i;
+      EXPECT_EQ(error_code, s.errorCode) << i;
     }
     EXPECT_EQ(3, s.totalFiles);
   }
