@@ -16,6 +16,7 @@
 #include "support/memory_drive.h"
 #include "support/temp_dir.h"
 #include "survey/dir_tree.h"
+#include "survey/find_file.h"
 #include "survey/labels.h"
 
 namespace survey {
@@ -315,6 +316,59 @@ TEST(SurveyTest, WhatThePassedOverAndTheCutShortAreForTheHost) {
   EXPECT_EQ(7, run.state.byteCount[0]);
   // The scan held the critical-error trap across its listings and put the vector back.
   EXPECT_EQ(pc::kDefaultCriticalHandler, run.pc.machine().Vector(0x24)) << "trap left in place";
+}
+
+// The work buffers after a directory's scan are what its finds, made one by one through
+// FindFile, leave in them: the last file's attribute (the next directory's search attribute),
+// time, date, size and name field with what followed a longer name's NUL.
+TEST(SurveyTest, AScanLeavesTheBuffersAsItsFindsOneByOneLeaveThem) {
+  TempDir dir;
+  FatImage image = FatImage::Make(dir.path().string(), FatKind::kFat16);
+  image.Mkdir("SUB");
+  image.Copy("LONGNAME.TXT", 10);
+  image.Copy("A.B", 3);
+  image.Copy("SUB\\X.EXE", 5);
+  auto memory = std::make_unique<testing_support::MemoryDrive>();
+  memory->AddDirectory("SUB");
+  memory->AddFile("LONGNAME.TXT", 10, pc::attr::kArchive, 0x6B5E, 0x5A21);
+  // The root's last file: its attribute is the search attribute of SUB's listing, which
+  // admits no system file.
+  memory->AddFile("A.B", 3, pc::attr::kReadOnly, 0x1234, 0x3C5F);
+  memory->AddFile("SUB\\X.EXE", 5, pc::attr::kArchive, 0x0021, 0x0101);
+  memory->AddFile("SUB\\S.SYS", 7, pc::attr::kSystem, 0xBF7D, 0xFF9F);
+  std::vector<std::unique_ptr<pc::Drive>> drives;
+  drives.push_back(FatDrive(image.path()));
+  drives.push_back(std::move(memory));
+  for (std::unique_ptr<pc::Drive>& drive : drives) {
+    SurveyRun run(std::move(drive));
+    run.Collect();
+    RunState& s = run.state;
+    ASSERT_EQ(2, s.entryCount);
+    for (int16_t i = 0; i < s.entryCount; ++i) {
+      int16_t attribute = s.attribute;
+      std::string time_text = s.timeText, date_text = s.dateText, file_name = s.fileName;
+      uint32_t size = s.size;
+      run.survey.ScanDirectory(i);
+      int16_t op = find_op::kFindFirst;
+      int16_t error_code = 0;
+      int files = 0;
+      for (;;) {
+        FindFile(run.pc.library(), attribute, time_text, date_text, size, s.pattern, file_name, op,
+                 error_code);
+        if (error_code != 0) break;
+        ++files;
+        op = find_op::kFindNext;
+      }
+      EXPECT_EQ(files, s.fileCount[i]) << i;
+      EXPECT_EQ(attribute, s.attribute) << i;
+      EXPECT_EQ(time_text, s.timeText) << i;
+      EXPECT_EQ(date_text, s.dateText) << i;
+      EXPECT_EQ(size, s.size) << i;
+      EXPECT_EQ(file_name, s.fileName) << i;
+      EXPECT_EQ(error_code, s.errorCode) << i;
+    }
+    EXPECT_EQ(3, s.totalFiles);
+  }
 }
 
 // Per directory: files, bytes, and the files of each category.
