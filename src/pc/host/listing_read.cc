@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -292,6 +293,63 @@ size_t CommonStart(const ReaderScratch& scratch) {
   return common;
 }
 
+// The eight bytes at `name` as a number that orders as they do, the bytes from its NUL on as
+// zeros (as strcmp has its NUL there).
+uint64_t NumberAt(const char* name) {
+  uint64_t word = 0;
+  std::memcpy(&word, name, sizeof word);
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
+  const uint64_t first_zero = zeros & (~zeros + 1);
+  word &= (first_zero >> 7) - 1;  // all of it where there is no NUL
+  static_assert(std::endian::native == std::endian::little);
+  return __builtin_bswap64(word);
+}
+
+// The name that `keyed` numbers, from `offset` on.
+const char* KeyedName(const ReaderScratch& scratch, unsigned __int128 keyed, size_t offset) {
+  return scratch.names.at(scratch.starts[static_cast<uint32_t>(keyed)] + offset);
+}
+
+// How many bytes from `offset` on the names keyed[begin, end) all begin with alike (no two
+// names are the same, so none is compared past its NUL but by the eight bytes that the
+// buffer has past its names).
+size_t CommonAfter(const ReaderScratch& scratch, size_t begin, size_t end, size_t offset) {
+  const char* first = KeyedName(scratch, scratch.keyed[begin], offset);
+  size_t common = SIZE_MAX;
+  for (size_t i = begin + 1; i < end; ++i) {
+    const char* name = KeyedName(scratch, scratch.keyed[i], offset);
+    size_t same = 0;
+    while (same + 8 <= common && std::memcmp(name + same, first + same, 8) == 0) same += 8;
+    while (same < common && name[same] == first[same]) ++same;
+    common = same;
+  }
+  return common;
+}
+
+// Sorts the names keyed[begin, end), alike in their first `offset` bytes, in byte order: on
+// their next eight bytes as numbers above their indices, then those alike in these and longer
+// on what follows the bytes they all share.
+void SortKeyed(ReaderScratch& scratch, size_t begin, size_t end, size_t offset) {
+  std::vector<unsigned __int128>& keyed = scratch.keyed;
+  for (size_t i = begin; i < end; ++i) {
+    keyed[i] = static_cast<unsigned __int128>(NumberAt(KeyedName(scratch, keyed[i], offset)))
+                   << 64 |
+               static_cast<uint32_t>(keyed[i]);
+  }
+  std::sort(keyed.begin() + static_cast<ptrdiff_t>(begin),
+            keyed.begin() + static_cast<ptrdiff_t>(end));
+  for (size_t run = begin; run < end;) {
+    const auto bytes = static_cast<uint64_t>(keyed[run] >> 64);
+    size_t next = run + 1;
+    while (next < end && static_cast<uint64_t>(keyed[next] >> 64) == bytes) ++next;
+    if (next - run > 1 && (bytes & 0xFF) != 0) {
+      SortKeyed(scratch, run, next, offset + 8 + CommonAfter(scratch, run, next, offset + 8));
+    }
+    run = next;
+  }
+}
+
 // Keeps the names of `scratch` that come first in byte order, `count` of them, in the order
 // they were read.
 void KeepFirst(ReaderScratch& scratch, size_t count) {
@@ -367,31 +425,14 @@ void ListingRead::Name(ReaderScratch& scratch) {
     const size_t end = index + 1 < count ? scratch.starts[index + 1] : scratch.names.size();
     return std::string_view(scratch.names.at(start), end - start - 1);
   };
-  size_t common = CommonStart(scratch);
-  // Sorted on their next eight bytes as numbers (zeros past a name's end, as strcmp has its
-  // NUL there), and on the rest only where those are all alike.
-  std::vector<std::pair<uint64_t, uint32_t>>& keyed = scratch.keyed;
-  keyed.resize(count);
-  // Eight bytes are read at once, those from a name's NUL on masked off: the buffer ends in
-  // eight zeros past its names.
+  // The sort reads eight bytes at once: the buffer ends in eight zeros past its names.
   scratch.names.ZeroAfter(8);
-  static_assert(std::endian::native == std::endian::little);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint64_t word = 0;
-    std::memcpy(&word, scratch.names.at(scratch.starts[i] + common), sizeof word);
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);  // exact up to the first NUL
-    const uint64_t first_zero = zeros & (~zeros + 1);
-    word &= (first_zero >> 7) - 1;  // all of it where there is no NUL
-    keyed[i] = {__builtin_bswap64(word), i};
-  }
-  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return (a.first & 0xFF) != 0 &&
-           NameBefore(scratch, scratch.starts[a.second], scratch.starts[b.second], common + 8);
-  });
+  std::vector<unsigned __int128>& keyed = scratch.keyed;
+  keyed.resize(count);
+  for (uint32_t i = 0; i < count; ++i) keyed[i] = i;
+  SortKeyed(scratch, 0, count, CommonStart(scratch));
   scratch.order.resize(count);
-  for (size_t i = 0; i < count; ++i) scratch.order[i] = keyed[i].second;
+  for (size_t i = 0; i < count; ++i) scratch.order[i] = static_cast<uint32_t>(keyed[i]);
   scratch.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) scratch.sorted[i] = name_read(scratch.order[i]);
   scratch.templates.resize(count);
@@ -432,16 +473,12 @@ const char* ListingRead::HostNameAt(size_t index) const {
 void ListingRead::Describe(const struct statx& st, const char* host_name, HostEntry& entry) const {
   uint8_t attributes = 0;
   entry.value = 0;
-  if (S_ISDIR(st.stx_mode)) {
-    attributes |= attr::kDirectory;
-    std::string relative;
-    if (root_.mounts.NeedsPath(st)) {
-      relative = relative_path_.empty() ? std::string(host_name) : relative_path_ + "/" + host_name;
-    }
-    if (!root_.mounts.OnFolderMount(st, relative)) attributes |= attr::kSystem;  // a mount point
-  } else if (S_ISREG(st.stx_mode)) {
+  if (S_ISREG(st.stx_mode)) {
     attributes |= attr::kArchive;
     entry.value = st.stx_size > kLargestSize ? kLargestSize : static_cast<uint32_t>(st.stx_size);
+  } else if (S_ISDIR(st.stx_mode)) {
+    attributes |= attr::kDirectory;
+    if (!OnFolderMount(st, host_name)) attributes |= attr::kSystem;  // a mount point
   } else {
     attributes |= attr::kSystem;  // links, devices, pipes, sockets
   }
@@ -450,15 +487,27 @@ void ListingRead::Describe(const struct statx& st, const char* host_name, HostEn
   entry.attributes = attributes | (entry.attributes & HostEntry::kNameBits);
 }
 
+// Whether the subdirectory `host_name` of this one, of statx `st`, is on the folder's mount.
+bool ListingRead::OnFolderMount(const struct statx& st, const char* host_name) const {
+  std::string relative;
+  if (root_.mounts.NeedsPath(st)) {
+    relative = relative_path_.empty() ? std::string(host_name) : relative_path_ + "/" + host_name;
+  }
+  return root_.mounts.OnFolderMount(st, relative);
+}
+
 bool ListingRead::Stat(size_t begin, size_t end, ReaderScratch& scratch,
                        const std::function<bool()>& go_on) {
   std::vector<HostEntry>& entries = listing_->entries;
   // Counted once for the range, not on every entry: the count is shared by every thread.
   auto count = [&](size_t stated) { root_.stats.fetch_add(stated, std::memory_order_relaxed); };
-  for (size_t i = begin; i < end; ++i) {
-    if ((i - begin) % kEntriesPerCheck == kEntriesPerCheck - 1 && !go_on()) {
-      count(i - begin);
-      return false;
+  for (size_t i = begin, check = begin + kEntriesPerCheck - 1; i < end; ++i) {
+    if (i == check) {
+      check += kEntriesPerCheck;
+      if (!go_on()) {
+        count(i - begin);
+        return false;
+      }
     }
     HostEntry& entry = entries[i];
     struct statx st;  // written whole by a statx that succeeds, read only then

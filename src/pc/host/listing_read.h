@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,9 +127,11 @@ struct ReaderScratch {
   static constexpr size_t kRecordBytes = 32 * 1024;
   /// What a directory of this many entries needs is kept from one read to the next.
   static constexpr size_t kKeptEntries = 4096;
-  /// The records' buffer is zeroed once, and has eight bytes to spare after what a read fills.
+  /// The records' buffer starts zeroed (pages the system gives zeroed are left untouched until
+  /// a read fills them), and has eight bytes to spare after what a read fills.
   explicit ReaderScratch(ListingBudget& budget)
-      : records(new char[kRecordBytes + 8]()), charge(budget) {
+      : records(static_cast<char*>(std::calloc(kRecordBytes + 8, 1))), charge(budget) {
+    if (records == nullptr) throw std::bad_alloc();
     Account();
   }
   /// Charges what the buffers take now.
@@ -136,15 +139,18 @@ struct ReaderScratch {
   /// Lets go of what a large directory made the buffers grow to.
   void Trim();
 
-  std::unique_ptr<char[]> records;  // getdents records
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char[], FreeBytes> records;  // getdents records
   DosTimePacker packer;
   DosNamer namer;
   NameBuffer names;              // the names as they were read
   std::vector<uint32_t> starts;  // where each one starts in `names`
   std::vector<uint32_t> order;   // the names in byte order
   // While they are sorted: each name's first eight bytes after those all share, as a number
-  // that orders as they do, and its index.
-  std::vector<std::pair<uint64_t, uint32_t>> keyed;
+  // that orders as they do, above its index.
+  std::vector<unsigned __int128> keyed;
   std::vector<std::string_view> sorted;
   std::vector<NameTemplate> templates;
   std::vector<Spelling> spellings;
@@ -186,6 +192,7 @@ class ListingRead {
   void Name(ReaderScratch& scratch);
   const char* HostNameAt(size_t index) const;
   void Describe(const struct statx& st, const char* host_name, HostEntry& entry) const;
+  bool OnFolderMount(const struct statx& st, const char* host_name) const;
   void Fail(int error, const char* call, const std::string& path);
 
   HostFolderRoot& root_;
