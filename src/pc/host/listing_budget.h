@@ -70,8 +70,11 @@ class BudgetCharge {
 };
 
 /// The share of a budget that held entries (HostListing::Held) kept beside packed entries may
-/// fill: beyond it, a listing packed away keeps only its packed entries.
-inline constexpr size_t kHeldShare = 8;
+/// fill: beyond it, a listing packed away keeps only its packed entries. Half: a million
+/// entries' held entries (24 MB) then fit, and the drive's thread does not make them again
+/// while the reads are done (a tenth of the run on 270 x 3,700); the largest trees, whose
+/// packed listings fill the budget, keep only those.
+inline constexpr size_t kHeldShare = 2;
 
 /// A listing and the charge of the memory it takes. While it is held and not in use, its
 /// entries may be packed away (PackEntries), which takes a fraction of their room; its held
