@@ -3,6 +3,8 @@
 // among threads in ranges.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -127,11 +129,10 @@ struct ReaderScratch {
   static constexpr size_t kRecordBytes = 32 * 1024;
   /// What a directory of this many entries needs is kept from one read to the next.
   static constexpr size_t kKeptEntries = 4096;
-  /// The records' buffer starts zeroed (pages the system gives zeroed are left untouched until
-  /// a read fills them), and has eight bytes to spare after what a read fills.
-  explicit ReaderScratch(ListingBudget& budget)
-      : records(static_cast<char*>(std::calloc(kRecordBytes + 8, 1))), charge(budget) {
-    if (records == nullptr) throw std::bad_alloc();
+  /// The records' buffer starts zeroed, mapped on its own so that its pages are left untouched
+  /// until a read fills them (from the heap, calloc clears all eight), and has eight bytes to
+  /// spare after what a read fills.
+  explicit ReaderScratch(ListingBudget& budget) : records(MapRecords()), charge(budget) {
     Account();
   }
   /// Charges what the buffers take now.
@@ -139,10 +140,17 @@ struct ReaderScratch {
   /// Lets go of what a large directory made the buffers grow to.
   void Trim();
 
-  struct FreeBytes {
-    void operator()(char* bytes) const { std::free(bytes); }
+  static constexpr size_t kMappedRecordBytes = kRecordBytes + 8;
+  static char* MapRecords() {
+    void* bytes = mmap(nullptr, kMappedRecordBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char*>(bytes);
+  }
+  struct UnmapRecords {
+    void operator()(char* bytes) const { munmap(bytes, kMappedRecordBytes); }
   };
-  std::unique_ptr<char[], FreeBytes> records;  // getdents records
+  std::unique_ptr<char[], UnmapRecords> records;  // getdents records
   DosTimePacker packer;
   DosNamer namer;
   NameBuffer names;              // the names as they were read
