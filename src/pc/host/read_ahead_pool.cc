@@ -276,8 +276,7 @@ void ReadAheadPool::Work(DirectoryId wanted, ReaderScratch& scratch,
     if (wanted != wanted_) {
       // The ranges of the directory waited for now go first, for every thread.
       wanted_ = wanted;
-      std::stable_partition(ranges_.begin(), ranges_.end(),
-                            [&](const Range& r) { return r.job->dir == wanted; });
+      RangesFirst(wanted);
     }
     if (!NextForAsker(wanted, &piece)) {
       if (finished_.empty()) done_.WaitFor(mutex_, most);
@@ -285,6 +284,22 @@ void ReadAheadPool::Work(DirectoryId wanted, ReaderScratch& scratch,
     }
   }
   Run(piece, scratch, go_on);
+}
+
+// Puts the ranges of `dir` first in ranges_, the others keeping their order. A read's ranges
+// are queued side by side, so they are mostly one run, moved in place; a stable partition
+// would take a buffer as large as the queue (thousands of ranges on large trees) each time,
+// with the lock held.
+void ReadAheadPool::RangesFirst(DirectoryId dir) {
+  auto of_dir = [dir](const Range& r) { return r.job->dir == dir; };
+  auto first = std::find_if(ranges_.begin(), ranges_.end(), of_dir);
+  if (first == ranges_.end()) return;
+  auto last = std::find_if_not(first, ranges_.end(), of_dir);
+  if (std::none_of(last, ranges_.end(), of_dir)) {
+    std::rotate(ranges_.begin(), first, last);
+    return;
+  }
+  std::stable_partition(ranges_.begin(), ranges_.end(), of_dir);
 }
 
 void ReadAheadPool::Run(Piece& piece, ReaderScratch& scratch, const std::function<bool()>& go_on) {

@@ -138,6 +138,7 @@ class ReadAheadPool {
   bool Runnable() const REQUIRES(mutex_);
   bool Next(Piece* piece) REQUIRES(mutex_);
   bool NextForAsker(DirectoryId wanted, Piece* piece) REQUIRES(mutex_);
+  void RangesFirst(DirectoryId dir) REQUIRES(mutex_);
   bool Wake(bool may_start) REQUIRES(mutex_);
   size_t Waiting() const REQUIRES(mutex_);
   bool ReserveStart() REQUIRES(mutex_);
