@@ -5,9 +5,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "dos/library.h"
@@ -75,30 +73,6 @@ DosResult IoctlRemovable(Library& library, uint8_t drive, uint16_t& answer);
 /// IOCTL 4409h for `drive`: the device attribute word (bit 12 set: a remote drive).
 DosResult IoctlDeviceAttributes(Library& library, uint8_t drive, uint16_t& attributes);
 
-namespace detail {
-
-// Little-endian words of memory, whatever the host's byte order, each one load or store.
-template <typename Word>
-Word Swapped(Word value) {
-  if constexpr (std::endian::native == std::endian::little) return value;
-  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
-  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
-  return __builtin_bswap16(value);
-}
-template <typename Word>
-Word LoadLittle(const uint8_t* bytes) {
-  Word value;
-  std::memcpy(&value, bytes, sizeof value);
-  return Swapped(value);
-}
-template <typename Word>
-void StoreLittle(uint8_t* bytes, Word value) {
-  value = Swapped(value);
-  std::memcpy(bytes, &value, sizeof value);
-}
-
-}  // namespace detail
-
 /// The found entry's 22 bytes (the DTA from its attribute byte on) as the words of 8, 8, 4
 /// and 2 bytes in which the kernel writes them (and Machine::ReadBlock copies them), so that
 /// each is read whole from the store that wrote it, and its fields taken from those words.
@@ -108,7 +82,7 @@ struct FoundWords {
   uint64_t third = 0;   // the name field's last six bytes, in the low 48 bits
 
   static FoundWords At(const uint8_t* entry) {
-    using detail::LoadLittle;
+    using pc::LoadLittle;
     static_assert(pc::dta::kName + pc::dta::kNameSize == pc::dta::kSize &&
                   pc::dta::kSize - pc::dta::kAttribute == 22);
     static_assert(
@@ -126,7 +100,7 @@ struct FoundWords {
   uint32_t name_tail() const { return static_cast<uint32_t>(third >> 8); }
   /// Writes the 13 bytes of the name field at `to` as stores of 8, 4 and 1 bytes.
   void CopyName(char* to) const {
-    using detail::StoreLittle;
+    using pc::StoreLittle;
     auto* bytes = reinterpret_cast<uint8_t*>(to);
     StoreLittle(bytes, name_low());
     StoreLittle(bytes + 8, name_tail());

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "pc/little_endian.h"
 #include "pc/platform_constants.h"
 #include "pc/registers.h"
 
@@ -34,8 +35,8 @@ class Platform {
   /// Fills `bytes` from memory at segment:offset, the offset wrapping within the segment.
   virtual void ReadBlock(uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) const = 0;
   /// Where the `size` bytes at segment:offset lie whole and unwrapped in plain memory, their
-  /// address, to be read in place for as long as the platform lives; null where only
-  /// ReadBlock reaches them.
+  /// address, to be read in place (its words with LoadLittle) for as long as the platform
+  /// lives; null where only ReadBlock reaches them.
   virtual const uint8_t* PlainBytes(uint16_t /*segment*/, uint16_t /*offset*/,
                                     size_t /*size*/) const {
     return nullptr;

@@ -58,7 +58,7 @@ constexpr NameTemplate kBlankTemplate = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 
 // Writes the first `length` bytes of `from`, at most a base's eight or an extension's three, as
 // kNameCharacters maps them to `to`; the case bits of every byte mapped are added to `cases`.
-inline void MapBase(const char* from, size_t length, char* to, unsigned& cases) {
+inline void MapField(const char* from, size_t length, char* to, unsigned& cases) {
   auto map = [&](size_t i) {
     const uint16_t mapped = kNameMapping[static_cast<unsigned char>(from[i])];
     to[i] = static_cast<char>(mapped);
@@ -70,19 +70,6 @@ inline void MapBase(const char* from, size_t length, char* to, unsigned& cases) 
     case 6: map(5); [[fallthrough]];
     case 5: map(4); [[fallthrough]];
     case 4: map(3); [[fallthrough]];
-    case 3: map(2); [[fallthrough]];
-    case 2: map(1); [[fallthrough]];
-    case 1: map(0); [[fallthrough]];
-    default: break;
-  }
-}
-inline void MapExtension(const char* from, size_t length, char* to, unsigned& cases) {
-  auto map = [&](size_t i) {
-    const uint16_t mapped = kNameMapping[static_cast<unsigned char>(from[i])];
-    to[i] = static_cast<char>(mapped);
-    cases |= mapped;
-  };
-  switch (length) {
     case 3: map(2); [[fallthrough]];
     case 2: map(1); [[fallthrough]];
     case 1: map(0); [[fallthrough]];
@@ -115,8 +102,8 @@ bool ShortTemplateOf(std::string_view host_name, NameTemplate& out, Spelling& sp
   if (dot == 0 || dot > kBaseLength) return false;
   NameTemplate made = kBlankTemplate;
   unsigned cases = 0;
-  MapBase(name, dot, made.data(), cases);
-  if (dot != size) MapExtension(name + dot + 1, size - dot - 1, made.data() + kBaseLength, cases);
+  MapField(name, dot, made.data(), cases);
+  if (dot != size) MapField(name + dot + 1, size - dot - 1, made.data() + kBaseLength, cases);
   // Every field byte is a name character or a blank unless one was refused.
   uint64_t low = 0, high = 0;
   std::memcpy(&low, made.data(), sizeof low);

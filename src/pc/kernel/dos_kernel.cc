@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <span>
 
 #include "pc/drives/empty_floppy_drive.h"
 #include "pc/drives/name_template.h"
+#include "pc/little_endian.h"
 #include "pc/machine.h"
 #include "pc/platform_constants.h"
 
@@ -49,32 +49,12 @@ bool Admits(uint8_t search, uint8_t entry) {
   return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
 }
 
-// Little-endian words of memory, whatever the host's byte order, each one load or store.
-template <typename Word>
-Word Swapped(Word value) {
-  if constexpr (std::endian::native == std::endian::little) return value;
-  if constexpr (sizeof value == 8) return __builtin_bswap64(value);
-  if constexpr (sizeof value == 4) return __builtin_bswap32(value);
-  return __builtin_bswap16(value);
-}
-template <typename Word>
-Word Load(const uint8_t* bytes) {
-  Word value;
-  std::memcpy(&value, bytes, sizeof value);
-  return Swapped(value);
-}
-template <typename Word>
-void Store(uint8_t* bytes, Word value) {
-  value = Swapped(value);
-  std::memcpy(bytes, &value, sizeof value);
-}
-
 uint32_t Word(const uint8_t* bytes) {
-  return Load<uint16_t>(bytes);
+  return LoadLittle<uint16_t>(bytes);
 }
 
 void PutWord(uint8_t* bytes, uint32_t value) {
-  Store(bytes, static_cast<uint16_t>(value));
+  StoreLittle(bytes, static_cast<uint16_t>(value));
 }
 
 }  // namespace
@@ -540,15 +520,16 @@ inline void PutFound(uint8_t* to, const uint8_t* from, size_t size) {
   static_assert(dta::kSize - dta::kAttribute == 22 && HeldEntry::kFoundSize == 21 &&
                 HeldEntry::kName == 9);
   const FoundMasks& masks = kFoundMasks[size];
-  const uint64_t middle = (Load<uint64_t>(from + 8) & masks.middle_found) |
-                          (Load<uint64_t>(to + 8) & masks.middle_kept);
-  const uint64_t old_end = Load<uint32_t>(to + 16) | uint64_t{Load<uint16_t>(to + 20)} << 32;
+  const uint64_t middle = (LoadLittle<uint64_t>(from + 8) & masks.middle_found) |
+                          (LoadLittle<uint64_t>(to + 8) & masks.middle_kept);
+  const uint64_t old_end = LoadLittle<uint32_t>(to + 16) | uint64_t{LoadLittle<uint16_t>(to + 20)}
+                                                               << 32;
   const uint64_t end =
-      ((Load<uint64_t>(from + 13) >> 24) & masks.end_found) | (old_end & masks.end_kept);
-  Store(to, Load<uint64_t>(from));
-  Store(to + 8, middle);
-  Store(to + 16, static_cast<uint32_t>(end));
-  Store(to + 20, static_cast<uint16_t>(end >> 32));
+      ((LoadLittle<uint64_t>(from + 13) >> 24) & masks.end_found) | (old_end & masks.end_kept);
+  StoreLittle(to, LoadLittle<uint64_t>(from));
+  StoreLittle(to + 8, middle);
+  StoreLittle(to + 16, static_cast<uint32_t>(end));
+  StoreLittle(to + 20, static_cast<uint16_t>(end >> 32));
 }
 
 // Whether the 11 bytes of a template at `bytes` are "*.*"'s: two words read where they lie,
@@ -602,7 +583,8 @@ void DosKernel::FindNext(Registers& r) {
   if (uint8_t* dta = dta_plain_; dta != nullptr) {
     const HeldSearch& last = held_search_;
     const uint8_t attributes = dta[dta::kSearchAttribute];
-    if (dta[dta::kDrive] - 1 == last.drive && Load<uint32_t>(dta + dta::kDirectory) == last.dir &&
+    if (dta[dta::kDrive] - 1 == last.drive &&
+        LoadLittle<uint32_t>(dta + dta::kDirectory) == last.dir &&
         (Word(dta + dta::kPositionLow) | Word(dta + dta::kPositionHigh) << 16) == last.position &&
         attributes != attr::kVolumeLabel && EveryNameAt(dta + dta::kTemplate)) {
       // What Admits refuses: a label, and hidden, system and directory entries not asked for.
